@@ -1,0 +1,101 @@
+#include "model/ModeList.h"
+
+#include <algorithm>
+#include <new>
+
+#include "model/Error.h"
+#include "model/TextCase.h"
+
+namespace quorvane {
+namespace {
+
+const std::string& CheckedAt(const std::vector<std::string>& entries, std::ptrdiff_t position) {
+    if (position < 0 || static_cast<std::size_t>(position) >= entries.size()) {
+        throw Error("List index out of bounds (" + std::to_string(position) + ")");
+    }
+    return entries[static_cast<std::size_t>(position)];
+}
+
+// Inserts into `entries` at `at`, turning exhausted memory into the system's error.
+void InsertLine(std::vector<std::string>& entries, std::size_t at, std::string_view text) {
+    try {
+        entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(at), std::string(text));
+    } catch (const std::bad_alloc&) {
+        throw Error("Unable to insert a line");
+    } catch (const std::length_error&) {
+        throw Error("Unable to insert a line");
+    }
+}
+
+}  // namespace
+
+int CompareModeText(std::string_view a, std::string_view b) {
+    // Folding letters to lower case and comparing bytes keeps blank (0x20)
+    // below the digits (0x30-0x39) below the letters (0x61-0x7A); every other
+    // character keeps its fixed byte rank.
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const auto ca = static_cast<unsigned char>(FoldCase(a[i]));
+        const auto cb = static_cast<unsigned char>(FoldCase(b[i]));
+        if (ca != cb) return ca < cb ? -1 : 1;
+    }
+    if (a.size() == b.size()) return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
+const std::string& ModeList::EntryAt(std::ptrdiff_t position) const { return CheckedAt(entries_, position); }
+
+std::ptrdiff_t ModeList::PositionOf(std::string_view text) const {
+    // The entries are sorted and unique under the order, so a binary search
+    // finds the one equal entry.
+    const auto it = std::lower_bound(entries_.begin(), entries_.end(), text,
+                                     [](const std::string& entry, std::string_view t) {
+                                         return CompareModeText(entry, t) < 0;
+                                     });
+    if (it == entries_.end() || CompareModeText(*it, text) != 0) return -1;
+    return it - entries_.begin();
+}
+
+std::ptrdiff_t ModeList::Insert(std::string_view text) {
+    const auto it = std::upper_bound(entries_.begin(), entries_.end(), text,
+                                     [](std::string_view t, const std::string& entry) {
+                                         return CompareModeText(t, entry) < 0;
+                                     });
+    const std::ptrdiff_t position = it - entries_.begin();
+    InsertLine(entries_, static_cast<std::size_t>(position), text);
+    if (itemIndex_ >= position) ++itemIndex_;
+    return position;
+}
+
+void ModeList::AddIfAbsent(std::string_view text) {
+    if (PositionOf(text) == -1) Insert(text);
+}
+
+void ModeList::RemoveAt(std::ptrdiff_t position) {
+    CheckedAt(entries_, position);
+    entries_.erase(entries_.begin() + position);
+    if (itemIndex_ == position) itemIndex_ = -1;
+    else if (itemIndex_ > position) --itemIndex_;
+}
+
+void ModeList::RemoveAll() {
+    entries_.clear();
+    itemIndex_ = -1;
+}
+
+void ModeList::SetItemIndex(std::ptrdiff_t position) {
+    const bool valid = position >= 0 && static_cast<std::size_t>(position) < entries_.size();
+    itemIndex_ = valid ? position : -1;
+}
+
+void ModeList::RemoveSelected() {
+    if (itemIndex_ == -1) return;
+    RemoveAt(itemIndex_);
+    itemIndex_ = -1;
+}
+
+const std::string& SaveList::EntryAt(std::ptrdiff_t position) const { return CheckedAt(entries_, position); }
+
+void SaveList::Append(std::string_view text) { InsertLine(entries_, entries_.size(), text); }
+
+}  // namespace quorvane

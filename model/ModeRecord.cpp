@@ -1,0 +1,94 @@
+#include "model/ModeRecord.h"
+
+#include <algorithm>
+
+#include "model/AspectClass.h"
+#include "model/AspectLists.h"
+#include "model/Error.h"
+#include "model/ModeText.h"
+
+namespace quorvane {
+namespace {
+
+constexpr std::size_t kDigitsPerField = 4;
+
+// The part in its slot of four characters, right-aligned, "0" on the left.
+std::string FourDigitSlot(std::string_view part, std::string_view field, std::string_view entry) {
+    if (part.size() > kDigitsPerField) {
+        throw Error("Cannot save '" + std::string(entry) + "': its " + std::string(field) + " '" +
+                    std::string(part) + "' has more than four characters");
+    }
+    return std::string(kDigitsPerField - part.size(), '0').append(part);
+}
+
+// Four nibbles (two bytes) starting at `byteIndex` as one decimal number.
+std::int64_t DecodeDigitGroup(std::span<const std::uint8_t, kModeRecordSize> record, std::size_t byteIndex) {
+    static constexpr char kHexDigits[] = "0123456789ABCDEF";
+    const unsigned nibbles[] = {
+        static_cast<unsigned>(record[byteIndex] >> 4), static_cast<unsigned>(record[byteIndex] & 0x0F),
+        static_cast<unsigned>(record[byteIndex + 1] >> 4), static_cast<unsigned>(record[byteIndex + 1] & 0x0F)};
+    std::int64_t value = 0;
+    for (unsigned nibble : nibbles) {
+        if (nibble > 9) {
+            std::string group;
+            for (unsigned n : nibbles) group += kHexDigits[n];
+            throw Error("'" + group + "' is not a valid integer value");
+        }
+        value = value * 10 + nibble;
+    }
+    return value;
+}
+
+}  // namespace
+
+std::uint32_t HexByteValue(std::string_view text) {
+    std::uint32_t sum = 0;
+    std::uint32_t weight = 1;
+    for (auto it = text.rbegin(); it != text.rend(); ++it) {
+        const char c = *it;
+        std::uint32_t digit = 0;
+        if (c >= '1' && c <= '9') digit = static_cast<std::uint32_t>(c - '0');
+        else if (c >= 'A' && c <= 'F') digit = static_cast<std::uint32_t>(c - 'A' + 10);
+        else if (c >= 'a' && c <= 'f') digit = static_cast<std::uint32_t>(c - 'a' + 10);
+        sum += digit * weight;
+        weight *= 16;
+    }
+    return sum;
+}
+
+ModeRecord EncodeModeRecord(std::string_view modeText) {
+    const ModeTextParts parts = SplitModeText(modeText);
+    const std::string digits = FourDigitSlot(parts.width, "width", modeText) +
+                               FourDigitSlot(parts.height, "height", modeText) + "0000" +
+                               FourDigitSlot(parts.refresh, "refresh rate", modeText);
+    ModeRecord record{};
+    for (std::size_t i = 0; i < record.size(); ++i) {
+        record[i] = static_cast<std::uint8_t>(HexByteValue(std::string_view(digits).substr(2 * i, 2)));
+    }
+    return record;
+}
+
+std::optional<std::string> DecodeModeRecord(std::span<const std::uint8_t, kModeRecordSize> record) {
+    bool empty = true;
+    for (std::uint8_t byte : record) empty = empty && byte == 0;
+    if (empty) return std::nullopt;
+
+    const std::int64_t width = DecodeDigitGroup(record, 0);
+    const std::int64_t height = DecodeDigitGroup(record, 2);
+    const std::int64_t refresh = DecodeDigitGroup(record, 6);
+    const AspectClass aspect = ClassifyAspect(width, height);
+    return std::string(InfoOf(aspect).tag) + " " +
+           JoinModeText(std::to_string(width), std::to_string(height), std::to_string(refresh));
+}
+
+ModeBlock PackModeBlock(const SaveList& saveList, std::size_t offset) {
+    ModeBlock block{};
+    for (std::size_t slot = 0; slot < kRecordsPerBlock; ++slot) {
+        if (offset >= saveList.EntryCount() || slot >= saveList.EntryCount() - offset) break;
+        const ModeRecord record = EncodeModeRecord(saveList.EntryAt(offset + slot));
+        std::copy(record.begin(), record.end(), block.begin() + static_cast<std::ptrdiff_t>(slot * kModeRecordSize));
+    }
+    return block;
+}
+
+}  // namespace quorvane

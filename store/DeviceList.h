@@ -1,0 +1,29 @@
+#pragma once
+// The list of display adapters found below the display-adapter class key.
+#include <string>
+#include <vector>
+
+#include "store/RegistryBackend.h"
+
+namespace quorvane {
+
+// Below HKEY_LOCAL_MACHINE, trailing backslash included.
+inline constexpr std::string_view DisplayClassKey =
+    "SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E968-E325-11CE-BFC1-08002BE10318}\\";
+
+struct DeviceEntry {
+    std::string Description;  // the adapter's DriverDesc text, possibly empty
+    std::string DeviceKey;    // "0000" to "0999"
+    friend bool operator==(const DeviceEntry&, const DeviceEntry&) = default;
+};
+
+// "0000" to "0999" for 0 to 999.
+std::string DeviceKeyOf(int number);
+
+// Scans 0000 to 0999 up to the first missing subkey and appends one entry to
+// `devices` for each subkey with a DriverDesc value. A DriverDesc of a wrong
+// type raises RegistryError; the entries found before it stay in `devices`.
+// An empty result means no adapter was found (the window says so).
+void EnumerateDevices(RegistryBackend& backend, std::vector<DeviceEntry>& devices);
+
+}  // namespace quorvane

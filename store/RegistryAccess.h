@@ -1,0 +1,54 @@
+#pragma once
+// The registry operations the store relies on, with their semantics, over any
+// RegistryBackend. One object per store operation, with one access kind,
+// rooted at HKEY_LOCAL_MACHINE, one key open at a time; the open key is
+// closed when the object ends, on every path.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "model/Error.h"
+#include "store/RegistryBackend.h"
+
+namespace quorvane {
+
+inline constexpr std::uint32_t ReadAccess = 0x20119;  // KEY_READ | KEY_WOW64_64KEY
+inline constexpr std::uint32_t FullAccess = 0xF013F;  // KEY_ALL_ACCESS | KEY_WOW64_64KEY
+
+// A registry failure: "Invalid data type for '%s'", "Failed to get data for
+// '%s'" or "Failed to set data for '%s'", with the Win32 code behind it (0
+// where the registry itself reported no error, e.g. a wrong type).
+class RegistryError : public Error {
+public:
+    RegistryError(const std::string& message, long code) : Error(message), code_(code) {}
+    long Code() const { return code_; }
+
+private:
+    long code_;
+};
+
+class RegistryAccess {
+public:
+    RegistryAccess(RegistryBackend& backend, std::uint32_t access);
+    RegistryAccess(const RegistryAccess&) = delete;
+    RegistryAccess& operator=(const RegistryAccess&) = delete;
+    ~RegistryAccess();
+
+    bool OpenRegistryKey(std::string_view path);
+    void CloseRegistryKey();
+    bool RegistryKeyExists(std::string_view path);
+    bool RegistryValueExists(std::string_view name);
+    std::string ReadRegistryString(std::string_view name);
+    long RegistryValueSize(std::string_view name);
+    std::size_t ReadRegistryBinary(std::string_view name, std::uint8_t* buffer, std::size_t capacity);
+    void WriteRegistryBinary(std::string_view name, const std::uint8_t* bytes, std::size_t count);
+    bool DeleteRegistryValue(std::string_view name);
+
+private:
+    RegistryBackend& backend_;
+    std::uint32_t access_;
+    std::unique_ptr<RegistryKey> key_;
+};
+
+}  // namespace quorvane

@@ -1,0 +1,77 @@
+#pragma once
+// The raw registry below HKEY_LOCAL_MACHINE, shaped like advapi32: every call
+// answers with a Win32 error code (0 = ERROR_SUCCESS). Three backends: the
+// live Windows registry, an in-memory one (tests, .reg files) and an offline
+// SYSTEM hive. RegistryAccess gives these primitives the store's semantics;
+// backends hold no store logic.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvane {
+
+// Win32 codes and constants the store relies on, spelled out so that the
+// portable code needs no <windows.h>.
+namespace win32 {
+inline constexpr long kSuccess = 0;            // ERROR_SUCCESS
+inline constexpr long kFileNotFound = 2;       // ERROR_FILE_NOT_FOUND
+inline constexpr long kAccessDenied = 5;       // ERROR_ACCESS_DENIED
+inline constexpr long kNotEnoughMemory = 8;    // ERROR_NOT_ENOUGH_MEMORY
+inline constexpr long kInvalidParameter = 87;  // ERROR_INVALID_PARAMETER
+inline constexpr long kMoreData = 234;         // ERROR_MORE_DATA
+inline constexpr long kWriteFault = 29;        // ERROR_WRITE_FAULT
+
+inline constexpr std::uint32_t kRegNone = 0;
+inline constexpr std::uint32_t kRegSz = 1;
+inline constexpr std::uint32_t kRegExpandSz = 2;
+inline constexpr std::uint32_t kRegBinary = 3;
+inline constexpr std::uint32_t kRegDword = 4;
+inline constexpr std::uint32_t kRegMultiSz = 7;
+inline constexpr std::uint32_t kRegQword = 11;
+
+inline constexpr std::uint32_t kKeyQueryValue = 0x0001;
+inline constexpr std::uint32_t kKeySetValue = 0x0002;
+inline constexpr std::uint32_t kKeyEnumerateSubKeys = 0x0008;
+inline constexpr std::uint32_t kStandardRightsRead = 0x20000;
+inline constexpr std::uint32_t kKeyWow64_64Key = 0x0100;
+}  // namespace win32
+
+// What a query of one value's type and size found (RegQueryValueEx without a buffer).
+struct ValueInfo {
+    long code = win32::kSuccess;  // kSuccess, kFileNotFound, or another Win32 error
+    std::uint32_t type = win32::kRegNone;
+    std::uint32_t size = 0;
+};
+
+// What a read of one value's data found (RegQueryValueEx with a buffer of
+// `capacity` bytes): kSuccess with the data, kMoreData when it does not fit
+// (no data), kFileNotFound, or another Win32 error.
+struct ValueData {
+    long code = win32::kSuccess;
+    std::uint32_t type = win32::kRegNone;
+    std::vector<std::uint8_t> bytes;
+};
+
+// One open key. Closing happens when the owner lets go of it.
+class RegistryKey {
+public:
+    virtual ~RegistryKey() = default;
+    virtual ValueInfo QueryValueInfo(std::string_view name) = 0;
+    virtual ValueData QueryValueData(std::string_view name, std::uint32_t capacity) = 0;
+    virtual long SetValue(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> bytes) = 0;
+    virtual long DeleteValue(std::string_view name) = 0;
+};
+
+class RegistryBackend {
+public:
+    virtual ~RegistryBackend() = default;
+    // Opens an existing key, `path` relative to HKEY_LOCAL_MACHINE without a
+    // leading backslash, with the access mask `access`. Never creates a key.
+    // On kSuccess `key` holds the open key.
+    virtual long OpenKey(std::string_view path, std::uint32_t access, std::unique_ptr<RegistryKey>& key) = 0;
+};
+
+}  // namespace quorvane
