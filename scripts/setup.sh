@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev
   libgtest-dev googletest libgmock-dev libbenchmark-dev
-  libcli11-dev nlohmann-json3-dev libhivex-dev hivex
+  libcli11-dev nlohmann-json3-dev libhivex-dev libhivex-bin
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
   wine wine64 xvfb xauth xdotool x11-apps imagemagick python3
 )
