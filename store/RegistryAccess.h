@@ -5,6 +5,7 @@
 // closed when the object ends, on every path.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,15 @@ public:
     std::size_t ReadRegistryBinary(std::string_view name, std::uint8_t* buffer, std::size_t capacity);
     void WriteRegistryBinary(std::string_view name, const std::uint8_t* bytes, std::size_t count);
     bool DeleteRegistryValue(std::string_view name);
+
+    // Saving keeps the values it replaces so that a failed save can put them
+    // back. A value's type and bytes, whatever its type; nothing when it
+    // cannot be queried; raises "Failed to get data for '%s'" when it can be
+    // queried but its data cannot then be fetched.
+    std::optional<NamedValue> ReadRegistryValue(std::string_view name);
+    // Creates or replaces the value with its type and bytes; a refusal raises
+    // "Failed to set data for '%s'".
+    void WriteRegistryValue(const NamedValue& value);
 
 private:
     RegistryBackend& backend_;

@@ -19,10 +19,12 @@ namespace win32 {
 inline constexpr long kSuccess = 0;            // ERROR_SUCCESS
 inline constexpr long kFileNotFound = 2;       // ERROR_FILE_NOT_FOUND
 inline constexpr long kAccessDenied = 5;       // ERROR_ACCESS_DENIED
+inline constexpr long kInvalidHandle = 6;      // ERROR_INVALID_HANDLE
 inline constexpr long kNotEnoughMemory = 8;    // ERROR_NOT_ENOUGH_MEMORY
 inline constexpr long kInvalidParameter = 87;  // ERROR_INVALID_PARAMETER
 inline constexpr long kMoreData = 234;         // ERROR_MORE_DATA
 inline constexpr long kWriteFault = 29;        // ERROR_WRITE_FAULT
+inline constexpr long kKeyDeleted = 1018;      // ERROR_KEY_DELETED
 
 inline constexpr std::uint32_t kRegNone = 0;
 inline constexpr std::uint32_t kRegSz = 1;
@@ -34,9 +36,12 @@ inline constexpr std::uint32_t kRegQword = 11;
 
 inline constexpr std::uint32_t kKeyQueryValue = 0x0001;
 inline constexpr std::uint32_t kKeySetValue = 0x0002;
+inline constexpr std::uint32_t kKeyCreateSubKey = 0x0004;
 inline constexpr std::uint32_t kKeyEnumerateSubKeys = 0x0008;
+inline constexpr std::uint32_t kKeyNotify = 0x0010;
 inline constexpr std::uint32_t kStandardRightsRead = 0x20000;
 inline constexpr std::uint32_t kKeyWow64_64Key = 0x0100;
+inline constexpr std::uint32_t kKeyWow64_32Key = 0x0200;
 }  // namespace win32
 
 // What a query of one value's type and size found (RegQueryValueEx without a buffer).
@@ -53,6 +58,16 @@ struct ValueData {
     long code = win32::kSuccess;
     std::uint32_t type = win32::kRegNone;
     std::vector<std::uint8_t> bytes;
+};
+
+// One value as the registry holds it: its name, type and raw bytes (strings
+// in the ANSI code page with their terminating NUL, as the ANSI functions
+// give them).
+struct NamedValue {
+    std::string name;
+    std::uint32_t type = win32::kRegNone;
+    std::vector<std::uint8_t> bytes;
+    friend bool operator==(const NamedValue&, const NamedValue&) = default;
 };
 
 // One open key. Closing happens when the owner lets go of it.

@@ -1,0 +1,127 @@
+#include "store/CustomModes.h"
+
+#include <array>
+#include <span>
+#include <vector>
+
+#include "model/ModeRecord.h"
+#include "model/ModeText.h"
+#include "store/DeviceList.h"
+#include "store/RegistryAccess.h"
+
+namespace quorvane {
+
+namespace {
+
+std::string AdapterPath(const std::string& deviceKey) { return std::string(DisplayClassKey) + deviceKey; }
+
+// Files one decoded record into every list whose tag it contains.
+void FileTaggedText(const std::string& tagged, AspectLists& lists) {
+    for (AspectClass aspect : kAspectClasses) {
+        if (tagged.find(InfoOf(aspect).tag) != std::string::npos) {
+            lists.ListOf(aspect).AddIfAbsent(StripAspectTag(tagged));
+        }
+    }
+}
+
+// The run of values a save replaces: value 1 if present, then 2, 3, ... up
+// to the first missing number from 2 on; each with its type and bytes.
+std::vector<NamedValue> ReadExistingRun(RegistryAccess& registry) {
+    std::vector<NamedValue> run;
+    for (int n = 1;; ++n) {
+        const std::string name = ModeValueName(n);
+        if (!registry.RegistryValueExists(name)) {
+            if (n == 1) continue;
+            break;
+        }
+        if (std::optional<NamedValue> value = registry.ReadRegistryValue(name)) {
+            run.push_back(std::move(*value));
+        } else if (n > 1) {
+            break;  // vanished between the two queries
+        }
+    }
+    return run;
+}
+
+bool HasName(const std::vector<NamedValue>& values, const std::string& name) {
+    for (const NamedValue& value : values) {
+        if (value.name == name) return true;
+    }
+    return false;
+}
+
+// Puts the replaced run back as it was and removes the blocks written beyond
+// it. Best effort: a failure here cannot be reported better than the write
+// failure that led to it.
+void RestoreRun(RegistryAccess& registry, const std::vector<NamedValue>& run, int blocksTouched) {
+    for (const NamedValue& value : run) {
+        try {
+            registry.WriteRegistryValue(value);
+        } catch (const RegistryError&) {
+        }
+    }
+    for (int k = 1; k <= blocksTouched; ++k) {
+        const std::string name = ModeValueName(k);
+        if (!HasName(run, name)) registry.DeleteRegistryValue(name);
+    }
+}
+
+}  // namespace
+
+std::string ModeValueName(int n) { return std::string(kModeValueStem) + std::to_string(n); }
+
+LoadResult LoadCustomModes(RegistryBackend& backend, const std::optional<std::string>& deviceKey,
+                           AspectLists& lists) {
+    lists.ClearAll();
+    LoadResult result;
+    RegistryAccess registry(backend, ReadAccess);
+    if (!deviceKey || !registry.OpenRegistryKey(AdapterPath(*deviceKey))) return result;
+    result.adapterOpened = true;
+    std::array<std::uint8_t, kModeValueCapacity> buffer{};
+    for (int n = 1;; ++n) {
+        const std::string name = ModeValueName(n);
+        if (!registry.RegistryValueExists(name)) break;
+        const long size = registry.RegistryValueSize(name);
+        const std::size_t read = registry.ReadRegistryBinary(name, buffer.data(), buffer.size());
+        const std::size_t usable = size < 0 ? 0 : std::min(read, static_cast<std::size_t>(size));
+        const std::size_t records = usable / kModeRecordSize;
+        for (std::size_t i = 0; i < records; ++i) {
+            const std::span<const std::uint8_t, kModeRecordSize> record(buffer.data() + i * kModeRecordSize,
+                                                                        kModeRecordSize);
+            if (const std::optional<std::string> tagged = DecodeModeRecord(record)) FileTaggedText(*tagged, lists);
+        }
+        ++result.valuesRead;
+    }
+    return result;
+}
+
+SaveOutcome SaveCustomModes(RegistryBackend& backend, const std::optional<std::string>& deviceKey,
+                            AspectLists& lists) {
+    const std::size_t total = lists.Flatten();
+    if (!deviceKey) return SaveOutcome::NothingSaved;
+    RegistryAccess registry(backend, FullAccess);
+    if (!registry.OpenRegistryKey(AdapterPath(*deviceKey))) return SaveOutcome::NothingSaved;
+
+    // Everything that can fail before the first change: the blocks to write
+    // and the values they replace.
+    std::vector<ModeBlock> blocks;
+    for (std::size_t offset = 0; offset <= total; offset += kRecordsPerBlock) {
+        blocks.push_back(PackModeBlock(lists.Saved(), offset));
+    }
+    const std::vector<NamedValue> run = ReadExistingRun(registry);
+
+    for (const NamedValue& value : run) registry.DeleteRegistryValue(value.name);
+
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const int k = static_cast<int>(i) + 1;
+        try {
+            registry.WriteRegistryBinary(ModeValueName(k), blocks[i].data(), blocks[i].size());
+        } catch (const RegistryError&) {
+            RestoreRun(registry, run, k);
+            throw;
+        }
+    }
+    return SaveOutcome::Saved;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,267 @@
+#include "store/MemoryRegistry.h"
+
+#include <algorithm>
+#include <array>
+
+#include "store/RegistryPath.h"
+
+namespace quorvane {
+
+namespace {
+
+constexpr long kBadPathname = 161;  // ERROR_BAD_PATHNAME
+constexpr std::uint32_t kViewFlags = win32::kKeyWow64_64Key | win32::kKeyWow64_32Key;
+
+struct Node {
+    std::string name;
+    std::vector<std::shared_ptr<Node>> subkeys;
+    std::vector<NamedValue> values;
+    std::uint32_t denied = 0;
+    bool deleted = false;
+
+    Node* Child(std::string_view childName) const {
+        for (const auto& child : subkeys) {
+            if (SameRegistryName(child->name, childName)) return child.get();
+        }
+        return nullptr;
+    }
+    std::shared_ptr<Node> ChildShared(std::string_view childName) const {
+        for (const auto& child : subkeys) {
+            if (SameRegistryName(child->name, childName)) return child;
+        }
+        return nullptr;
+    }
+    NamedValue* Value(std::string_view valueName) {
+        for (NamedValue& value : values) {
+            if (SameRegistryName(value.name, valueName)) return &value;
+        }
+        return nullptr;
+    }
+    void Put(std::string_view valueName, std::uint32_t type, std::span<const std::uint8_t> bytes) {
+        if (NamedValue* value = Value(valueName)) {
+            value->type = type;
+            value->bytes.assign(bytes.begin(), bytes.end());
+        } else {
+            values.push_back(NamedValue{std::string(valueName), type, {bytes.begin(), bytes.end()}});
+        }
+    }
+    bool Remove(std::string_view valueName) {
+        const auto it = std::find_if(values.begin(), values.end(),
+                                     [&](const NamedValue& v) { return SameRegistryName(v.name, valueName); });
+        if (it == values.end()) return false;
+        values.erase(it);
+        return true;
+    }
+    std::shared_ptr<Node> Copy() const {
+        auto copy = std::make_shared<Node>();
+        copy->name = name;
+        copy->values = values;
+        copy->denied = denied;
+        for (const auto& child : subkeys) copy->subkeys.push_back(child->Copy());
+        return copy;
+    }
+    void MarkDeleted() {
+        deleted = true;
+        for (const auto& child : subkeys) child->MarkDeleted();
+    }
+};
+
+struct Fault {
+    int remaining = 0;  // 0: none armed
+    long code = win32::kSuccess;
+};
+
+constexpr std::size_t kOperationCount = 5;
+
+}  // namespace
+
+struct MemoryRegistry::State {
+    std::shared_ptr<Node> root = std::make_shared<Node>();
+    std::array<Fault, kOperationCount> faults{};
+    std::array<int, kOperationCount> calls{};
+
+    // Counts the call; the injected code when this is the call to fail.
+    long Call(Operation operation) {
+        const auto index = static_cast<std::size_t>(operation);
+        ++calls[index];
+        Fault& fault = faults[index];
+        if (fault.remaining > 0 && --fault.remaining == 0) return fault.code;
+        return win32::kSuccess;
+    }
+
+    std::shared_ptr<Node> Find(std::string_view path) const {
+        std::shared_ptr<Node> node = root;
+        for (std::string_view part : SplitRegistryPath(path)) {
+            node = node->ChildShared(part);
+            if (!node) return nullptr;
+        }
+        return node;
+    }
+
+    Node& Create(std::string_view path) {
+        Node* node = root.get();
+        for (std::string_view part : SplitRegistryPath(path)) {
+            Node* child = node->Child(part);
+            if (!child) {
+                node->subkeys.push_back(std::make_shared<Node>());
+                child = node->subkeys.back().get();
+                child->name = std::string(part);
+            }
+            node = child;
+        }
+        return *node;
+    }
+};
+
+namespace {
+
+class MemoryKey : public RegistryKey {
+public:
+    MemoryKey(std::shared_ptr<MemoryRegistry::State> state, std::shared_ptr<Node> node, std::uint32_t rights)
+        : state_(std::move(state)), node_(std::move(node)), rights_(rights) {}
+
+    ValueInfo QueryValueInfo(std::string_view name) override {
+        if (const long code = Check(MemoryRegistry::Operation::QueryInfo, win32::kKeyQueryValue)) {
+            return {code, win32::kRegNone, 0};
+        }
+        const NamedValue* value = node_->Value(name);
+        if (!value) return {win32::kFileNotFound, win32::kRegNone, 0};
+        return {win32::kSuccess, value->type, static_cast<std::uint32_t>(value->bytes.size())};
+    }
+
+    ValueData QueryValueData(std::string_view name, std::uint32_t capacity) override {
+        if (const long code = Check(MemoryRegistry::Operation::QueryData, win32::kKeyQueryValue)) {
+            return {code, win32::kRegNone, {}};
+        }
+        const NamedValue* value = node_->Value(name);
+        if (!value) return {win32::kFileNotFound, win32::kRegNone, {}};
+        if (value->bytes.size() > capacity) return {win32::kMoreData, value->type, {}};
+        return {win32::kSuccess, value->type, value->bytes};
+    }
+
+    long SetValue(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> bytes) override {
+        if (const long code = Check(MemoryRegistry::Operation::Set, win32::kKeySetValue)) return code;
+        node_->Put(name, type, bytes);
+        return win32::kSuccess;
+    }
+
+    long DeleteValue(std::string_view name) override {
+        if (const long code = Check(MemoryRegistry::Operation::Delete, win32::kKeySetValue)) return code;
+        return node_->Remove(name) ? win32::kSuccess : win32::kFileNotFound;
+    }
+
+private:
+    long Check(MemoryRegistry::Operation operation, std::uint32_t right) {
+        if (const long code = state_->Call(operation)) return code;
+        if (node_->deleted) return win32::kKeyDeleted;
+        if ((rights_ & right) == 0) return win32::kAccessDenied;
+        return win32::kSuccess;
+    }
+
+    std::shared_ptr<MemoryRegistry::State> state_;
+    std::shared_ptr<Node> node_;
+    std::uint32_t rights_;
+};
+
+}  // namespace
+
+MemoryRegistry::MemoryRegistry() : state_(std::make_shared<State>()) {}
+MemoryRegistry::MemoryRegistry(std::shared_ptr<State> state) : state_(std::move(state)) {}
+MemoryRegistry::~MemoryRegistry() = default;
+MemoryRegistry::MemoryRegistry(MemoryRegistry&&) noexcept = default;
+MemoryRegistry& MemoryRegistry::operator=(MemoryRegistry&&) noexcept = default;
+
+MemoryRegistry MemoryRegistry::Clone() const {
+    auto state = std::make_shared<State>();
+    state->root = state_->root->Copy();
+    return MemoryRegistry(std::move(state));
+}
+
+long MemoryRegistry::OpenKey(std::string_view path, std::uint32_t access, std::unique_ptr<RegistryKey>& key) {
+    key.reset();
+    if (const long code = state_->Call(Operation::Open)) return code;
+    if (!path.empty() && path.front() == '\\') return kBadPathname;
+    std::shared_ptr<Node> node = state_->Find(path);
+    if (!node) return win32::kFileNotFound;
+    const std::uint32_t rights = access & ~kViewFlags;
+    if ((rights & node->denied) != 0) return win32::kAccessDenied;
+    key = std::make_unique<MemoryKey>(state_, std::move(node), rights);
+    return win32::kSuccess;
+}
+
+void MemoryRegistry::CreateKey(std::string_view path) { state_->Create(path); }
+
+bool MemoryRegistry::KeyExists(std::string_view path) const { return state_->Find(path) != nullptr; }
+
+bool MemoryRegistry::DeleteKey(std::string_view path) {
+    const std::vector<std::string_view> parts = SplitRegistryPath(path);
+    if (parts.empty()) return false;  // the root stays
+    std::string_view parentPath = path.substr(0, static_cast<std::size_t>(parts.back().data() - path.data()));
+    std::shared_ptr<Node> parent = state_->Find(parentPath);
+    if (!parent) return false;
+    auto& subkeys = parent->subkeys;
+    const auto it = std::find_if(subkeys.begin(), subkeys.end(),
+                                 [&](const auto& child) { return SameRegistryName(child->name, parts.back()); });
+    if (it == subkeys.end()) return false;
+    (*it)->MarkDeleted();
+    subkeys.erase(it);
+    return true;
+}
+
+void MemoryRegistry::SetValue(std::string_view path, std::string_view name, std::uint32_t type,
+                              std::span<const std::uint8_t> bytes) {
+    state_->Create(path).Put(name, type, bytes);
+}
+
+void MemoryRegistry::SetString(std::string_view path, std::string_view name, std::string_view text,
+                               std::uint32_t type) {
+    std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    bytes.push_back(0);
+    SetValue(path, name, type, bytes);
+}
+
+void MemoryRegistry::SetDword(std::string_view path, std::string_view name, std::uint32_t number) {
+    const std::array<std::uint8_t, 4> bytes{static_cast<std::uint8_t>(number), static_cast<std::uint8_t>(number >> 8),
+                                            static_cast<std::uint8_t>(number >> 16),
+                                            static_cast<std::uint8_t>(number >> 24)};
+    SetValue(path, name, win32::kRegDword, bytes);
+}
+
+bool MemoryRegistry::DeleteValue(std::string_view path, std::string_view name) {
+    const std::shared_ptr<Node> node = state_->Find(path);
+    return node && node->Remove(name);
+}
+
+std::optional<NamedValue> MemoryRegistry::GetValue(std::string_view path, std::string_view name) const {
+    const std::shared_ptr<Node> node = state_->Find(path);
+    if (!node) return std::nullopt;
+    const NamedValue* value = node->Value(name);
+    return value ? std::optional<NamedValue>(*value) : std::nullopt;
+}
+
+std::vector<NamedValue> MemoryRegistry::ValuesOf(std::string_view path) const {
+    const std::shared_ptr<Node> node = state_->Find(path);
+    return node ? node->values : std::vector<NamedValue>{};
+}
+
+std::vector<std::string> MemoryRegistry::SubkeysOf(std::string_view path) const {
+    std::vector<std::string> names;
+    if (const std::shared_ptr<Node> node = state_->Find(path)) {
+        for (const auto& child : node->subkeys) names.push_back(child->name);
+    }
+    return names;
+}
+
+void MemoryRegistry::DenyAccess(std::string_view path, std::uint32_t deniedRights) {
+    state_->Create(path).denied = deniedRights & ~kViewFlags;
+}
+
+void MemoryRegistry::FailNth(Operation operation, int n, long code) {
+    state_->faults[static_cast<std::size_t>(operation)] = Fault{n > 0 ? n : 0, code};
+}
+
+void MemoryRegistry::ClearFaults() { state_->faults = {}; }
+
+int MemoryRegistry::CallCount(Operation operation) const { return state_->calls[static_cast<std::size_t>(operation)]; }
+
+}  // namespace quorvane

@@ -1,0 +1,71 @@
+#pragma once
+// A registry held in memory, below one HKEY_LOCAL_MACHINE root, answering with
+// the same Win32 codes as the real one: key names and value names without
+// regard to letter case, values of any type kept as raw bytes, keys that
+// refuse some access rights, and failures injected on the n-th call of an
+// operation. Used by the tests, by .reg files and by the command-line tool.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/RegistryBackend.h"
+
+namespace quorvane {
+
+class MemoryRegistry : public RegistryBackend {
+public:
+    // The calls that can be made to fail.
+    enum class Operation { Open, QueryInfo, QueryData, Set, Delete };
+
+    MemoryRegistry();
+    ~MemoryRegistry() override;
+    MemoryRegistry(MemoryRegistry&&) noexcept;
+    MemoryRegistry& operator=(MemoryRegistry&&) noexcept;
+    // A deep copy, without open keys and faults.
+    MemoryRegistry Clone() const;
+
+    long OpenKey(std::string_view path, std::uint32_t access, std::unique_ptr<RegistryKey>& key) override;
+
+    // Fixture side. Paths are below HKEY_LOCAL_MACHINE, without a leading
+    // backslash; "" is the root itself. These calls are never failed by the
+    // injected faults and ignore denied access.
+    void CreateKey(std::string_view path);  // with every missing parent
+    bool KeyExists(std::string_view path) const;
+    bool DeleteKey(std::string_view path);  // with its subkeys; false when missing
+    // Creates the key when missing; replaces a value of the same name (any case).
+    void SetValue(std::string_view path, std::string_view name, std::uint32_t type,
+                  std::span<const std::uint8_t> bytes);
+    // A REG_SZ (or `type`) value of `text` followed by one NUL.
+    void SetString(std::string_view path, std::string_view name, std::string_view text,
+                   std::uint32_t type = win32::kRegSz);
+    void SetDword(std::string_view path, std::string_view name, std::uint32_t number);
+    bool DeleteValue(std::string_view path, std::string_view name);
+    std::optional<NamedValue> GetValue(std::string_view path, std::string_view name) const;
+    // In the order they were first created; empty for a missing key.
+    std::vector<NamedValue> ValuesOf(std::string_view path) const;
+    // Names of the direct subkeys, in the order they were created.
+    std::vector<std::string> SubkeysOf(std::string_view path) const;
+
+    // Opening the key with any of these access rights (the 64-bit and 32-bit
+    // view flags aside) fails with ERROR_ACCESS_DENIED. 0 allows everything.
+    void DenyAccess(std::string_view path, std::uint32_t deniedRights);
+
+    // The n-th call (1 = the next one) of `operation` from now on fails with
+    // `code` and changes nothing. Replaces an earlier fault of that operation.
+    void FailNth(Operation operation, int n, long code);
+    void ClearFaults();
+    // Calls of `operation` since construction.
+    int CallCount(Operation operation) const;
+
+    struct State;
+
+private:
+    explicit MemoryRegistry(std::shared_ptr<State> state);
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace quorvane
