@@ -1,0 +1,67 @@
+#pragma once
+// An offline Windows SYSTEM hive (the file Windows\System32\config\SYSTEM of
+// an installation that is not running), read and written through hivex and
+// seen as HKEY_LOCAL_MACHINE\SYSTEM of a live registry:
+//  - "SYSTEM\CurrentControlSet" leads to the control set that the hive's
+//    \Select\Current names (ControlSet001, ControlSet002, ...), as Windows
+//    links it at boot; every other path below HKEY_LOCAL_MACHINE is missing;
+//  - string values (REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ) are stored as
+//    UTF-16LE and given as the ANSI functions give them: one byte per
+//    character (Latin-1, "?" for any other character), sizes counted in those
+//    bytes; every other type is raw bytes, sizes exact;
+//  - a hive holds no usable access control for us: every key opens with the
+//    rights asked for, and the rights of the open key are enforced as the
+//    live registry enforces a handle's rights (a query needs
+//    KEY_QUERY_VALUE, a change KEY_SET_VALUE). A hive opened read-only
+//    refuses every right that could change it with ERROR_ACCESS_DENIED.
+// Changes stay in memory until WriteTo writes the whole hive to a new file;
+// the file that was opened is never written by this class.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "model/Error.h"
+#include "store/RegistryBackend.h"
+
+namespace quorvane {
+
+// A hive that cannot be opened, read as a SYSTEM hive, or written.
+class HiveError : public Error {
+public:
+    using Error::Error;
+};
+
+class HiveRegistry : public RegistryBackend {
+public:
+    // Reads the whole hive into memory. Raises HiveError when the file cannot
+    // be read, is no hive, or has no \Select\Current naming an existing
+    // control set.
+    static HiveRegistry Open(const std::filesystem::path& file, bool writable);
+
+    HiveRegistry(HiveRegistry&&) noexcept;
+    HiveRegistry& operator=(HiveRegistry&&) noexcept;
+    ~HiveRegistry() override;
+
+    long OpenKey(std::string_view path, std::uint32_t access, std::unique_ptr<RegistryKey>& key) override;
+
+    // "ControlSet001" etc.: what CurrentControlSet stands for in this hive.
+    const std::string& CurrentControlSet() const;
+    bool Writable() const;
+    // True once a value was set or deleted since opening.
+    bool Changed() const;
+
+    // Writes the hive with its changes to `file` (which must not be the file
+    // that was opened), flushes it to the disk and checks that it opens again
+    // as a hive with the same control set. Raises HiveError and removes the
+    // partial file on any failure.
+    void WriteTo(const std::filesystem::path& file) const;
+
+    struct State;
+
+private:
+    explicit HiveRegistry(std::shared_ptr<State> state);
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace quorvane
