@@ -1,0 +1,32 @@
+#pragma once
+// Scratch keys in the live registry (Wine's, when the tests run here), made
+// with RegCreateKeyExA by the tests alone and removed with their subkeys
+// when the fixture ends.
+#include <string>
+#include <string_view>
+
+#include "store/UniqueHKey.h"
+
+namespace quorvane {
+
+class ScratchRegistryKey {
+public:
+    // Creates HKEY_LOCAL_MACHINE\`path` (with missing parents); raises when
+    // it cannot. Removes it with its subkeys when destroyed if `owned`.
+    explicit ScratchRegistryKey(std::string path, bool owned = true);
+    ~ScratchRegistryKey();
+    ScratchRegistryKey(const ScratchRegistryKey&) = delete;
+    ScratchRegistryKey& operator=(const ScratchRegistryKey&) = delete;
+
+    const std::string& Path() const { return path_; }
+    void CreateSubkey(std::string_view name);
+
+    // A fresh unique path below HKLM\SOFTWARE\QuorvaneTest.
+    static std::string UniquePath();
+
+private:
+    std::string path_;
+    bool owned_;
+};
+
+}  // namespace quorvane
