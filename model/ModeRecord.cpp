@@ -58,9 +58,12 @@ std::uint32_t HexByteValue(std::string_view text) {
 
 ModeRecord EncodeModeRecord(std::string_view modeText) {
     const ModeTextParts parts = SplitModeText(modeText);
-    const std::string digits = FourDigitSlot(parts.width, "width", modeText) +
-                               FourDigitSlot(parts.height, "height", modeText) + "0000" +
-                               FourDigitSlot(parts.refresh, "refresh rate", modeText);
+    // One statement per part: the parts are checked, and a failure named, in
+    // the order width, height, refresh rate.
+    std::string digits = FourDigitSlot(parts.width, "width", modeText);
+    digits += FourDigitSlot(parts.height, "height", modeText);
+    digits += "0000";
+    digits += FourDigitSlot(parts.refresh, "refresh rate", modeText);
     ModeRecord record{};
     for (std::size_t i = 0; i < record.size(); ++i) {
         record[i] = static_cast<std::uint8_t>(HexByteValue(std::string_view(digits).substr(2 * i, 2)));
