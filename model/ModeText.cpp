@@ -64,8 +64,8 @@ std::string ModeTextFault(std::string_view text) {
     const auto blank = text.find(' ');
     if (x == std::string_view::npos || blank == std::string_view::npos || blank < x ||
         text.size() < blank + 3 || text.substr(text.size() - 2) != "Hz") {
-        return "'" + std::string(text) +
-               "' is not a resolution of the form WIDTHxHEIGHT RATEHz, e.g. 1920x1080 60Hz.";
+        return std::string("'").append(text).append(
+            "' is not a resolution of the form WIDTHxHEIGHT RATEHz, e.g. 1920x1080 60Hz.");
     }
     for (auto fault : {NumberFault("width", text.substr(0, x)),
                        NumberFault("height", text.substr(x + 1, blank - x - 1)),
