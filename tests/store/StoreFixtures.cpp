@@ -1,0 +1,60 @@
+#include "tests/store/StoreFixtures.h"
+
+#include <algorithm>
+
+#include "store/CustomModes.h"
+#include "store/DeviceList.h"
+#include "store/RegFile.h"
+
+namespace quorvane::test {
+
+std::string RegText(std::string_view body) {
+    std::string classKey = "HKEY_LOCAL_MACHINE\\" + std::string(DisplayClassKey);
+    classKey.pop_back();  // the trailing backslash
+    std::string text = "Windows Registry Editor Version 5.00\r\n\r\n";
+    for (std::size_t i = 0; i < body.size();) {
+        if (body.substr(i, 6) == "$CLASS") {
+            text += classKey;
+            i += 6;
+        } else {
+            text += body[i++];
+        }
+    }
+    return text;
+}
+
+MemoryRegistry Registry(std::string_view body) { return RegistryFromRegFile(RegText(body)); }
+
+std::vector<std::uint8_t> Bytes(std::string_view hex) {
+    std::vector<std::uint8_t> bytes;
+    std::string digits;
+    const auto flush = [&] {
+        if (!digits.empty()) bytes.push_back(static_cast<std::uint8_t>(std::stoi(digits, nullptr, 16)));
+        digits.clear();
+    };
+    for (char c : hex) {
+        if (c == ' ' || c == ',') {
+            flush();
+        } else {
+            digits += c;
+            if (digits.size() == 2) flush();
+        }
+    }
+    flush();
+    return bytes;
+}
+
+std::string AdapterPath(std::string_view deviceKey) { return std::string(DisplayClassKey) + std::string(deviceKey); }
+
+std::vector<NamedValue> ModeValues(const MemoryRegistry& registry, std::string_view deviceKey) {
+    std::vector<NamedValue> values;
+    for (const NamedValue& value : registry.ValuesOf(AdapterPath(deviceKey))) {
+        if (value.name.rfind(kModeValueStem, 0) == 0) values.push_back(value);
+    }
+    std::sort(values.begin(), values.end(), [](const NamedValue& a, const NamedValue& b) {
+        return a.name.size() != b.name.size() ? a.name.size() < b.name.size() : a.name < b.name;
+    });
+    return values;
+}
+
+}  // namespace quorvane::test
