@@ -6,7 +6,7 @@ packages=(
   libgtest-dev googletest libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev libhivex-dev libhivex-bin
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
-  wine wine64 xvfb xauth xdotool x11-apps imagemagick fonts-dejavu-core python3
+  wine wine64 xvfb xauth xdotool x11-apps imagemagick fonts-dejavu-core fonts-wine python3
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,113 @@
+// Start-up time of a Windows program to its first painted main window,
+// against a yardstick program, for scripts/bench-startup.sh.
+//
+//   StartupTimer REPETITIONS PROGRAM TITLE YARDSTICK YARDSTICK_TITLE
+//
+// Each repetition starts PROGRAM and then YARDSTICK; a start counts from
+// CreateProcess until the process has gone idle waiting for input and its
+// visible window of the given title has nothing left to paint. The window is
+// then closed (WM_CLOSE) and the process awaited. One warm-up pair runs
+// first and is not counted. Prints each pair and the median of the ratios.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct HandleCloser {
+    void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+using UniqueHandle = std::unique_ptr<std::remove_pointer_t<HANDLE>, HandleCloser>;
+
+constexpr DWORD kTimeoutMs = 60000;
+
+double Milliseconds(LARGE_INTEGER from, LARGE_INTEGER to) {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return 1000.0 * static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+HWND PaintedWindow(const std::string& title) {
+    HWND window = FindWindowA(nullptr, title.c_str());
+    if (window == nullptr || !IsWindowVisible(window)) return nullptr;
+    return GetUpdateRect(window, nullptr, FALSE) ? nullptr : window;
+}
+
+// Milliseconds from start to the painted window, or nothing on failure.
+std::optional<double> TimeStart(const std::string& program, const std::string& title) {
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    std::string commandLine = "\"" + program + "\"";
+    LARGE_INTEGER begin;
+    QueryPerformanceCounter(&begin);
+    if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &info)) {
+        std::fprintf(stderr, "cannot start %s: error %lu\n", program.c_str(), GetLastError());
+        return std::nullopt;
+    }
+    UniqueHandle process(info.hProcess);
+    UniqueHandle thread(info.hThread);
+
+    HWND window = nullptr;
+    const DWORD deadline = GetTickCount() + kTimeoutMs;
+    while (window == nullptr && GetTickCount() < deadline) {
+        if (WaitForInputIdle(process.get(), 50) == 0) window = PaintedWindow(title);
+        if (window == nullptr) {
+            if (WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0) break;
+            Sleep(1);
+        }
+    }
+    LARGE_INTEGER end;
+    QueryPerformanceCounter(&end);
+    if (window == nullptr) {
+        std::fprintf(stderr, "%s: no painted window \"%s\"\n", program.c_str(), title.c_str());
+        TerminateProcess(process.get(), 1);
+        return std::nullopt;
+    }
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(process.get(), kTimeoutMs) != WAIT_OBJECT_0) TerminateProcess(process.get(), 1);
+    return Milliseconds(begin, end);
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 6) {
+        std::fprintf(stderr, "usage: StartupTimer REPETITIONS PROGRAM TITLE YARDSTICK YARDSTICK_TITLE\n");
+        return 2;
+    }
+    const int repetitions = std::atoi(argv[1]);
+    if (repetitions < 1) {
+        std::fprintf(stderr, "REPETITIONS must be a positive number\n");
+        return 2;
+    }
+    std::vector<double> programTimes, yardstickTimes, ratios;
+    for (int i = 0; i <= repetitions; ++i) {
+        const auto program = TimeStart(argv[2], argv[3]);
+        const auto yardstick = TimeStart(argv[4], argv[5]);
+        if (!program || !yardstick) return 1;
+        if (i == 0) continue;  // warm-up
+        programTimes.push_back(*program);
+        yardstickTimes.push_back(*yardstick);
+        ratios.push_back(*program / *yardstick);
+        std::printf("run %d: program %.1f ms, yardstick %.1f ms, ratio %.2f\n", i, *program, *yardstick,
+                    ratios.back());
+    }
+    std::printf("median: program %.1f ms, yardstick %.1f ms, ratio %.2f\n", Median(programTimes),
+                Median(yardstickTimes), Median(ratios));
+    return 0;
+}

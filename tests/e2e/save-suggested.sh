@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# The program end to end, by real mouse and keyboard input under Wine and X:
+# start Quorvane.exe, click "Sugested Custom Resolutions" and "Save", confirm
+# the message, open the 16:9 add dialog and type a width, close the program,
+# and check the three values the save wrote to the adapter's key. Takes
+# screenshots of the main window and the dialog on the way.
+#
+# Usage: save-suggested.sh QUORVANE_EXE SCREENSHOT_DIR
+# Needs WINEPREFIX (a prefix with its wineserver alive) and DISPLAY, as
+# scripts/test.sh provides them.
+set -euo pipefail
+exe=$1
+shots=$2
+: "${WINEPREFIX:?needs a Wine prefix (run through scripts/test.sh)}"
+: "${DISPLAY:?needs an X display (run through scripts/test.sh)}"
+root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$root/scripts/wine-env.sh"
+source "$root/scripts/wine-ui.sh"
+
+work=$(mktemp -d)
+export QUORVANE_WINE_LOG=$work/wine.log
+key='HKLM\SYSTEM\CurrentControlSet\Control\Class\{4D36E968-E325-11CE-BFC1-08002BE10318}\0000'
+value=DALNonStandardModesBCD
+program=Quorvane.exe
+main_title='Quorvane v.1.0.0'
+main_w=737 main_h=369
+dialog_w=177 dialog_h=153
+
+fail() {
+  echo "FAIL: $*" >&2
+  for log in "$work"/*.log; do [ -s "$log" ] && { echo "--- $(basename "$log")"; tail -20 "$log"; }; done >&2
+  exit 1
+}
+
+cleanup() {
+  quorvane_running && quorvane_close "$program" 10
+  local n
+  for n in 1 2 3 4; do quorvane_wine reg delete "$key" /v "$value$n" /f || true; done
+  quorvane_ui_unprepare "$program"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# One packed-decimal record: width, height, four zero digits, refresh rate.
+record() { printf '%04d%04d0000%04d' "$1" "$2" "$3"; }
+
+# The suggested set in save order: 5:4, 4:3, 16:10, 16:9, Other.
+suggested=(
+  1024x820 1280x1024
+  1024x768 1280x960
+  1024x640 1280x800 1440x900 1600x1000 1760x1100 1920x1200
+  1024x576 1280x720 1366x768 1440x810 1600x900 1760x990 1920x1080
+  1280x768 720x480
+)
+expected=
+for mode in "${suggested[@]}"; do expected+=$(record "${mode%x*}" "${mode#*x}" 60); done
+while ((${#expected} < 3 * 128)); do expected+=0; done  # the third value ends in zero bytes
+
+quorvane_ui_prepare "$program"
+
+# Start with no custom resolutions on the adapter.
+for n in 1 2 3 4; do quorvane_wine reg delete "$key" /v "$value$n" /f || true; done
+
+quorvane_start "$exe" "$work/program.log"
+main=$(quorvane_find_window "$main_title" 60) || fail "the main window did not appear"
+
+# "Sugested Custom Resolutions" (Label4) fills the five lists.
+quorvane_click_control "$main" $main_w $main_h 568 112 154 13
+sleep 0.5
+quorvane_screenshot "$main" "$shots/main-window.png"
+
+# "Save" (Button1), then Enter on the confirmation.
+quorvane_click_control "$main" $main_w $main_h 648 328 75 25
+box=$(quorvane_find_window Information 20) || fail "no message after Save"
+xdotool key Return
+quorvane_wait_window_gone "$box" 10 || fail "the message did not close on Enter"
+
+# The 16:9 add button (JvSpeedButton7) opens the dialog; the width proposes the height.
+quorvane_click_control "$main" $main_w $main_h 542 160 17 17
+dialog=$(quorvane_find_window 'Aspect Ratio 16:9' 20) || fail "the add dialog did not open"
+xdotool type --delay 40 1920
+sleep 0.5
+quorvane_screenshot "$dialog" "$shots/add-dialog.png"
+# "Ok" adds 1920x1080 60Hz, which the list already holds, and closes the dialog.
+quorvane_click_control "$dialog" $dialog_w $dialog_h 16 112 145 25
+quorvane_wait_window_gone "$dialog" 10 || fail "the add dialog did not close on Ok"
+
+quorvane_close "$program" 20
+((QUORVANE_EXIT_CODE == 0)) || fail "the program ended with code $QUORVANE_EXIT_CODE"
+
+"$WINE64" reg query "$key" >"$work/key.txt" 2>&1 </dev/null || fail "cannot read the adapter key"
+for n in 1 2 3; do
+  want=${expected:$(((n - 1) * 128)):128}
+  got=$(awk -v name="$value$n" '{sub(/\r$/, "")} $1 == name && $2 == "REG_BINARY" {print $3}' "$work/key.txt")
+  [ "$got" = "$want" ] || fail "$value$n: expected $want, found '${got}'"
+done
+! grep -q "$value"4 "$work/key.txt" || fail "$value""4 was written"
+
+echo "saved the suggested set: $value""1..3 as expected"
+echo "screenshots: $shots/main-window.png $shots/add-dialog.png"
