@@ -12,13 +12,15 @@
 #include <vector>
 
 #include "store/RegistryPath.h"
-#include "store/hive/AnsiText.h"
+#include "store/AnsiText.h"
+#include "store/hive/Utf8Text.h"
 
 namespace quorvane {
 namespace {
 
 constexpr long kRegistryCorrupt = 1015;    // ERROR_REGISTRY_CORRUPT
 constexpr long kRegistryIoFailed = 1016;   // ERROR_REGISTRY_IO_FAILED
+constexpr long kBadPathname = 161;         // ERROR_BAD_PATHNAME
 
 // Every right that could change a key or the hive: KEY_SET_VALUE,
 // KEY_CREATE_SUB_KEY, KEY_CREATE_LINK, DELETE, WRITE_DAC, WRITE_OWNER.
@@ -38,6 +40,11 @@ struct FreeDeleter {
 bool IsStringType(std::uint32_t type) {
     return type == win32::kRegSz || type == win32::kRegExpandSz || type == win32::kRegMultiSz;
 }
+
+std::string_view TextOf(std::span<const std::uint8_t> bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+std::vector<std::uint8_t> BytesOf(std::string_view text) { return {text.begin(), text.end()}; }
 
 std::string ErrnoText(int error) { return std::generic_category().message(error); }
 
@@ -111,9 +118,9 @@ public:
     long SetValue(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> bytes) override {
         if ((access_ & win32::kKeySetValue) == 0) return win32::kAccessDenied;
         if (node_ == 0) return win32::kAccessDenied;
-        std::vector<std::uint8_t> stored = IsStringType(type) ? AnsiToUtf16(bytes)
-                                                              : std::vector<std::uint8_t>(bytes.begin(), bytes.end());
-        std::string key = Latin1ToUtf8(name);
+        std::vector<std::uint8_t> stored(bytes.begin(), bytes.end());
+        if (IsStringType(type)) stored = BytesOf(Utf16LeFromAnsi(TextOf(bytes)));
+        std::string key = Utf8FromAnsi(name);
         hive_set_value value{key.data(), static_cast<hive_type>(type), stored.size(),
                              reinterpret_cast<char*>(stored.data())};
         errno = 0;
@@ -126,7 +133,7 @@ public:
         if ((access_ & win32::kKeySetValue) == 0) return win32::kAccessDenied;
         if (node_ == 0) return win32::kFileNotFound;
         hive_h* hive = state_->hive.get();
-        const std::string wanted = Latin1ToUtf8(name);
+        const std::string wanted = Utf8FromAnsi(name);
         errno = 0;
         const hive_value_h doomed = hivex_node_get_value(hive, node_, wanted.c_str());
         if (doomed == 0) return errno == 0 ? win32::kFileNotFound : kRegistryCorrupt;
@@ -160,7 +167,7 @@ private:
         if ((access_ & win32::kKeyQueryValue) == 0) return {win32::kAccessDenied, {}, {}};
         if (node_ == 0) return {win32::kFileNotFound, {}, {}};
         hive_h* hive = state_->hive.get();
-        const std::string wanted = Latin1ToUtf8(name);
+        const std::string wanted = Utf8FromAnsi(name);
         errno = 0;
         const hive_value_h value = hivex_node_get_value(hive, node_, wanted.c_str());
         if (value == 0) return {errno == 0 ? win32::kFileNotFound : kRegistryCorrupt, {}, {}};
@@ -171,7 +178,7 @@ private:
         const auto* first = reinterpret_cast<const std::uint8_t*>(data.get());
         std::span<const std::uint8_t> raw(first, length);
         const auto storedType = static_cast<std::uint32_t>(type);
-        if (IsStringType(storedType)) return {win32::kSuccess, storedType, Utf16ToAnsi(raw)};
+        if (IsStringType(storedType)) return {win32::kSuccess, storedType, BytesOf(AnsiFromUtf16Le(TextOf(raw)))};
         return {win32::kSuccess, storedType, {raw.begin(), raw.end()}};
     }
 
@@ -204,6 +211,7 @@ HiveRegistry HiveRegistry::Open(const std::filesystem::path& file, bool writable
 
 long HiveRegistry::OpenKey(std::string_view path, std::uint32_t access, std::unique_ptr<RegistryKey>& key) {
     key.reset();
+    if (!path.empty() && path.front() == '\\') return kBadPathname;
     if (!state_->writable && (access & kChangingRights) != 0) return win32::kAccessDenied;
     const std::vector<std::string_view> parts = SplitRegistryPath(path);
     hive_h* hive = state_->hive.get();
@@ -213,7 +221,7 @@ long HiveRegistry::OpenKey(std::string_view path, std::uint32_t access, std::uni
         node = hivex_root(hive);
         for (std::size_t i = 1; i < parts.size() && node != 0; ++i) {
             const bool link = i == 1 && SameRegistryName(parts[i], "CurrentControlSet");
-            const std::string name = Latin1ToUtf8(link ? std::string_view(state_->controlSet) : parts[i]);
+            const std::string name = Utf8FromAnsi(link ? std::string_view(state_->controlSet) : parts[i]);
             node = hivex_node_get_child(hive, node, name.c_str());
         }
         if (node == 0) return win32::kFileNotFound;

@@ -7,7 +7,7 @@
 //    links it at boot; every other path below HKEY_LOCAL_MACHINE is missing;
 //  - string values (REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ) are stored as
 //    UTF-16LE and given as the ANSI functions give them: one byte per
-//    character (Latin-1, "?" for any other character), sizes counted in those
+//    character (Windows-1252, "?" for any other character), sizes counted in those
 //    bytes; every other type is raw bytes, sizes exact;
 //  - a hive holds no usable access control for us: every key opens with the
 //    rights asked for, and the rights of the open key are enforced as the

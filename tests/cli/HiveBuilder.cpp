@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "store/RegistryPath.h"
-#include "store/hive/AnsiText.h"
+#include "store/AnsiText.h"
+#include "store/hive/Utf8Text.h"
 
 namespace quorvane::test {
 namespace {
@@ -61,9 +62,11 @@ void CopyKey(const MemoryRegistry& source, const std::string& path, hive_h* hive
     std::vector<std::string> names;
     std::vector<std::vector<std::uint8_t>> datas;
     for (const NamedValue& v : values) {
-        names.push_back(Latin1ToUtf8(v.name));
+        names.push_back(Utf8FromAnsi(v.name));
         const bool text = v.type == win32::kRegSz || v.type == win32::kRegExpandSz || v.type == win32::kRegMultiSz;
-        datas.push_back(text ? AnsiToUtf16(v.bytes) : v.bytes);
+        const std::string_view raw(reinterpret_cast<const char*>(v.bytes.data()), v.bytes.size());
+        const std::string utf16 = text ? Utf16LeFromAnsi(raw) : std::string(raw);
+        datas.emplace_back(utf16.begin(), utf16.end());
     }
     std::vector<hive_set_value> set;
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -74,7 +77,7 @@ void CopyKey(const MemoryRegistry& source, const std::string& path, hive_h* hive
         throw std::runtime_error("hivex_node_set_values " + path + ": " + std::strerror(errno));
     }
     for (const std::string& child : source.SubkeysOf(path)) {
-        CopyKey(source, path + "\\" + child, hive, ChildOrNew(hive, node, Latin1ToUtf8(child)));
+        CopyKey(source, path + "\\" + child, hive, ChildOrNew(hive, node, Utf8FromAnsi(child)));
     }
 }
 
@@ -153,7 +156,7 @@ void WriteHive(const MemoryRegistry& source, const std::filesystem::path& file) 
 void AddHiveKey(const std::filesystem::path& file, std::string_view path) {
     HivePtr hive = OpenForWriting(file);
     hive_node_h node = hivex_root(hive.get());
-    for (std::string_view part : SplitRegistryPath(path)) node = ChildOrNew(hive.get(), node, Latin1ToUtf8(part));
+    for (std::string_view part : SplitRegistryPath(path)) node = ChildOrNew(hive.get(), node, Utf8FromAnsi(part));
     Commit(hive.get());
 }
 

@@ -1,0 +1,149 @@
+#include "cli/Cli.h"
+
+#include <CLI/CLI.hpp>
+
+#include "cli/CliError.h"
+#include "cli/Commands.h"
+
+namespace quorvane::cli {
+namespace {
+
+const char* const kDescription =
+    "quorvane-cli: list, back up, restore and edit the custom display resolutions that the display driver "
+    "reads from the registry (the values DALNonStandardModesBCD1, 2, ... of each display adapter), with "
+    "the same rules as the Quorvane window.";
+
+const char* const kFooter =
+    "Registry:\n"
+    "  Windows: the live registry (reading needs no elevation; writing needs an elevated prompt).\n"
+    "  --registry FILE.reg   a .reg file taken as the whole registry, changed in place (any system).\n"
+    "  --hive PATH/TO/SYSTEM an offline Windows SYSTEM hive (Linux build); the original is kept as\n"
+    "                        SYSTEM.bak-<time> unless --no-backup.\n"
+    "\n"
+    "Examples:\n"
+    "  quorvane-cli adapters\n"
+    "  quorvane-cli show --adapter 0001\n"
+    "  quorvane-cli add \"1920x1080 60Hz\" \"2560x1080 75Hz\" --dry-run\n"
+    "  quorvane-cli export backup.reg\n"
+    "  quorvane-cli import backup.reg --adapter-match Radeon\n"
+    "\n"
+    "Exit codes: 0 done, 1 registry or file error, 2 bad usage or bad input (nothing written).";
+
+// Options that name the adapters a command works on.
+void AddAdapterOptions(CLI::App& command, CommandOptions& options) {
+    auto* key = command.add_option("--adapter", options.adapter,
+                                   "The adapter's key as 'adapters' lists it (0000 to 0999); default: the last adapter")
+                    ->type_name("KEY");
+    auto* match = command.add_option("--adapter-match", options.adapterMatch,
+                                     "Every adapter whose description contains TEXT (letter case ignored)")
+                      ->type_name("TEXT");
+    key->excludes(match);
+}
+
+void AddWriteOptions(CLI::App& command, CommandOptions& options) {
+    AddAdapterOptions(command, options);
+    command.add_flag("--dry-run", options.dryRun, "Show the values that would be deleted and written; write nothing");
+    command.add_flag("--force", options.force,
+                     "Save even when some stored values cannot be read (they are replaced)");
+    command.add_flag("--json", options.json, "Answer in JSON");
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    CLI::App app(kDescription, "quorvane-cli");
+    app.footer(kFooter);
+    app.require_subcommand(1);
+    app.fallthrough();
+    app.get_formatter()->column_width(30);
+
+    CommandOptions options;
+    std::string registryFile;
+    std::string hiveFile;
+    app.add_option("--registry", registryFile, "Work on a .reg file as the whole registry")->type_name("FILE.reg");
+    app.add_option("--hive", hiveFile, "Work on an offline Windows SYSTEM hive (Linux build)")->type_name("SYSTEM");
+    app.add_flag("--no-backup", options.source.noBackup, "With --hive: do not keep the original as SYSTEM.bak-<time>");
+
+    auto* adapters = app.add_subcommand("adapters", "List the display adapters: key and description, in scan order");
+    adapters->add_flag("--json", options.json, "Answer in JSON");
+
+    auto* show = app.add_subcommand("show", "Show an adapter's custom resolutions in the five aspect lists");
+    AddAdapterOptions(*show, options);
+    show->add_flag("--json", options.json, "Answer in JSON");
+
+    std::vector<std::string> modes;
+    std::string classLabel;
+    auto* add = app.add_subcommand("add", "Add resolutions (\"1920x1080 60Hz\"), each filed under its aspect class");
+    add->add_option("MODE", modes, "WIDTHxHEIGHT RATEHz, quoted, 1 to 4 digits each")->required();
+    auto* classOption = add->add_option("--class", classLabel, "File them under this class: 5:4, 4:3, 16:10, 16:9 or Other");
+    AddWriteOptions(*add, options);
+
+    auto* remove = app.add_subcommand("remove", "Remove resolutions");
+    remove->add_option("MODE", modes, "WIDTHxHEIGHT RATEHz, as 'show' lists it")->required();
+    AddWriteOptions(*remove, options);
+
+    auto* suggest = app.add_subcommand("suggest", "Replace all five lists by the suggested set of 19 resolutions");
+    AddWriteOptions(*suggest, options);
+
+    auto* clear = app.add_subcommand("clear", "Remove every custom resolution of the adapter");
+    AddWriteOptions(*clear, options);
+
+    std::string file;
+    auto* exportCommand = app.add_subcommand(
+        "export", "Write the adapter's values to a .reg file that 'reg import' and regedit accept (a backup)");
+    exportCommand->add_option("FILE", file, "The .reg file to write")->required()->type_name("FILE.reg");
+    AddAdapterOptions(*exportCommand, options);
+    exportCommand->add_flag("--json", options.json, "Answer in JSON");
+
+    auto* importCommand = app.add_subcommand(
+        "import", "Replace the adapter's resolutions by those of a file made by 'export'; the whole file is "
+                  "checked first and refused on any fault");
+    importCommand->add_option("FILE", file, "The .reg file to read")->required()->type_name("FILE.reg");
+    AddWriteOptions(*importCommand, options);
+
+    try {
+        std::vector<const char*> argv{"quorvane-cli"};
+        for (const std::string& arg : args) argv.push_back(arg.c_str());
+        app.parse(static_cast<int>(argv.size()), argv.data());
+    } catch (const CLI::CallForHelp&) {
+        out << app.help();
+        return kExitDone;
+    } catch (const CLI::CallForAllHelp&) {
+        out << app.help("", CLI::AppFormatMode::All);
+        return kExitDone;
+    } catch (const CLI::ParseError& error) {
+        // Help for a command: "quorvane-cli add --help" lands here too.
+        if (error.get_exit_code() == 0) {
+            out << app.help();
+            return kExitDone;
+        }
+        err << "quorvane-cli: error: " << error.what() << " (see quorvane-cli --help)\n";
+        return kExitUsage;
+    }
+    if (!registryFile.empty()) options.source.registryFile = registryFile;
+    if (!hiveFile.empty()) options.source.hiveFile = hiveFile;
+    (void)classOption;
+
+    try {
+        if (adapters->parsed()) ListAdapters(options, out);
+        if (show->parsed()) Show(options, out, err);
+        if (add->parsed()) Add(options, modes, classLabel.empty() ? std::nullopt : std::optional(classLabel), out, err);
+        if (remove->parsed()) Remove(options, modes, out, err);
+        if (suggest->parsed()) Suggest(options, out, err);
+        if (clear->parsed()) Clear(options, out, err);
+        if (exportCommand->parsed()) Export(options, file, out);
+        if (importCommand->parsed()) Import(options, file, out, err);
+    } catch (const CliError& error) {
+        err << "quorvane-cli: error: " << error.what() << "\n";
+        return error.ExitCode();
+    } catch (const Error& error) {
+        err << "quorvane-cli: error: " << error.what() << "\n";
+        return kExitRegistry;
+    } catch (const std::exception& error) {
+        err << "quorvane-cli: error: " << error.what() << "\n";
+        return kExitRegistry;
+    }
+    return kExitDone;
+}
+
+}  // namespace quorvane::cli

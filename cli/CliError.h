@@ -1,0 +1,22 @@
+#pragma once
+// A failure the tool reports in one line on stderr, with its exit code.
+#include <string>
+
+#include "model/Error.h"
+
+namespace quorvane::cli {
+
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitRegistry = 1;  // the registry, a hive or a file could not be read or written
+inline constexpr int kExitUsage = 2;     // bad usage or bad input: nothing was written
+
+class CliError : public Error {
+public:
+    CliError(int exitCode, const std::string& message) : Error(message), exitCode_(exitCode) {}
+    int ExitCode() const { return exitCode_; }
+
+private:
+    int exitCode_;
+};
+
+}  // namespace quorvane::cli

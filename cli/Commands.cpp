@@ -1,0 +1,358 @@
+#include "cli/Commands.h"
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "cli/CliError.h"
+#include "cli/Json.h"
+#include "cli/ModeRun.h"
+#include "cli/RegExport.h"
+#include "cli/SafeReplace.h"
+#include "model/ModeText.h"
+#include "model/TextCase.h"
+#include "store/CustomModes.h"
+#include "store/DeviceList.h"
+#include "store/RegistryAccess.h"
+
+namespace quorvane::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kRestartNote = "The display driver reads the change when Windows next starts.";
+
+std::string Named(const DeviceEntry& device) {
+    return "adapter " + device.DeviceKey + " (" + device.Description + ")";
+}
+
+std::vector<DeviceEntry> Adapters(RegistrySource& source) {
+    std::vector<DeviceEntry> devices;
+    try {
+        EnumerateDevices(source.Backend(), devices);
+    } catch (const Error& error) {
+        throw CliError(kExitRegistry, "listing the display adapters in " + source.Describe() + ": " + error.what());
+    }
+    if (devices.empty()) {
+        throw CliError(kExitRegistry, "no display adapter found in " + source.Describe() + " below HKEY_LOCAL_MACHINE\\" +
+                                          std::string(DisplayClassKey));
+    }
+    return devices;
+}
+
+bool Contains(std::string_view text, std::string_view part) {
+    if (part.size() > text.size()) return false;
+    for (std::size_t i = 0; i + part.size() <= text.size(); ++i) {
+        if (EqualIgnoringCase(text.substr(i, part.size()), part)) return true;
+    }
+    return false;
+}
+
+// The adapters a command works on: --adapter, --adapter-match, or the last
+// one, as the window selects it at start.
+std::vector<DeviceEntry> ChosenAdapters(const CommandOptions& options, RegistrySource& source) {
+    const std::vector<DeviceEntry> devices = Adapters(source);
+    if (options.adapter) {
+        std::string wanted = *options.adapter;
+        if (!wanted.empty() && wanted.size() < 4 && wanted.find_first_not_of("0123456789") == std::string::npos) {
+            wanted = DeviceKeyOf(std::stoi(wanted));
+        }
+        for (const DeviceEntry& device : devices) {
+            if (device.DeviceKey == wanted) return {device};
+        }
+        throw CliError(kExitRegistry, "no adapter with the key '" + *options.adapter + "' in " + source.Describe() +
+                                          "; 'quorvane-cli adapters' lists them");
+    }
+    if (options.adapterMatch) {
+        std::vector<DeviceEntry> matched;
+        for (const DeviceEntry& device : devices) {
+            if (Contains(device.Description, *options.adapterMatch)) matched.push_back(device);
+        }
+        if (matched.empty()) {
+            throw CliError(kExitRegistry, "no adapter's description in " + source.Describe() + " contains '" +
+                                              *options.adapterMatch + "'; 'quorvane-cli adapters' lists them");
+        }
+        return matched;
+    }
+    return {devices.back()};
+}
+
+struct Loaded {
+    AspectLists lists;
+    std::string error;  // empty: everything stored was read
+};
+
+Loaded Load(RegistrySource& source, const DeviceEntry& device) {
+    Loaded loaded;
+    try {
+        LoadCustomModes(source.Backend(), device.DeviceKey, loaded.lists);
+    } catch (const Error& error) {
+        loaded.error = error.what();
+    }
+    return loaded;
+}
+
+std::string ElevationHint() {
+    return "writing below HKEY_LOCAL_MACHINE needs administrator rights: open a Command Prompt with "
+           "'Run as administrator' and run quorvane-cli there";
+}
+
+// Why the adapter's key does not open for saving, or empty when it does.
+std::string WriteRefusal(RegistrySource& source, const DeviceEntry& device) {
+    std::unique_ptr<RegistryKey> key;
+    const long code = source.Backend().OpenKey(AdapterKeyPath(device.DeviceKey), FullAccess, key);
+    if (code == win32::kSuccess) return {};
+    if (code == win32::kAccessDenied) {
+        return source.Live() ? ElevationHint() : source.Describe() + " cannot be written (opened read-only)";
+    }
+    return "the key of " + Named(device) + " cannot be opened for writing (error " + std::to_string(code) + ")";
+}
+
+void PrintLists(std::ostream& out, const DeviceEntry& device, const AspectLists& lists) {
+    out << "Adapter " << device.DeviceKey << ": " << device.Description << "\n";
+    for (AspectClass aspect : kAspectClasses) {
+        const std::vector<std::string>& modes = lists.ListOf(aspect).Entries();
+        std::string label(InfoOf(aspect).columnLabel);
+        label.resize(7, ' ');
+        if (modes.empty()) out << "  " << label << "-\n";
+        for (std::size_t i = 0; i < modes.size(); ++i) {
+            out << "  " << (i == 0 ? label : std::string(7, ' ')) << modes[i] << "\n";
+        }
+    }
+}
+
+void PrintPlan(std::ostream& out, const SavePlan& plan) {
+    for (const std::string& name : plan.deleted) out << "  delete " << name << "\n";
+    for (const NamedValue& value : plan.written) {
+        out << "  write  " << value.name << " = hex:" << HexBytes(value.bytes) << "\n";
+    }
+}
+
+// Loads each chosen adapter, lets `change` edit its lists (false: nothing to
+// change for it), and saves, or with --dry-run shows what saving would write.
+void Edit(const CommandOptions& options, std::ostream& out, std::ostream& err,
+          const std::function<bool(const DeviceEntry&, AspectLists&)>& change) {
+    std::unique_ptr<RegistrySource> source = OpenSource(options.source, !options.dryRun);
+    const std::vector<DeviceEntry> devices = ChosenAdapters(options, *source);
+    // Every adapter is read and checked before the first one is changed.
+    std::vector<Loaded> loads;
+    for (const DeviceEntry& device : devices) {
+        loads.push_back(Load(*source, device));
+        const std::string& error = loads.back().error;
+        if (error.empty()) continue;
+        if (!options.force) {
+            throw CliError(kExitRegistry,
+                           Named(device) + ": the stored resolutions cannot all be read (" + error +
+                               "); saving would drop the unreadable values. Keep a copy with 'quorvane-cli export "
+                               "FILE.reg', then run again with --force to replace them");
+        }
+        err << "quorvane-cli: warning: " << Named(device) << ": " << error
+            << "; --force: the values that could not be read are replaced\n";
+    }
+    nlohmann::json report = nlohmann::json::array();
+    bool saved = false;
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        const DeviceEntry& device = devices[i];
+        Loaded& loaded = loads[i];
+        if (!change(device, loaded.lists)) {
+            if (!options.json) out << Named(device) << ": nothing to change\n";
+            report.push_back({{"adapter", AdapterJson(device)}, {"changed", false}});
+            continue;
+        }
+        const SavePlan plan = PlanSave(source->Backend(), device.DeviceKey, loaded.lists);
+        if (!options.dryRun) {
+            if (const std::string refusal = WriteRefusal(*source, device); !refusal.empty()) {
+                throw CliError(kExitRegistry, refusal);
+            }
+            try {
+                if (SaveCustomModes(source->Backend(), device.DeviceKey, loaded.lists) != SaveOutcome::Saved) {
+                    throw CliError(kExitRegistry, WriteRefusal(*source, device));
+                }
+            } catch (const RegistryError& error) {
+                const std::string hint = error.Code() == win32::kAccessDenied && source->Live() ? "; " + ElevationHint() : "";
+                throw CliError(kExitRegistry, Named(device) + ": " + error.what() + " (error " +
+                                                  std::to_string(error.Code()) + "); the previous values were put back" + hint);
+            }
+            saved = true;
+        }
+        const std::size_t total = loaded.lists.Flatten();
+        if (options.json) {
+            report.push_back({{"adapter", AdapterJson(device)},
+                              {"changed", true},
+                              {"lists", ListsJson(loaded.lists)},
+                              {"plan", PlanJson(plan)}});
+        } else {
+            out << Named(device) << ": " << (options.dryRun ? "would save " : "saved ") << total
+                << (total == 1 ? " resolution" : " resolutions") << (options.dryRun ? ":\n" : "\n");
+            if (options.dryRun) PrintPlan(out, plan);
+        }
+    }
+    if (saved) source->Commit();
+    if (options.json) {
+        out << DumpJson({{"dryRun", options.dryRun}, {"adapters", report}});
+        return;
+    }
+    if (options.dryRun) {
+        out << "Dry run: nothing was written.\n";
+    } else if (saved) {
+        if (!source->CommitNote().empty()) out << "Saved to " << source->Describe() << "; " << source->CommitNote() << ".\n";
+        out << kRestartNote << "\n";
+    }
+}
+
+// The class named by a column label, or the usage error that lists them.
+AspectClass ClassFromLabel(const std::string& label) {
+    if (std::optional<AspectClass> aspect = AspectClassFromLabel(label)) return *aspect;
+    throw CliError(kExitUsage, "--class '" + label + "' is no class; use 5:4, 4:3, 16:10, 16:9 or Other");
+}
+
+void CheckModes(const std::vector<std::string>& modes) {
+    for (const std::string& mode : modes) {
+        if (const std::string fault = ModeTextFault(mode); !fault.empty()) throw CliError(kExitUsage, fault);
+        const ModeTextParts parts = SplitModeText(mode);
+        if (std::stoi(parts.height) == 0) {
+            throw CliError(kExitUsage, "'" + mode + "' has the height 0: the driver's record would not load again");
+        }
+    }
+}
+
+std::string ReadWholeFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw CliError(kExitRegistry, "cannot open '" + file.string() + "' for reading");
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad()) throw CliError(kExitRegistry, "cannot read '" + file.string() + "'");
+    return bytes.str();
+}
+
+}  // namespace
+
+void ListAdapters(const CommandOptions& options, std::ostream& out) {
+    std::unique_ptr<RegistrySource> source = OpenSource(options.source, false);
+    const std::vector<DeviceEntry> devices = Adapters(*source);
+    if (options.json) {
+        nlohmann::json list = nlohmann::json::array();
+        for (const DeviceEntry& device : devices) list.push_back(AdapterJson(device));
+        out << DumpJson({{"adapters", list}, {"default", devices.back().DeviceKey}});
+        return;
+    }
+    for (const DeviceEntry& device : devices) {
+        out << device.DeviceKey << "  " << device.Description
+            << (&device == &devices.back() ? "  (default)" : "") << "\n";
+    }
+}
+
+void Show(const CommandOptions& options, std::ostream& out, std::ostream& err) {
+    std::unique_ptr<RegistrySource> source = OpenSource(options.source, false);
+    const std::vector<DeviceEntry> devices = ChosenAdapters(options, *source);
+    nlohmann::json report = nlohmann::json::array();
+    std::string firstError;
+    for (const DeviceEntry& device : devices) {
+        const Loaded loaded = Load(*source, device);
+        if (options.json) {
+            nlohmann::json entry = AdapterJson(device);
+            entry["lists"] = ListsJson(loaded.lists);
+            entry["error"] = loaded.error.empty() ? nlohmann::json(nullptr) : nlohmann::json(AnsiToJsonText(loaded.error));
+            report.push_back(entry);
+        } else {
+            if (&device != &devices.front()) out << "\n";
+            PrintLists(out, device, loaded.lists);
+        }
+        if (!loaded.error.empty()) {
+            err << "quorvane-cli: " << Named(device) << ": reading stopped at an unreadable value: " << loaded.error
+                << "; shown is what was read before it\n";
+            if (firstError.empty()) firstError = loaded.error;
+        }
+    }
+    if (options.json) out << DumpJson({{"adapters", report}});
+    if (!firstError.empty()) throw CliError(kExitRegistry, "not every stored resolution could be read");
+}
+
+void Add(const CommandOptions& options, const std::vector<std::string>& modes,
+         const std::optional<std::string>& classLabel, std::ostream& out, std::ostream& err) {
+    CheckModes(modes);
+    const std::optional<AspectClass> forced = classLabel ? std::optional(ClassFromLabel(*classLabel)) : std::nullopt;
+    Edit(options, out, err, [&](const DeviceEntry& device, AspectLists& lists) {
+        bool changed = false;
+        for (const std::string& mode : modes) {
+            const ModeTextParts parts = SplitModeText(mode);
+            const AspectClass aspect = forced ? *forced : ClassifyAspect(std::stoi(parts.width), std::stoi(parts.height));
+            ModeList& list = lists.ListOf(aspect);
+            if (list.PositionOf(mode) >= 0) {
+                err << "quorvane-cli: " << Named(device) << ": " << mode << " is already listed under "
+                    << InfoOf(aspect).columnLabel << "\n";
+                continue;
+            }
+            list.AddIfAbsent(mode);
+            changed = true;
+        }
+        return changed;
+    });
+}
+
+void Remove(const CommandOptions& options, const std::vector<std::string>& modes, std::ostream& out, std::ostream& err) {
+    Edit(options, out, err, [&](const DeviceEntry& device, AspectLists& lists) {
+        bool changed = false;
+        for (const std::string& mode : modes) {
+            bool found = false;
+            for (AspectClass aspect : kAspectClasses) {
+                ModeList& list = lists.ListOf(aspect);
+                const std::ptrdiff_t position = list.PositionOf(mode);
+                if (position >= 0) {
+                    list.RemoveAt(position);
+                    found = true;
+                }
+            }
+            if (!found) err << "quorvane-cli: " << Named(device) << ": " << mode << " is not listed\n";
+            changed = changed || found;
+        }
+        return changed;
+    });
+}
+
+void Suggest(const CommandOptions& options, std::ostream& out, std::ostream& err) {
+    Edit(options, out, err, [](const DeviceEntry&, AspectLists& lists) {
+        lists.FillSuggested();
+        return true;
+    });
+}
+
+void Clear(const CommandOptions& options, std::ostream& out, std::ostream& err) {
+    Edit(options, out, err, [](const DeviceEntry&, AspectLists& lists) {
+        lists.ClearAll();
+        return true;
+    });
+}
+
+void Export(const CommandOptions& options, const fs::path& file, std::ostream& out) {
+    std::unique_ptr<RegistrySource> source = OpenSource(options.source, false);
+    const std::vector<DeviceEntry> devices = ChosenAdapters(options, *source);
+    if (devices.size() != 1) {
+        throw CliError(kExitUsage, "--adapter-match '" + options.adapterMatch.value_or("") + "' matches " +
+                                       std::to_string(devices.size()) + " adapters; export takes one (use --adapter KEY)");
+    }
+    const DeviceEntry& device = devices.front();
+    const std::vector<NamedValue> run = ReadModeRun(source->Backend(), device.DeviceKey);
+    const std::string bytes = ExportRun(device.DeviceKey, run);
+    ReplaceFile(file, [&](const fs::path& temp) { WriteFileDurably(temp, bytes); });
+    if (options.json) {
+        out << DumpJson({{"adapter", AdapterJson(device)}, {"file", file.string()}, {"values", run.size()}});
+        return;
+    }
+    out << "Exported " << run.size() << (run.size() == 1 ? " value" : " values") << " of " << Named(device) << " to "
+        << file.string() << "\n";
+}
+
+void Import(const CommandOptions& options, const fs::path& file, std::ostream& out, std::ostream& err) {
+    const ImportedRun imported = ImportRun(ReadWholeFile(file), file.string());
+    const AspectLists fromFile = ListsOfRun(imported.values);
+    Edit(options, out, err, [&](const DeviceEntry& device, AspectLists& lists) {
+        if (device.DeviceKey != imported.deviceKey && !options.json) {
+            out << "Importing into " << Named(device) << " the values exported from adapter " << imported.deviceKey << "\n";
+        }
+        lists = fromFile;
+        return true;
+    });
+}
+
+}  // namespace quorvane::cli

@@ -1,0 +1,11 @@
+// quorvane-cli: the command-line tool. See Cli.h.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/Cli.h"
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    return quorvane::cli::RunCli(args, std::cout, std::cerr);
+}

@@ -1,0 +1,41 @@
+#pragma once
+// An adapter's run of DALNonStandardModesBCD values as a registry file that
+// regedit and "reg import" accept, and the way back.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/AspectLists.h"
+#include "store/RegistryBackend.h"
+
+namespace quorvane::cli {
+
+// An export deletes ("name"=-) every number after the run up to this one, so
+// that importing it over a longer run leaves no stale value behind.
+inline constexpr int kExportDeletesUpTo = 64;
+
+// The file's bytes (regedit version 5: UTF-16LE with a byte-order mark, CRLF):
+// the adapter's full key path below HKEY_LOCAL_MACHINE, the run's values
+// 1..N exactly as stored, then "DALNonStandardModesBCDn"=- for n = N+1 up to
+// kExportDeletesUpTo.
+std::string ExportRun(const std::string& deviceKey, const std::vector<NamedValue>& run);
+
+// A run read back from such a file: the adapter key the file names (for
+// information) and the values 1..N.
+struct ImportedRun {
+    std::string deviceKey;
+    std::vector<NamedValue> values;
+};
+
+// Reads a file made by ExportRun, or written by hand in the same form, and
+// checks all of it before anything is used: one key, an adapter subkey of
+// the display-adapter class; only values of the DALNonStandardModesBCD run,
+// REG_BINARY, numbered 1..N without a gap, at most 512 bytes each, every
+// record readable; deletions only of numbers after N. Raises CliError (2)
+// naming `fileName` and the line on the first fault.
+ImportedRun ImportRun(std::string_view fileBytes, const std::string& fileName);
+
+// The five lists that loading would make of the run.
+AspectLists ListsOfRun(const std::vector<NamedValue>& run);
+
+}  // namespace quorvane::cli
