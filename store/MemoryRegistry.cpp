@@ -79,6 +79,7 @@ struct MemoryRegistry::State {
     std::shared_ptr<Node> root = std::make_shared<Node>();
     std::array<Fault, kOperationCount> faults{};
     std::array<int, kOperationCount> calls{};
+    int openKeys = 0;
 
     // Counts the call; the injected code when this is the call to fail.
     long Call(Operation operation) {
@@ -118,7 +119,12 @@ namespace {
 class MemoryKey : public RegistryKey {
 public:
     MemoryKey(std::shared_ptr<MemoryRegistry::State> state, std::shared_ptr<Node> node, std::uint32_t rights)
-        : state_(std::move(state)), node_(std::move(node)), rights_(rights) {}
+        : state_(std::move(state)), node_(std::move(node)), rights_(rights) {
+        ++state_->openKeys;
+    }
+    ~MemoryKey() override { --state_->openKeys; }
+    MemoryKey(const MemoryKey&) = delete;
+    MemoryKey& operator=(const MemoryKey&) = delete;
 
     ValueInfo QueryValueInfo(std::string_view name) override {
         if (const long code = Check(MemoryRegistry::Operation::QueryInfo, win32::kKeyQueryValue)) {
@@ -261,6 +267,8 @@ void MemoryRegistry::FailNth(Operation operation, int n, long code) {
 }
 
 void MemoryRegistry::ClearFaults() { state_->faults = {}; }
+
+int MemoryRegistry::OpenKeyCount() const { return state_->openKeys; }
 
 int MemoryRegistry::CallCount(Operation operation) const { return state_->calls[static_cast<std::size_t>(operation)]; }
 

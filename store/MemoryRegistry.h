@@ -60,6 +60,8 @@ public:
     void ClearFaults();
     // Calls of `operation` since construction.
     int CallCount(Operation operation) const;
+    // Keys opened through OpenKey and not yet closed.
+    int OpenKeyCount() const;
 
     struct State;
 

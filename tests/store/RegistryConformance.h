@@ -35,6 +35,8 @@ struct ConformanceTarget {
     std::function<std::unique_ptr<ConformanceFixture>()> make;
 };
 
+inline void PrintTo(const ConformanceTarget& target, std::ostream* out) { *out << target.name; }
+
 inline std::string ConformanceTargetName(const ::testing::TestParamInfo<ConformanceTarget>& info) {
     return info.param.name;
 }

@@ -58,3 +58,19 @@ std::vector<NamedValue> ModeValues(const MemoryRegistry& registry, std::string_v
 }
 
 }  // namespace quorvane::test
+
+namespace quorvane::test {
+
+std::vector<NamedValue> ValuesFromLines(std::string_view lines) {
+    const std::string text =
+        "Windows Registry Editor Version 5.00\r\n[HKEY_LOCAL_MACHINE\\Seed]\r\n" + std::string(lines) + "\r\n";
+    return RegistryFromRegFile(text).ValuesOf("Seed");
+}
+
+NamedValue Block(int n, std::string_view records) {
+    std::vector<std::uint8_t> bytes = Bytes(records);
+    bytes.resize(64, 0);
+    return NamedValue{ModeValueName(n), win32::kRegBinary, std::move(bytes)};
+}
+
+}  // namespace quorvane::test

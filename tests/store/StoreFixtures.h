@@ -26,3 +26,14 @@ std::string AdapterPath(std::string_view deviceKey);
 std::vector<NamedValue> ModeValues(const MemoryRegistry& registry, std::string_view deviceKey);
 
 }  // namespace quorvane::test
+
+namespace quorvane::test {
+
+// The values of .reg value lines ("name"=data, one a line), in order.
+std::vector<NamedValue> ValuesFromLines(std::string_view lines);
+
+// Value DALNonStandardModesBCD<n>: REG_BINARY, the records' bytes ("19 20 10
+// 80 00 00 00 60 ...") followed by zeros up to 64 bytes.
+NamedValue Block(int n, std::string_view records);
+
+}  // namespace quorvane::test

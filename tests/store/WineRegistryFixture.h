@@ -4,6 +4,9 @@
 // when the fixture ends.
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "store/RegistryBackend.h"
 
 #include "store/UniqueHKey.h"
 
@@ -20,6 +23,10 @@ public:
 
     const std::string& Path() const { return path_; }
     void CreateSubkey(std::string_view name);
+
+    // Every value of the key, in the registry's order, through RegEnumValueA.
+    std::vector<NamedValue> Values() const;
+    void SetValue(const NamedValue& value);
 
     // A fresh unique path below HKLM\SOFTWARE\QuorvaneTest.
     static std::string UniquePath();

@@ -1,0 +1,159 @@
+#include "store/DeviceList.h"
+
+#include <gtest/gtest.h>
+
+#include "store/RegistryAccess.h"
+#include "tests/store/StoreFixtures.h"
+
+namespace quorvane {
+namespace {
+
+TEST(DeviceList_DeviceKeyOf, FourDigitsWithLeadingZeros) {
+    const std::pair<int, const char*> cases[] = {{0, "0000"}, {9, "0009"},   {10, "0010"},
+                                                 {99, "0099"}, {100, "0100"}, {999, "0999"}};
+    for (const auto& [number, key] : cases) EXPECT_EQ(DeviceKeyOf(number), key);
+}
+
+struct EnumerateCase {
+    const char* name;
+    const char* registry;  // .reg body
+    std::vector<DeviceEntry> expected;
+    const char* error;  // "" when the scan ends normally
+};
+
+const EnumerateCase kCases[] = {
+    {"ThreeAdaptersInKeyOrder",
+     R"([$CLASS\0002]
+"DriverDesc"="Third"
+[$CLASS\0000]
+"DriverDesc"="First"
+[$CLASS\0001]
+"DriverDesc"="Second")",
+     {{"First", "0000"}, {"Second", "0001"}, {"Third", "0002"}},
+     ""},
+    {"KeyWithoutDescriptionIsSkipped",
+     R"([$CLASS\0000]
+"Other"="x"
+[$CLASS\0001]
+"DriverDesc"="Only")",
+     {{"Only", "0001"}},
+     ""},
+    {"GapEndsTheScan",
+     R"([$CLASS\0000]
+"DriverDesc"="A"
+[$CLASS\0001]
+"DriverDesc"="B"
+[$CLASS\0003]
+"DriverDesc"="D")",
+     {{"A", "0000"}, {"B", "0001"}},
+     ""},
+    {"NoKeyZeroFindsNothing",
+     R"([$CLASS\0001]
+"DriverDesc"="B"
+[$CLASS\Properties]
+"DriverDesc"="P")",
+     {},
+     ""},
+    {"DescriptionsAsStored",
+     R"([$CLASS\0000]
+"driverdesc"=""
+[$CLASS\0001]
+"DriverDesc"="Same"
+[$CLASS\0002]
+"DriverDesc"=hex(2):25,00,56,00,25,00,00,00
+[$CLASS\0003]
+"DriverDesc"="Same"
+[$CLASS\0004]
+"DriverDesc"=hex(1):41,00,00,00,42,00,00,00
+[$CLASS\0005]
+"DriverDesc"=hex(4):
+[$CLASS\0006]
+"DriverDesc"=hex:
+[$CLASS\0007]
+"DriverDesc"=hex(1):)",
+     {{"", "0000"},
+      {"Same", "0001"},
+      {"%V%", "0002"},
+      {"Same", "0003"},
+      {"A", "0004"},
+      {"", "0005"},
+      {"", "0006"},
+      {"", "0007"}},
+     ""},
+    {"DwordDescriptionStopsTheScan",
+     R"([$CLASS\0000]
+"DriverDesc"="A"
+[$CLASS\0001]
+"DriverDesc"=dword:00000001
+[$CLASS\0002]
+"DriverDesc"="C")",
+     {{"A", "0000"}},
+     "Invalid data type for 'DriverDesc'"},
+    {"BinaryDescriptionStopsTheScan",
+     R"([$CLASS\0000]
+"DriverDesc"=hex:41,00)",
+     {},
+     "Invalid data type for 'DriverDesc'"},
+    {"MultiStringDescriptionStopsTheScan",
+     R"([$CLASS\0000]
+"DriverDesc"=hex(7):41,00,00,00,00,00)",
+     {},
+     "Invalid data type for 'DriverDesc'"},
+};
+
+TEST(DeviceList_EnumerateDevices, Table) {
+    for (const EnumerateCase& c : kCases) {
+        MemoryRegistry registry = test::Registry(c.registry);
+        std::vector<DeviceEntry> devices;
+        std::string error;
+        try {
+            EnumerateDevices(registry, devices);
+        } catch (const RegistryError& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(devices, c.expected) << c.name;
+        EXPECT_EQ(error, c.error) << c.name;
+        EXPECT_EQ(registry.OpenKeyCount(), 0) << c.name;
+    }
+}
+
+TEST(DeviceList_EnumerateDevices, KeysThatRefuseReading) {
+    MemoryRegistry registry = test::Registry(R"([$CLASS\0000]
+"DriverDesc"="Refuses notification"
+[$CLASS\0001]
+"DriverDesc"="Readable"
+[$CLASS\0002]
+"DriverDesc"="Refuses queries"
+[$CLASS\0003]
+"DriverDesc"="Behind")");
+    // KEY_NOTIFY is part of reading but not of the existence check: the key
+    // is skipped and the scan goes on. Without KEY_QUERY_VALUE it does not
+    // even count as existing, so the scan ends there.
+    registry.DenyAccess(test::AdapterPath("0000"), win32::kKeyNotify);
+    registry.DenyAccess(test::AdapterPath("0002"), win32::kKeyQueryValue);
+    std::vector<DeviceEntry> devices;
+    EnumerateDevices(registry, devices);
+    EXPECT_EQ(devices, (std::vector<DeviceEntry>{{"Readable", "0001"}}));
+}
+
+TEST(DeviceList_EnumerateDevices, ScanEndsAfterKey0999) {
+    MemoryRegistry registry;
+    for (int n = 0; n <= 1000; ++n) {
+        registry.SetString(test::AdapterPath(n == 1000 ? "1000" : DeviceKeyOf(n)), "DriverDesc",
+                           "Adapter " + std::to_string(n));
+    }
+    std::vector<DeviceEntry> devices;
+    EnumerateDevices(registry, devices);
+    ASSERT_EQ(devices.size(), 1000u);
+    EXPECT_EQ(devices.back(), (DeviceEntry{"Adapter 999", "0999"}));
+}
+
+TEST(DeviceList_EnumerateDevices, AppendsToWhatTheCallerHolds) {
+    MemoryRegistry registry = test::Registry("[$CLASS\\0000]\n\"DriverDesc\"=\"A\"");
+    std::vector<DeviceEntry> devices = {{"Earlier", "0005"}};
+    EnumerateDevices(registry, devices);
+    EXPECT_EQ(devices, (std::vector<DeviceEntry>{{"Earlier", "0005"}, {"A", "0000"}}));
+}
+
+}  // namespace
+}  // namespace quorvane
