@@ -67,11 +67,14 @@ std::string ModeTextFault(std::string_view text) {
         return std::string("'").append(text).append(
             "' is not a resolution of the form WIDTHxHEIGHT RATEHz, e.g. 1920x1080 60Hz.");
     }
-    for (auto fault : {NumberFault("width", text.substr(0, x)),
-                       NumberFault("height", text.substr(x + 1, blank - x - 1)),
+    const std::string_view height = text.substr(x + 1, blank - x - 1);
+    for (auto fault : {NumberFault("width", text.substr(0, x)), NumberFault("height", height),
                        NumberFault("refresh rate", text.substr(blank + 1, text.size() - blank - 3))}) {
         if (!fault.empty()) return fault;
     }
+    // A record with a zero height cannot be read back: it would stop every
+    // later load of the adapter at that record.
+    if (height.find_first_not_of('0') == std::string_view::npos) return "The height must be above zero.";
     return {};
 }
 

@@ -28,7 +28,8 @@ std::string JoinModeText(std::string_view width, std::string_view height, std::s
 std::string StripAspectTag(std::string_view tagged);
 
 // Empty when `text` is a well-formed ModeText: one to four decimal digits in
-// each number, a lower-case "x", one blank, "Hz". Otherwise a sentence saying
+// each number, a lower-case "x", one blank, "Hz", and a height above zero
+// (a zero height cannot be read back). Otherwise a sentence saying
 // what is wrong with it, for the user.
 std::string ModeTextFault(std::string_view text);
 

@@ -89,7 +89,10 @@ struct FaultCase {
 
 const FaultCase kFaultCases[] = {
     {"1920x1080 60Hz", nullptr},
-    {"0x0 0Hz", nullptr},
+    {"0x1 0Hz", nullptr},
+    {"0x0 0Hz", "height must be above zero"},
+    {"1920x0 60Hz", "height must be above zero"},
+    {"1920x0000 60Hz", "height must be above zero"},
     {"1x1 1Hz", nullptr},
     {"9999x9999 9999Hz", nullptr},
     {"0800x0600 60Hz", nullptr},  // leading zeros are decimal digits
@@ -134,7 +137,9 @@ TEST(ModeText_ModeTextFault, EveryNumberOfOneToFourDigitsIsWellFormed) {
         const std::string digits = std::to_string(n);
         const std::string padded = std::string(4 - digits.size(), '0') + digits;
         ASSERT_TRUE(IsWellFormedModeText(JoinModeText(digits, "1080", "60"))) << digits;
-        ASSERT_TRUE(IsWellFormedModeText(JoinModeText("1920", padded, "60"))) << padded;
+        if (n > 0) {
+            ASSERT_TRUE(IsWellFormedModeText(JoinModeText("1920", padded, "60"))) << padded;
+        }
         ASSERT_TRUE(IsWellFormedModeText(JoinModeText("1920", "1080", digits))) << digits;
     }
 }
