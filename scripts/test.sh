@@ -12,7 +12,8 @@ step() { printf '\n==== %s\n' "$*"; }
 step "native build and tests"
 cmake --preset native >/dev/null
 cmake --build --preset native -j "$jobs"
-ctest --preset native -j "$jobs"
+mkdir -p build
+ctest --preset native -j "$jobs" 2>&1 | tee build/ctest-native.log
 
 step "win64 build and tests under Wine"
 source scripts/wine-env.sh
@@ -22,7 +23,7 @@ trap wine_stop EXIT
 wine_start "$prefix"
 cmake --preset win64 >/dev/null
 cmake --build --preset win64 -j "$jobs"
-ctest --preset win64
+ctest --preset win64 2>&1 | tee build/ctest-win64.log
 wine_stop
 trap - EXIT
 
@@ -35,4 +36,12 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
 bash scripts/fuzz.sh "${QUORVANE_FUZZ_SECONDS:-60}"
 
-step "all tests passed"
+step "summary"
+passed=0; failed=0
+for log in build/ctest-native.log build/ctest-win64.log; do
+  line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1)
+  total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")
+  bad=$(sed -E 's/.*passed, ([0-9]+) tests failed.*/\1/' <<<"$line")
+  passed=$((passed + total - bad)); failed=$((failed + bad))
+done
+echo "$passed passed, $failed failed"
