@@ -1,0 +1,488 @@
+// The main window: its layout as the live controls show it, keyboard focus,
+// removing, the suggested set, changing the adapter, the web links, saving
+// and the high-DPI scaling.
+#include <gtest/gtest.h>
+
+#include "UiTestSupport.h"
+#include "store/CustomModes.h"
+#include "ui/Dpi.h"
+#include "ui/ErrorBox.h"
+#include "ui/Layout.h"
+#include "ui/WebLinks.h"
+
+namespace quorvane::test {
+namespace {
+
+class MainWindow : public ProgramFixture {
+protected:
+    void SetUp() override {
+        AddAdapter(registry, "0000", "Adapter A");
+        AddAdapter(registry, "0001", "Adapter B");
+        StoreModes(registry, "0000", 1, {"1024x768 60Hz"});
+        StoreModes(registry, "0001", 1, {"1920x1080 60Hz", "1366x768 60Hz", "1280x720 60Hz", "1280x1024 60Hz"});
+        Start();
+        ASSERT_TRUE(boxes.calls.empty());
+    }
+    TForm1& Form() { return *program->form1; }
+    HWND Named(std::string_view name) { return Form().ControlNamed(name); }
+    std::vector<std::string> Shown(AspectClass aspect) { return ListBoxTexts(Form().ListBoxOf(aspect)); }
+    void ShowMainWindow() {
+        ShowWindow(Form().Handle(), SW_SHOW);
+        SetForegroundWindow(Form().Handle());
+        PumpMessages();
+    }
+};
+
+// The layout at 96 DPI: position and size within the client area, and text.
+struct ControlRow {
+    const char* name;
+    const char* windowClass;
+    int left, top, width, height;
+    const char* text;
+};
+
+const ControlRow kExpectedLayout[] = {
+    {"JvImage1", "Static", 16, 0, 128, 128, ""},
+    {"Label1", "Static", 160, 16, 549, 45, "Quorvane"},
+    {"Label2", "Static", 160, 64, 33, 13, "Device"},
+    {"JvComboBoxDevices", "ComboBox", 160, 80, 561, 22, "Adapter B"},
+    {"Label4", "Static", 568, 112, 154, 13, "Sugested Custom Resolutions"},
+    {"Label3", "Static", 16, 136, 103, 13, "Custom Resolutions"},
+    {"Bevel1", "Static", 128, 144, 593, 17, ""},
+    {"Label6", "Static", 16, 160, 15, 13, "5:4"},
+    {"JvSpeedButton3", "TJvSpeedButton", 110, 160, 17, 17, ""},
+    {"JvSpeedButton4", "TJvSpeedButton", 128, 160, 17, 17, ""},
+    {"ListBox54", "ListBox", 16, 184, 129, 129, ""},
+    {"Label7", "Static", 160, 160, 15, 13, "4:3"},
+    {"JvSpeedButton1", "TJvSpeedButton", 254, 160, 17, 17, ""},
+    {"JvSpeedButton2", "TJvSpeedButton", 272, 160, 17, 17, ""},
+    {"ListBox43", "ListBox", 160, 184, 129, 129, ""},
+    {"Label8", "Static", 304, 160, 27, 13, "16:10"},
+    {"JvSpeedButton5", "TJvSpeedButton", 398, 160, 17, 17, ""},
+    {"JvSpeedButton6", "TJvSpeedButton", 416, 160, 17, 17, ""},
+    {"ListBox1610", "ListBox", 304, 184, 129, 129, ""},
+    {"Label9", "Static", 448, 160, 21, 13, "16:9"},
+    {"JvSpeedButton7", "TJvSpeedButton", 542, 160, 17, 17, ""},
+    {"JvSpeedButton8", "TJvSpeedButton", 560, 160, 17, 17, ""},
+    {"ListBox169", "ListBox", 448, 184, 129, 129, ""},
+    {"Label10", "Static", 592, 160, 30, 13, "Other"},
+    {"JvSpeedButton9", "TJvSpeedButton", 686, 160, 17, 17, ""},
+    {"JvSpeedButton10", "TJvSpeedButton", 704, 160, 17, 17, ""},
+    {"ListBoxXX", "ListBox", 592, 184, 129, 129, ""},
+    {"Image3", "Static", 16, 322, 53, 31, ""},
+    {"Label11", "Static", 80, 322, 131, 13, "Created by Tornwell"},
+    {"Image4", "Static", 224, 325, 15, 10, ""},
+    {"Label5", "Static", 80, 338, 118, 15, "Homesite and support"},
+    {"Button1", "Button", 648, 328, 75, 25, "Save"},
+    {"ListBoxAll", "ListBox", 752, 16, 129, 289, ""},
+};
+
+RECT ClientRectOf(HWND control, HWND parent) {
+    RECT rect{};
+    GetWindowRect(control, &rect);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+std::string ClassOf(HWND window) {
+    char name[64] = {};
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+LOGFONTA FontOf(HWND control) {
+    LOGFONTA font{};
+    GetObjectA(reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)), sizeof font, &font);
+    return font;
+}
+
+TEST_F(MainWindow, WindowFrameAndClientAreaAt96Dpi) {
+    HWND form = Form().Handle();
+    RECT client{};
+    GetClientRect(form, &client);
+    EXPECT_EQ(client.right, 737);
+    EXPECT_EQ(client.bottom, 369);
+    const auto style = static_cast<DWORD>(GetWindowLongPtrA(form, GWL_STYLE));
+    EXPECT_TRUE(style & WS_CAPTION);
+    EXPECT_TRUE(style & WS_SYSMENU);
+    EXPECT_TRUE(style & WS_MINIMIZEBOX);
+    EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+    EXPECT_FALSE(style & WS_THICKFRAME);
+    EXPECT_EQ(ClassOf(form), "TForm1");
+    EXPECT_EQ(GetClassLongPtrA(form, GCLP_HBRBACKGROUND), static_cast<ULONG_PTR>(COLOR_BTNFACE + 1));
+}
+
+TEST_F(MainWindow, EveryControlStandsWhereTheLayoutSays) {
+    for (const ControlRow& row : kExpectedLayout) {
+        SCOPED_TRACE(row.name);
+        HWND control = Named(row.name);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(ClassOf(control), row.windowClass);
+        const RECT rect = ClientRectOf(control, Form().Handle());
+        EXPECT_EQ(rect.left, row.left);
+        EXPECT_EQ(rect.top, row.top);
+        EXPECT_EQ(rect.right - rect.left, row.width);
+        EXPECT_EQ(rect.bottom - rect.top, row.height);
+        if (std::string_view(row.windowClass) != "ComboBox") {
+            EXPECT_EQ(TextOf(control), row.text);
+        }
+    }
+}
+
+struct FontRow {
+    const char* name;
+    LONG height;
+    LONG weight;
+    bool underline;
+    BYTE charset;
+};
+
+TEST_F(MainWindow, FontsOfTheControls) {
+    const FontRow rows[] = {
+        {"Label1", -32, FW_BOLD, false, EASTEUROPE_CHARSET},
+        {"Label2", -11, FW_NORMAL, false, EASTEUROPE_CHARSET},
+        {"Label3", -11, FW_NORMAL, false, EASTEUROPE_CHARSET},
+        {"Label4", -11, FW_NORMAL, true, EASTEUROPE_CHARSET},
+        {"Label5", -12, FW_NORMAL, true, ANSI_CHARSET},
+        {"Label11", -11, FW_NORMAL, false, EASTEUROPE_CHARSET},
+        {"JvComboBoxDevices", -11, FW_NORMAL, false, EASTEUROPE_CHARSET},
+        {"ListBox54", -11, FW_NORMAL, false, EASTEUROPE_CHARSET},
+        {"ListBoxAll", -11, FW_NORMAL, false, EASTEUROPE_CHARSET},
+        {"Button1", -11, FW_NORMAL, false, EASTEUROPE_CHARSET},
+    };
+    for (const FontRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        const LOGFONTA font = FontOf(Named(row.name));
+        EXPECT_STREQ(font.lfFaceName, "Segoe UI");
+        EXPECT_EQ(font.lfHeight, row.height);
+        EXPECT_EQ(font.lfWeight, row.weight);
+        EXPECT_EQ(font.lfUnderline != 0, row.underline);
+        EXPECT_EQ(font.lfCharSet, row.charset);
+    }
+}
+
+TEST_F(MainWindow, TextColoursAndHandCursors) {
+    struct Row {
+        const char* name;
+        COLORREF colour;
+        bool hand;
+    };
+    const Row rows[] = {
+        {"Label3", RGB(128, 0, 0), false},
+        {"Label4", GetSysColor(COLOR_HOTLIGHT), true},
+        {"Label5", GetSysColor(COLOR_HOTLIGHT), true},
+        {"Label2", GetSysColor(COLOR_WINDOWTEXT), false},
+        {"Label11", GetSysColor(COLOR_WINDOWTEXT), false},
+        {"Image3", GetSysColor(COLOR_WINDOWTEXT), true},
+        {"Image4", GetSysColor(COLOR_WINDOWTEXT), true},
+        {"JvImage1", GetSysColor(COLOR_WINDOWTEXT), false},
+    };
+    HWND form = Form().Handle();
+    HDC dc = GetDC(form);
+    const HCURSOR hand = LoadCursorA(nullptr, MAKEINTRESOURCEA(32649));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        HWND control = Named(row.name);
+        SendMessageA(form, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control));
+        EXPECT_EQ(GetTextColor(dc), row.colour);
+        SetCursor(nullptr);
+        const LRESULT handled =
+            SendMessageA(form, WM_SETCURSOR, reinterpret_cast<WPARAM>(control), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        EXPECT_EQ(handled != 0 && GetCursor() == hand, row.hand);
+    }
+    ReleaseDC(form, dc);
+}
+
+TEST_F(MainWindow, ControlStyles) {
+    const auto styleOf = [&](const char* name) { return static_cast<DWORD>(GetWindowLongPtrA(Named(name), GWL_STYLE)); };
+    const DWORD combo = styleOf("JvComboBoxDevices");
+    EXPECT_EQ(combo & 0x3u, static_cast<DWORD>(CBS_DROPDOWNLIST));
+    EXPECT_TRUE(combo & CBS_OWNERDRAWFIXED);
+    EXPECT_FALSE(combo & CBS_SORT);
+    EXPECT_EQ(SendMessageA(Named("JvComboBoxDevices"), CB_GETITEMHEIGHT, 0, 0), 16);
+    for (const char* list : {"ListBox54", "ListBox43", "ListBox1610", "ListBox169", "ListBoxXX", "ListBoxAll"}) {
+        SCOPED_TRACE(list);
+        EXPECT_FALSE(styleOf(list) & LBS_SORT);
+        EXPECT_FALSE(styleOf(list) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL));
+        EXPECT_TRUE(styleOf(list) & WS_TABSTOP);
+        EXPECT_EQ(SendMessageA(Named(list), LB_GETITEMHEIGHT, 0, 0), 13);
+    }
+    for (const char* name : {"JvSpeedButton1", "JvSpeedButton2", "JvSpeedButton9", "JvSpeedButton10", "Label4", "Image3"}) {
+        EXPECT_FALSE(styleOf(name) & WS_TABSTOP) << name;
+    }
+    EXPECT_EQ(styleOf("Bevel1") & SS_TYPEMASK, static_cast<DWORD>(SS_OWNERDRAW));
+    // ListBoxAll lies beyond the right edge of the client area.
+    RECT client{};
+    GetClientRect(Form().Handle(), &client);
+    EXPECT_GE(ClientRectOf(Named("ListBoxAll"), Form().Handle()).left, client.right);
+}
+
+TEST_F(MainWindow, SaveHasTheFocusAtStartAndTabFollowsTheFocusOrder) {
+    ShowMainWindow();
+    EXPECT_EQ(GetFocus(), Named("Button1"));
+    const char* order[] = {"JvComboBoxDevices", "ListBox54", "ListBox43", "ListBox1610",
+                           "ListBox169",        "ListBoxXX", "ListBoxAll", "Button1"};
+    for (const char* next : order) {
+        PressKey(GetFocus(), VK_TAB);
+        EXPECT_EQ(GetFocus(), Named(next)) << "expected " << next;
+    }
+}
+
+TEST_F(MainWindow, EnterOnTheFocusedSaveButtonSaves) {
+    ShowMainWindow();
+    ASSERT_EQ(GetFocus(), Named("Button1"));
+    PressKey(Named("Button1"), VK_RETURN);
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].caption, "Information");
+}
+
+TEST_F(MainWindow, EnterOrEscapeElsewhereDoNothing) {
+    ShowMainWindow();
+    SetFocus(Named("ListBox169"));
+    PressKey(Named("ListBox169"), VK_RETURN);
+    PressKey(Named("ListBox169"), VK_ESCAPE);
+    EXPECT_TRUE(boxes.calls.empty());
+    EXPECT_TRUE(IsWindowVisible(Form().Handle()));
+}
+
+TEST_F(MainWindow, AddAndRemoveButtonsNeverTakeTheFocus) {
+    ShowMainWindow();
+    SetFocus(Named("ListBox43"));
+    HWND button = Named("JvSpeedButton4");
+    SendMessageA(button, WM_MOUSEMOVE, 0, MAKELPARAM(8, 8));
+    SendMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(8, 8));
+    SendMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(8, 8));
+    EXPECT_EQ(GetFocus(), Named("ListBox43"));
+}
+
+TEST_F(MainWindow, MouseClickOnARemoveButtonRemovesTheSelectedEntry) {
+    PickEntry(Form(), AspectClass::Ratio16x9, 0);
+    HWND button = Named("JvSpeedButton8");
+    SendMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(8, 8));
+    SendMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(8, 8));
+    EXPECT_EQ(Shown(AspectClass::Ratio16x9), (std::vector<std::string>{"1366x768 60Hz", "1920x1080 60Hz"}));
+    // A press released outside the button is no click.
+    PickEntry(Form(), AspectClass::Ratio16x9, 0);
+    SendMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(8, 8));
+    SendMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(40, 40));
+    EXPECT_EQ(Shown(AspectClass::Ratio16x9).size(), 2u);
+}
+
+struct RemoveCase {
+    const char* button;
+    AspectClass aspect;
+    int select;  // -1: nothing selected
+    std::vector<std::string> after;
+};
+
+TEST_F(MainWindow, RemoveButtonsRemoveTheSelectedEntryOfTheirListOnly) {
+    const RemoveCase cases[] = {
+        {"JvSpeedButton8", AspectClass::Ratio16x9, -1, {"1280x720 60Hz", "1366x768 60Hz", "1920x1080 60Hz"}},
+        {"JvSpeedButton8", AspectClass::Ratio16x9, 1, {"1280x720 60Hz", "1920x1080 60Hz"}},
+        {"JvSpeedButton4", AspectClass::Ratio5x4, 0, {}},
+        {"JvSpeedButton10", AspectClass::Other, -1, {}},
+    };
+    for (const RemoveCase& c : cases) {
+        SCOPED_TRACE(c.button);
+        PickDevice(Form(), 1);  // fresh lists
+        if (c.select >= 0) PickEntry(Form(), c.aspect, c.select);
+        Click(Named(c.button));
+        EXPECT_EQ(Shown(c.aspect), c.after);
+        EXPECT_EQ(Form().Lists().ListOf(c.aspect).Entries(), c.after);
+        EXPECT_EQ(ListBoxSelection(Form().ListBoxOf(c.aspect)), -1);
+        EXPECT_EQ(Form().Lists().ListOf(c.aspect).ItemIndex(), -1);
+        // A second click removes nothing.
+        Click(Named(c.button));
+        EXPECT_EQ(Shown(c.aspect), c.after);
+    }
+    EXPECT_EQ(StoredModes(registry, "0001", 1).size(), 4u);  // the registry waits for Save
+}
+
+TEST_F(MainWindow, RemoveButtonsAreWiredToTheirColumns) {
+    const std::pair<const char*, AspectClass> wiring[] = {
+        {"JvSpeedButton4", AspectClass::Ratio5x4},  {"JvSpeedButton2", AspectClass::Ratio4x3},
+        {"JvSpeedButton6", AspectClass::Ratio16x10}, {"JvSpeedButton8", AspectClass::Ratio16x9},
+        {"JvSpeedButton10", AspectClass::Other},
+    };
+    for (const auto& [button, aspect] : wiring) {
+        SCOPED_TRACE(button);
+        Notify(Named("Label4"), STN_CLICKED);  // suggested set: every list has entries
+        const auto before = Shown(aspect);
+        PickEntry(Form(), aspect, 0);
+        Click(Named(button));
+        EXPECT_EQ(Shown(aspect), std::vector<std::string>(before.begin() + 1, before.end()));
+    }
+}
+
+TEST_F(MainWindow, SelectionFollowsItsEntryWhenTheDialogAddsBeforeIt) {
+    PickEntry(Form(), AspectClass::Ratio16x9, 1);  // "1366x768 60Hz"
+    Form().AddMode(AspectClass::Ratio16x9, "1024x576 60Hz");
+    EXPECT_EQ(Shown(AspectClass::Ratio16x9),
+              (std::vector<std::string>{"1024x576 60Hz", "1280x720 60Hz", "1366x768 60Hz", "1920x1080 60Hz"}));
+    EXPECT_EQ(ListBoxSelection(Form().ListBoxOf(AspectClass::Ratio16x9)), 2);
+    EXPECT_EQ(Form().Lists().ListOf(AspectClass::Ratio16x9).ItemIndex(), 2);
+}
+
+TEST_F(MainWindow, SuggestedSetReplacesEveryList) {
+    PickEntry(Form(), AspectClass::Ratio16x9, 0);
+    Notify(Named("Label4"), STN_CLICKED);
+    const std::vector<std::vector<std::string>> expected = {
+        {"1024x820 60Hz", "1280x1024 60Hz"},
+        {"1024x768 60Hz", "1280x960 60Hz"},
+        {"1024x640 60Hz", "1280x800 60Hz", "1440x900 60Hz", "1600x1000 60Hz", "1760x1100 60Hz", "1920x1200 60Hz"},
+        {"1024x576 60Hz", "1280x720 60Hz", "1366x768 60Hz", "1440x810 60Hz", "1600x900 60Hz", "1760x990 60Hz",
+         "1920x1080 60Hz"},
+        {"1280x768 60Hz", "720x480 60Hz"},
+    };
+    for (AspectClass aspect : kAspectClasses) {
+        EXPECT_EQ(Shown(aspect), expected[IndexOf(aspect)]);
+        EXPECT_EQ(ListBoxSelection(Form().ListBoxOf(aspect)), -1);
+    }
+    EXPECT_EQ(StoredModes(registry, "0001", 1).size(), 4u);
+}
+
+TEST_F(MainWindow, PickingAnotherAdapterReloadsAndDropsUnsavedEdits) {
+    Notify(Named("Label4"), STN_CLICKED);
+    PickDevice(Form(), 0);
+    EXPECT_EQ(Shown(AspectClass::Ratio4x3), std::vector<std::string>{"1024x768 60Hz"});
+    EXPECT_TRUE(Shown(AspectClass::Ratio16x9).empty());
+    PickDevice(Form(), 1);
+    EXPECT_EQ(Shown(AspectClass::Ratio16x9).size(), 3u);
+    EXPECT_TRUE(Shown(AspectClass::Ratio4x3).empty());
+    // A selection the program makes is no change: nothing is reloaded.
+    SendMessageA(Named("JvComboBoxDevices"), CB_SETCURSEL, 0, 0);
+    EXPECT_EQ(Shown(AspectClass::Ratio16x9).size(), 3u);
+}
+
+TEST_F(MainWindow, WebLinksOpenTheirPages) {
+    WebPageRecorder pages;
+    Notify(Named("Label5"), STN_CLICKED);
+    Notify(Named("Image3"), STN_CLICKED);
+    Notify(Named("Image4"), STN_CLICKED);
+    EXPECT_EQ(pages.addresses, (std::vector<std::string>{std::string(WebAddresses::kHomesite),
+                                                          std::string(WebAddresses::kDonate),
+                                                          std::string(WebAddresses::kNationalPortal)}));
+    EXPECT_NE(pages.addresses[0].find("Quorvane"), std::string::npos);
+    EXPECT_NE(pages.addresses[0].find("Tornwell"), std::string::npos);
+    EXPECT_TRUE(boxes.calls.empty());
+}
+
+TEST_F(MainWindow, SaveWritesTheListsShowsThemInListBoxAllAndConfirms) {
+    Notify(Named("Label4"), STN_CLICKED);
+    Click(Named("Button1"));
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].owner, Form().Handle());
+    EXPECT_EQ(boxes.calls[0].text, "Custom resolutions saved.\r\rNote: Changes will take effect after re-boot!");
+    EXPECT_EQ(boxes.calls[0].caption, "Information");
+    EXPECT_EQ(boxes.calls[0].flags, static_cast<UINT>(MB_OK | MB_ICONINFORMATION));
+    EXPECT_EQ(StoredModes(registry, "0001", 3),
+              (std::vector<std::string>{"1920x1080 60Hz", "1280x768 60Hz", "720x480 60Hz"}));
+    const auto saveList = ListBoxTexts(Named("ListBoxAll"));
+    ASSERT_EQ(saveList.size(), 19u);
+    EXPECT_EQ(saveList.front(), "1024x820 60Hz");
+    EXPECT_EQ(saveList.back(), "720x480 60Hz");
+    EXPECT_EQ(Shown(AspectClass::Ratio16x9).size(), 7u);  // the lists stay as they were
+}
+
+TEST_F(MainWindow, NothingSavedIsSaidAsSuch) {
+    registry.DeleteKey(AdapterPath("0001"));
+    Click(Named("Button1"));
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text, std::string(kNothingSavedText));
+    EXPECT_EQ(boxes.calls[0].caption, "Information");
+    EXPECT_EQ(boxes.calls[0].flags, static_cast<UINT>(MB_OK | MB_ICONERROR));
+}
+
+TEST_F(MainWindow, FailedWriteIsShownAsAnErrorAndTheWindowGoesOn) {
+    registry.FailNth(MemoryRegistry::Operation::Set, 1, win32::kAccessDenied);
+    Click(Named("Button1"));
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text, "Failed to set data for 'DALNonStandardModesBCD1'");
+    EXPECT_EQ(boxes.calls[0].caption, "Quorvane");
+    EXPECT_EQ(boxes.calls[0].flags, static_cast<UINT>(MB_OK | MB_ICONERROR));
+    Click(Named("Button1"));  // the next action runs as usual
+    ASSERT_EQ(boxes.calls.size(), 2u);
+    EXPECT_EQ(boxes.calls[1].caption, "Information");
+}
+
+class PartlyLoaded : public MainWindow {
+protected:
+    void SetUp() override {
+        AddAdapter(registry, "0000", "Adapter A");
+        StoreModes(registry, "0000", 1, {"1920x1080 60Hz"});
+        StoreModes(registry, "0000", 2, {"1280x720 60Hz"});
+        registry.SetString(AdapterPath("0000"), ModeValueName(2), "not binary");
+        boxes.answer = IDOK;
+        Start();
+        ASSERT_EQ(boxes.calls.size(), 1u);  // the load's error
+        boxes.calls.clear();
+    }
+};
+
+TEST_F(PartlyLoaded, SaveAsksFirstAndNoSavesNothing) {
+    boxes.answer = IDNO;
+    Click(Named("Button1"));
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text, std::string(kIncompleteLoadQuestion));
+    EXPECT_EQ(boxes.calls[0].flags, static_cast<UINT>(MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2));
+    const auto value2 = registry.GetValue(AdapterPath("0000"), ModeValueName(2));
+    ASSERT_TRUE(value2.has_value());
+    EXPECT_EQ(value2->type, win32::kRegSz);  // untouched
+}
+
+TEST_F(PartlyLoaded, YesSavesAndConfirms) {
+    boxes.answer = IDYES;
+    Click(Named("Button1"));
+    ASSERT_EQ(boxes.calls.size(), 2u);
+    EXPECT_EQ(boxes.calls[1].text, "Custom resolutions saved.\r\rNote: Changes will take effect after re-boot!");
+    EXPECT_EQ(StoredModes(registry, "0000", 1), std::vector<std::string>{"1920x1080 60Hz"});
+    EXPECT_FALSE(registry.GetValue(AdapterPath("0000"), ModeValueName(2)).has_value());
+    // Once saved, the stored values are the lists: no more question.
+    boxes.calls.clear();
+    Click(Named("Button1"));
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].caption, "Information");
+}
+
+TEST_F(PartlyLoaded, AFullLoadOfAnotherSelectionNeedsNoQuestion) {
+    registry.DeleteValue(AdapterPath("0000"), ModeValueName(2));
+    boxes.answer = IDOK;
+    PickDevice(Form(), 0);
+    Click(Named("Button1"));
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].caption, "Information");
+}
+
+TEST_F(MainWindow, DpiChangeScalesEveryPositionSizeAndFontAndBackAgain) {
+    HWND form = Form().Handle();
+    RECT suggested{10, 10, 1200, 700};
+    SendMessageA(form, kWmDpiChanged, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+    RECT client{};
+    GetClientRect(form, &client);
+    EXPECT_EQ(client.right, MulDiv(737, 144, 96));
+    EXPECT_EQ(client.bottom, MulDiv(369, 144, 96));
+    for (const ControlRow& row : kExpectedLayout) {
+        SCOPED_TRACE(row.name);
+        const RECT rect = ClientRectOf(Named(row.name), form);
+        EXPECT_EQ(rect.left, MulDiv(row.left, 144, 96));
+        EXPECT_EQ(rect.top, MulDiv(row.top, 144, 96));
+        EXPECT_EQ(rect.right - rect.left, MulDiv(row.width, 144, 96));
+        if (std::string_view(row.windowClass) != "ComboBox") {
+            EXPECT_EQ(rect.bottom - rect.top, MulDiv(row.height, 144, 96));
+        }
+    }
+    EXPECT_EQ(FontOf(Named("Label1")).lfHeight, -48);
+    EXPECT_EQ(FontOf(Named("Label2")).lfHeight, MulDiv(-11, 144, 96));
+    EXPECT_EQ(SendMessageA(Named("JvComboBoxDevices"), CB_GETITEMHEIGHT, 0, 0), 24);
+
+    SendMessageA(form, kWmDpiChanged, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&suggested));
+    GetClientRect(form, &client);
+    EXPECT_EQ(client.right, 737);
+    EXPECT_EQ(client.bottom, 369);
+    const RECT combo = ClientRectOf(Named("JvComboBoxDevices"), form);
+    EXPECT_EQ(combo.bottom - combo.top, 22);
+    EXPECT_EQ(FontOf(Named("Label5")).lfHeight, -12);
+}
+
+}  // namespace
+}  // namespace quorvane::test

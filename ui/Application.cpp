@@ -1,0 +1,136 @@
+#include "ui/Application.h"
+
+#include <commctrl.h>
+
+#include <string>
+
+#include "model/Error.h"
+#include "ui/ErrorBox.h"
+#include "ui/SpeedButton.h"
+
+namespace quorvane {
+namespace {
+
+constexpr UINT kActivateFormMessage = WM_APP + 1;
+
+}  // namespace
+
+Application::Application(HINSTANCE instance) : instance_(instance) {
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&controls);
+    RegisterSpeedButtonClass(instance);
+    ResetApplicationTitle();
+
+    WNDCLASSEXA windowClass{};
+    if (!GetClassInfoExA(instance, kApplicationClass, &windowClass)) {
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = WindowProc;
+        windowClass.hInstance = instance;
+        windowClass.hIcon = LoadIconA(instance, "MAINICON");
+        windowClass.lpszClassName = kApplicationClass;
+        RegisterClassExA(&windowClass);
+    }
+    // A zero-sized window at the screen's centre: only its taskbar button is seen.
+    handle_ = CreateWindowExA(0, kApplicationClass, ApplicationTitle().c_str(),
+                              WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+                              GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
+                              nullptr, nullptr, instance, this);
+    if (handle_ == nullptr) throw Error("Cannot create the application window");
+}
+
+Application::~Application() {
+    if (handle_ != nullptr) DestroyWindow(handle_);
+}
+
+void Application::SetTitle(std::string_view title) {
+    SetApplicationTitle(title);
+    SetWindowTextA(handle_, std::string(title).c_str());
+}
+
+void Application::Terminate() {
+    terminated_ = true;
+    PostQuitMessage(0);
+}
+
+void Application::AddForm(HWND form) { forms_.push_back(form); }
+
+bool Application::PreTranslate(MSG& message) const {
+    if (message.hwnd == nullptr) return false;
+    HWND root = GetAncestor(message.hwnd, GA_ROOT);
+    for (HWND form : forms_) {
+        if (form == root) return IsDialogMessageA(form, &message) != FALSE;
+    }
+    return false;
+}
+
+void Application::Run() {
+    HWND main = MainForm();
+    if (!terminated_ && main != nullptr) {
+        ShowWindow(handle_, SW_SHOWNOACTIVATE);
+        ShowWindow(main, SW_SHOW);
+        SetForegroundWindow(main);
+    }
+    MSG message{};
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        if (!PreTranslate(message)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+    }
+    terminated_ = true;
+}
+
+void Application::ActivateForm() const {
+    // The last window that can take input: the open dialog, else the main window.
+    for (auto form = forms_.rbegin(); form != forms_.rend(); ++form) {
+        if (IsWindowVisible(*form) && IsWindowEnabled(*form)) {
+            SetForegroundWindow(*form);
+            return;
+        }
+    }
+}
+
+LRESULT Application::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) != WA_INACTIVE && HIWORD(wParam) == 0) {
+            PostMessageA(handle_, kActivateFormMessage, 0, 0);
+        }
+        return 0;
+    case kActivateFormMessage:
+        ActivateForm();
+        return 0;
+    case WM_CLOSE:
+        if (HWND main = MainForm()) PostMessageA(main, WM_CLOSE, 0, 0);
+        return 0;
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_RESTORE) {
+            const LRESULT result = DefWindowProcA(handle_, message, wParam, lParam);
+            PostMessageA(handle_, kActivateFormMessage, 0, 0);
+            return result;
+        }
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcA(handle_, message, wParam, lParam);
+}
+
+LRESULT CALLBACK Application::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        SetWindowLongPtrA(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams));
+    }
+    auto* application = reinterpret_cast<Application*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (application == nullptr || application->handle_ != window) {
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        application->handle_ = nullptr;
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+    return Guarded(window, LRESULT{0}, [&] { return application->HandleMessage(message, wParam, lParam); });
+}
+
+}  // namespace quorvane

@@ -1,0 +1,299 @@
+#include "ui/Form.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "model/Error.h"
+#include "ui/Dpi.h"
+#include "ui/ErrorBox.h"
+#include "ui/SpeedButton.h"
+
+namespace quorvane {
+namespace {
+
+struct KindStyle {
+    const char* className;
+    DWORD style;
+    DWORD exStyle;
+};
+
+KindStyle StyleOf(const ControlSpec& spec) {
+    switch (spec.kind) {
+    case ControlKind::Label:
+        return {"STATIC", SS_LEFT | SS_NOPREFIX | (spec.clickable ? SS_NOTIFY : 0u), 0};
+    case ControlKind::Picture:
+        return {"STATIC", SS_OWNERDRAW | (spec.clickable ? SS_NOTIFY : 0u), 0};
+    case ControlKind::Rule:
+        return {"STATIC", SS_OWNERDRAW, 0};
+    case ControlKind::DropDown:
+        return {"COMBOBOX", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL | WS_TABSTOP, 0};
+    case ControlKind::SpeedButton:
+        return {kSpeedButtonClass, 0, 0};
+    case ControlKind::List:
+        return {"LISTBOX", LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE};
+    case ControlKind::PushButton:
+        return {"BUTTON", BS_PUSHBUTTON | WS_TABSTOP, 0};
+    case ControlKind::Edit:
+        return {"EDIT", ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE};
+    }
+    return {"STATIC", 0, 0};
+}
+
+bool IsPushButton(HWND control) {
+    const LRESULT code = SendMessageA(control, WM_GETDLGCODE, 0, 0);
+    return (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0;
+}
+
+}  // namespace
+
+Form::Form(std::span<const ControlSpec> layout, int clientWidth, int clientHeight)
+    : layout_(layout), clientWidth_(clientWidth), clientHeight_(clientHeight) {}
+
+Form::~Form() {
+    if (hwnd_ != nullptr) DestroyWindow(hwnd_);
+}
+
+std::string Form::TextOf(HWND window) {
+    std::string text(static_cast<std::size_t>(std::max(0, GetWindowTextLengthA(window))) + 1, '\0');
+    const int length = GetWindowTextA(window, text.data(), static_cast<int>(text.size()));
+    text.resize(static_cast<std::size_t>(std::max(0, length)));
+    return text;
+}
+
+HWND Form::ControlNamed(std::string_view name) const {
+    for (const ControlSpec& spec : layout_) {
+        if (spec.name == name) return Control(spec.id);
+    }
+    return nullptr;
+}
+
+const ControlSpec* Form::SpecOf(HWND control) const {
+    if (control == nullptr || GetParent(control) != hwnd_) return nullptr;
+    const int id = GetDlgCtrlID(control);
+    for (const ControlSpec& spec : layout_) {
+        if (spec.id == id) return &spec;
+    }
+    return nullptr;
+}
+
+void Form::RegisterFormClass(HINSTANCE instance, const char* className, HICON icon) {
+    WNDCLASSEXA windowClass{};
+    if (GetClassInfoExA(instance, className, &windowClass)) return;
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.style = CS_DBLCLKS;
+    windowClass.lpfnWndProc = WindowProc;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = icon;
+    windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = className;
+    if (RegisterClassExA(&windowClass) == 0) throw Error("Cannot register the window class " + std::string(className));
+}
+
+void Form::Create(HINSTANCE instance, const char* className, std::string_view title, DWORD style,
+                  DWORD exStyle, HWND owner) {
+    const std::string titleText(title);
+    CreateWindowExA(exStyle, className, titleText.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, owner,
+                    nullptr, instance, this);
+    if (hwnd_ == nullptr) throw Error("Cannot create the window " + titleText);
+    dpi_ = WindowDpi(hwnd_);
+    CreateControls(instance);
+    ApplyLayout();
+}
+
+void Form::CreateControls(HINSTANCE instance) {
+    for (const ControlSpec& spec : layout_) {
+        const KindStyle kind = StyleOf(spec);
+        const std::string text(spec.text);
+        HWND control = CreateWindowExA(kind.exStyle, kind.className, text.c_str(),
+                                       WS_CHILD | WS_VISIBLE | kind.style | spec.extraStyle, 0, 0, 0, 0, hwnd_,
+                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), instance, nullptr);
+        if (control == nullptr) throw Error("Cannot create the control " + std::string(spec.name));
+    }
+}
+
+HFONT Form::FontFor(const FontSpec* spec) {
+    for (const auto& [key, font] : fonts_) {
+        if (key == spec) return font.Get();
+    }
+    LOGFONTA logFont{};
+    logFont.lfHeight = -ScaleToDpi(spec->height, dpi_);
+    logFont.lfWeight = spec->weight;
+    logFont.lfUnderline = spec->underline ? TRUE : FALSE;
+    logFont.lfCharSet = spec->charset;
+    logFont.lfOutPrecision = OUT_DEFAULT_PRECIS;
+    logFont.lfClipPrecision = CLIP_DEFAULT_PRECIS;
+    logFont.lfQuality = DEFAULT_QUALITY;
+    logFont.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
+    spec->face.copy(logFont.lfFaceName, sizeof logFont.lfFaceName - 1);
+    fonts_.emplace_back(spec, FontHandle(CreateFontIndirectA(&logFont)));
+    return fonts_.back().second.Get();
+}
+
+void Form::ApplyLayout() {
+    // Fonts of the previous DPI stay alive until every control has its new one.
+    auto oldFonts = std::move(fonts_);
+    fonts_.clear();
+    const DWORD style = static_cast<DWORD>(GetWindowLongPtrA(hwnd_, GWL_STYLE));
+    const DWORD exStyle = static_cast<DWORD>(GetWindowLongPtrA(hwnd_, GWL_EXSTYLE));
+    const RECT frame = WindowRectForClient(clientWidth_, clientHeight_, style, exStyle, dpi_);
+    SetWindowPos(hwnd_, nullptr, 0, 0, frame.right, frame.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // Where the frame drawn differs from the one computed (its metrics lag
+    // behind a change of DPI), the client area still gets its exact size.
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    const int missingWidth = ScaleToDpi(clientWidth_, dpi_) - client.right;
+    const int missingHeight = ScaleToDpi(clientHeight_, dpi_) - client.bottom;
+    if (missingWidth != 0 || missingHeight != 0) {
+        SetWindowPos(hwnd_, nullptr, 0, 0, frame.right + missingWidth, frame.bottom + missingHeight,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    for (const ControlSpec& spec : layout_) {
+        HWND control = Control(spec.id);
+        SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(spec.font)), FALSE);
+        int height = ScaleToDpi(spec.height, dpi_);
+        if (spec.kind == ControlKind::DropDown) {
+            const int item = ScaleToDpi(kComboItemHeight, dpi_);
+            SendMessageA(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), item);
+            SendMessageA(control, CB_SETITEMHEIGHT, 0, item);
+            height += item * kComboDropRows + 2;  // the dropped-down list
+        } else if (spec.kind == ControlKind::List) {
+            SendMessageA(control, LB_SETITEMHEIGHT, 0, ScaleToDpi(kListItemHeight, dpi_));
+        }
+        SetWindowPos(control, nullptr, ScaleToDpi(spec.left, dpi_), ScaleToDpi(spec.top, dpi_),
+                     ScaleToDpi(spec.width, dpi_), height, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    OnLayoutApplied();
+    InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+void Form::CenterOnScreen() {
+    RECT window{};
+    GetWindowRect(hwnd_, &window);
+    const int width = window.right - window.left;
+    const int height = window.bottom - window.top;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoA(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    const RECT& screen = monitor.rcMonitor;
+    SetWindowPos(hwnd_, nullptr, screen.left + (screen.right - screen.left - width) / 2,
+                 screen.top + (screen.bottom - screen.top - height) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Form::RestoreFocus() {
+    HWND target = focus_;
+    if (target == nullptr || !IsWindow(target) || !IsWindowEnabled(target)) {
+        target = GetNextDlgTabItem(hwnd_, nullptr, FALSE);
+    }
+    if (target != nullptr) SetFocus(target);
+}
+
+COLORREF Form::ColorOf(TextColor color) const {
+    switch (color) {
+    case TextColor::Maroon:
+        return RGB(128, 0, 0);
+    case TextColor::HotLight:
+        return GetSysColor(COLOR_HOTLIGHT);
+    case TextColor::WindowText:
+        break;
+    }
+    return GetSysColor(COLOR_WINDOWTEXT);
+}
+
+LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            HWND focus = GetFocus();
+            if (focus != nullptr && IsChild(hwnd_, focus)) focus_ = focus;
+        } else if (HIWORD(wParam) == 0) {
+            RestoreFocus();
+        }
+        return 0;
+    case WM_SETFOCUS:
+        RestoreFocus();
+        return 0;
+    case DM_GETDEFID: {
+        // Enter clicks the push button that has the focus, and nothing else.
+        HWND focus = GetFocus();
+        if (focus != nullptr && IsChild(hwnd_, focus) && IsPushButton(focus)) {
+            return MAKELRESULT(GetDlgCtrlID(focus), DC_HASDEFID);
+        }
+        return 0;
+    }
+    case WM_COMMAND: {
+        const int id = LOWORD(wParam);
+        if (lParam == 0 && (id == IDOK || id == IDCANCEL)) return 0;  // Enter or Escape elsewhere
+        OnCommand(id, HIWORD(wParam), reinterpret_cast<HWND>(lParam));
+        return 0;
+    }
+    case WM_CLOSE:
+        OnClose();
+        return 0;
+    case WM_CTLCOLORSTATIC: {
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        const ControlSpec* spec = SpecOf(reinterpret_cast<HWND>(lParam));
+        SetTextColor(dc, ColorOf(spec != nullptr ? spec->color : TextColor::WindowText));
+        SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+    }
+    case WM_SETCURSOR: {
+        const ControlSpec* spec = SpecOf(reinterpret_cast<HWND>(wParam));
+        if (spec != nullptr && spec->clickable && LOWORD(lParam) == HTCLIENT) {
+            SetCursor(LoadCursorA(nullptr, MAKEINTRESOURCEA(32649)));  // IDC_HAND
+            return TRUE;
+        }
+        break;
+    }
+    case WM_DRAWITEM: {
+        const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        const ControlSpec* spec = SpecOf(item.hwndItem);
+        if (spec != nullptr && spec->kind == ControlKind::Rule) {
+            RECT line = item.rcItem;
+            FillRect(item.hDC, &line, GetSysColorBrush(COLOR_BTNFACE));
+            DrawEdge(item.hDC, &line, EDGE_ETCHED, BF_TOP);
+        } else {
+            OnDrawItem(item);
+        }
+        return TRUE;
+    }
+    case WM_MEASUREITEM: {
+        auto& item = *reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        if (item.CtlType == ODT_COMBOBOX) {
+            item.itemHeight = static_cast<UINT>(ScaleToDpi(kComboItemHeight, dpi_));
+            return TRUE;
+        }
+        break;
+    }
+    case kWmDpiChanged: {
+        dpi_ = LOWORD(wParam);
+        const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
+        SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        ApplyLayout();
+        return 0;
+    }
+    default:
+        break;
+    }
+    return DefWindowProcA(hwnd_, message, wParam, lParam);
+}
+
+LRESULT CALLBACK Form::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* form = static_cast<Form*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+        form->hwnd_ = window;
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+    }
+    auto* form = reinterpret_cast<Form*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (form == nullptr) return DefWindowProcA(window, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        form->hwnd_ = nullptr;
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+    return Guarded(window, LRESULT{0}, [&] { return form->HandleMessage(message, wParam, lParam); });
+}
+
+}  // namespace quorvane

@@ -1,0 +1,100 @@
+#pragma once
+// Start-up and the main window: the adapter list, the five aspect lists with
+// their add and remove buttons, the suggested set, Save and the web links.
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/AspectLists.h"
+#include "store/DeviceList.h"
+#include "store/RegistryBackend.h"
+#include "ui/Form.h"
+
+namespace quorvane {
+
+class Application;
+class TForm2;
+
+inline constexpr const char* kForm1Class = "TForm1";
+
+// The texts of the main window's own message boxes.
+inline constexpr std::string_view kInformationCaption = "Information";
+inline constexpr std::string_view kNoDevicesText = "No compatible devices found!";
+inline constexpr std::string_view kSavedText = "Custom resolutions saved.\r\rNote: Changes will take effect after re-boot!";
+inline constexpr std::string_view kNothingSavedText =
+    "Nothing was saved: no display adapter is selected, or its registry key could not be opened.";
+inline constexpr std::string_view kConfirmCaption = "Confirm";
+inline constexpr std::string_view kIncompleteLoadQuestion =
+    "Some of the custom resolutions stored for this display adapter could not be read, so the lists "
+    "do not show all of them. Saving replaces all stored values, the unread ones included, by the "
+    "lists as shown.\r\rSave anyway?";
+
+class TForm1 : public Form {
+public:
+    // Creates the window, hidden, and runs FormCreate; an error that ends
+    // FormCreate is shown in the error box and the window stays as far as it
+    // was filled.
+    TForm1(Application& application, RegistryBackend& registry);
+
+    void SetAddDialog(TForm2* dialog) { dialog_ = dialog; }
+
+    // The working data the window shows.
+    const AspectLists& Lists() const { return lists_; }
+    const std::vector<DeviceEntry>& Devices() const { return devices_; }
+    // True when the last load of the selected adapter stopped on an error.
+    bool LastLoadIncomplete() const { return loadIncomplete_; }
+    HWND ListBoxOf(AspectClass aspect) const;
+
+    // Adds the text to the class's list unless an equal entry is there
+    // (AddIfAbsent), and shows it at its place.
+    void AddMode(AspectClass aspect, std::string_view modeText);
+    void ShowAndBringToFront();
+
+    // Handlers.
+    void FormCreate();
+    void JvComboBoxDevicesChange();
+    void Label4Click();
+    void Button1Click();
+    void JvSpeedButton1Click();
+    void JvSpeedButton2Click();
+    void JvSpeedButton3Click();
+    void JvSpeedButton4Click();
+    void JvSpeedButton5Click();
+    void JvSpeedButton6Click();
+    void JvSpeedButton7Click();
+    void JvSpeedButton8Click();
+    void JvSpeedButton9Click();
+    void JvSpeedButton10Click();
+    void Label5Click();
+    void Image3Click();
+    void Image4Click();
+
+protected:
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnCommand(int id, int code, HWND control) override;
+    void OnClose() override;
+    void OnDrawItem(const DRAWITEMSTRUCT& item) override;
+
+private:
+    std::optional<std::string> SelectedDeviceKey() const;
+    void ShowDevices(const std::vector<DeviceEntry>& found);
+    void LoadSelectedAdapter();
+    void ShowList(AspectClass aspect);
+    void ShowAllLists();
+    void ShowSaveList();
+    void RemoveSelectedOf(AspectClass aspect);
+    void OpenAddDialog(AspectClass aspect);
+    void DrawDeviceItem(const DRAWITEMSTRUCT& item) const;
+
+    Application& application_;
+    RegistryBackend& registry_;
+    TForm2* dialog_ = nullptr;
+    AspectLists lists_;
+    std::vector<DeviceEntry> devices_;
+    bool loadIncomplete_ = false;
+};
+
+}  // namespace quorvane

@@ -1,0 +1,114 @@
+#include "ui/Unit2.h"
+
+#include <string>
+
+#include "model/ModeText.h"
+#include "ui/Application.h"
+#include "ui/IntegerText.h"
+#include "ui/MessageBoxes.h"
+#include "ui/Unit1.h"
+
+namespace quorvane {
+namespace {
+
+// A fixed dialog frame without icon; the close box is the only title-bar button.
+constexpr DWORD kForm2Style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr DWORD kForm2ExStyle = WS_EX_DLGMODALFRAME;
+
+}  // namespace
+
+TForm2::TForm2(Application& application, TForm1& mainForm)
+    : Form(kForm2Layout, kForm2ClientWidth, kForm2ClientHeight), mainForm_(mainForm) {
+    RegisterFormClass(application.Instance(), kForm2Class, nullptr);
+    Create(application.Instance(), kForm2Class, kForm2InitialTitle, kForm2Style, kForm2ExStyle,
+           mainForm.Handle());
+    application.AddForm(hwnd_);
+    SetFocusOnActivate(Control(form2::Edit1));
+}
+
+void TForm2::OpenFor(AspectClass aspect) {
+    HWND main = mainForm_.Handle();
+    EnableWindow(main, FALSE);
+    try {
+        SetWindowTextA(hwnd_, std::string(InfoOf(aspect).dialogCaption).c_str());
+        SetWindowTextA(Control(form2::Edit1), "");  // a change of the width: Edit1Change runs
+        SetWindowTextA(Control(form2::Edit2), "");
+        FormShow();
+        if (!placed_) {
+            CenterOnScreen();
+            placed_ = true;
+        }
+        ShowWindow(hwnd_, SW_SHOW);
+        SetForegroundWindow(hwnd_);
+    } catch (...) {
+        EnableWindow(main, TRUE);
+        throw;
+    }
+}
+
+void TForm2::FormShow() {
+    HWND width = Control(form2::Edit1);
+    SetFocusOnActivate(width);
+    SetFocus(width);
+    // Only the X:X dialog lets the user type the height.
+    const bool free = TextOf(hwnd_) == InfoOf(AspectClass::Other).dialogCaption;
+    SendMessageA(Control(form2::Edit2), EM_SETREADONLY, free ? FALSE : TRUE, 0);
+}
+
+void TForm2::Edit1Change() {
+    try {
+        const std::string title = TextOf(hwnd_);
+        AspectClass aspect = AspectClass::Other;
+        for (AspectClass candidate : {AspectClass::Ratio5x4, AspectClass::Ratio4x3, AspectClass::Ratio16x10,
+                                      AspectClass::Ratio16x9}) {
+            if (title == InfoOf(candidate).dialogCaption) {
+                aspect = candidate;
+                break;
+            }
+        }
+        const std::string widthText = TextOf(Control(form2::Edit1));
+        if (widthText.empty()) return;
+        const auto width = ReadIntegerText(widthText);
+        if (!width) return;
+        SetWindowTextA(Control(form2::Edit2), std::to_string(EvenHeight(*width, aspect)).c_str());
+    } catch (...) {
+        // The proposal is a help only: a failure leaves the height as it is.
+    }
+}
+
+void TForm2::Button1Click() {
+    if (const auto aspect = AspectClassFromCaption(TextOf(hwnd_))) {
+        const std::string width = TextOf(Control(form2::Edit1));
+        const std::string height = TextOf(Control(form2::Edit2));
+        const std::string refresh = TextOf(Control(form2::Edit3));
+        if (!width.empty() && !height.empty() && !refresh.empty()) {
+            const std::string modeText = JoinModeText(width, height, refresh);
+            const std::string fault = ModeTextFault(modeText);
+            if (!fault.empty()) {
+                // A record cannot hold it: say why and let the user mend it.
+                ShowMessageBox(hwnd_, fault, kInformationCaption, MB_OK | MB_ICONERROR);
+                return;
+            }
+            mainForm_.AddMode(*aspect, modeText);
+        }
+    }
+    SendMessageA(hwnd_, WM_CLOSE, 0, 0);
+}
+
+void TForm2::FormClose() {
+    EnableWindow(mainForm_.Handle(), TRUE);
+    mainForm_.ShowAndBringToFront();
+    ShowWindow(hwnd_, SW_HIDE);  // hidden, not destroyed: its texts and place stay
+}
+
+void TForm2::OnCommand(int id, int code, HWND) {
+    if (id == form2::Edit1 && code == EN_CHANGE) {
+        Edit1Change();
+    } else if (id == form2::Button1 && code == BN_CLICKED) {
+        Button1Click();
+    }
+}
+
+void TForm2::OnClose() { FormClose(); }
+
+}  // namespace quorvane
