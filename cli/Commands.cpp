@@ -209,10 +209,6 @@ AspectClass ClassFromLabel(const std::string& label) {
 void CheckModes(const std::vector<std::string>& modes) {
     for (const std::string& mode : modes) {
         if (const std::string fault = ModeTextFault(mode); !fault.empty()) throw CliError(kExitUsage, fault);
-        const ModeTextParts parts = SplitModeText(mode);
-        if (std::stoi(parts.height) == 0) {
-            throw CliError(kExitUsage, "'" + mode + "' has the height 0: the driver's record would not load again");
-        }
     }
 }
 

@@ -1,0 +1,346 @@
+// Every command of quorvane-cli against a .reg file and an offline hive.
+#include <nlohmann/json.hpp>
+
+#include "cli/ModeRun.h"
+#include "model/AspectLists.h"
+#include "store/CustomModes.h"
+#include "store/AnsiText.h"
+#include "store/DeviceList.h"
+#include "tests/cli/CliFixture.h"
+
+namespace quorvane::test {
+namespace {
+
+using Cli = CliFixture;
+
+std::vector<std::string> ModesOf(const nlohmann::json& adapter, const std::string& label) {
+    for (const auto& list : adapter["lists"]) {
+        if (list["label"] == label) return list["modes"].get<std::vector<std::string>>();
+    }
+    return {};
+}
+
+nlohmann::json ShowJson(Cli& cli, std::vector<std::string> args) {
+    args.insert(args.begin(), {"show", "--json"});
+    const CliRun run = cli.Run(args);
+    EXPECT_EQ(run.code, 0) << run.err;
+    return nlohmann::json::parse(run.out);
+}
+
+// What the window's save writes for the stored values of 0001 after `edit`.
+std::vector<NamedValue> WindowSaveOf(const std::vector<NamedValue>& stored, const std::function<void(AspectLists&)>& edit) {
+    MemoryRegistry memory;
+    const std::string key = cli::AdapterKeyPath("0001");
+    memory.CreateKey(key);
+    for (const NamedValue& value : stored) memory.SetValue(key, value.name, value.type, value.bytes);
+    AspectLists lists;
+    LoadCustomModes(memory, std::string("0001"), lists);
+    edit(lists);
+    SaveCustomModes(memory, std::string("0001"), lists);
+    return cli::ReadModeRun(memory, "0001");
+}
+
+TEST_P(Cli, AdaptersInScanOrderWithTheLastAsDefault) {
+    const CliRun text = Run({"adapters"});
+    EXPECT_EQ(text.code, 0) << text.err;
+    EXPECT_EQ(text.out,
+              "0000  Microsoft Basic Display Adapter\n"
+              "0001  AMD Radeon HD 7800 Series\n"
+              "0002  AMD Radeon RX 580 Series  (default)\n");
+    const nlohmann::json json = nlohmann::json::parse(Run({"adapters", "--json"}).out);
+    EXPECT_EQ(json["adapters"].size(), 3u);
+    EXPECT_EQ(json["adapters"][1]["key"], "0001");
+    EXPECT_EQ(json["adapters"][1]["description"], "AMD Radeon HD 7800 Series");
+    EXPECT_EQ(json["default"], "0002");
+}
+
+TEST_P(Cli, ShowFilesEachRecordUnderItsClass) {
+    const nlohmann::json last = ShowJson(*this, {})["adapters"];
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_EQ(last[0]["key"], "0002");
+    EXPECT_EQ(ModesOf(last[0], "4:3"), std::vector<std::string>{"1024x768 60Hz"});
+    EXPECT_EQ(ModesOf(last[0], "16:10"), std::vector<std::string>{"1680x1050 60Hz"});
+    EXPECT_EQ(ModesOf(last[0], "16:9"), std::vector<std::string>{"1366x768 60Hz"});
+    EXPECT_EQ(ModesOf(last[0], "Other"), std::vector<std::string>{"720x480 60Hz"});
+    EXPECT_TRUE(last[0]["error"].is_null());
+
+    const nlohmann::json radeons = ShowJson(*this, {"--adapter-match", "radeon"})["adapters"];
+    ASSERT_EQ(radeons.size(), 2u);
+    EXPECT_EQ(ModesOf(radeons[0], "16:9"), (std::vector<std::string>{"1920x1080 60Hz", "1920x1080 75Hz"}));
+
+    const CliRun text = Run({"show", "--adapter", "1"});
+    EXPECT_EQ(text.out,
+              "Adapter 0001: AMD Radeon HD 7800 Series\n"
+              "  5:4    1280x1024 60Hz\n"
+              "  4:3    -\n"
+              "  16:10  1440x900 60Hz\n"
+              "  16:9   1920x1080 60Hz\n"
+              "         1920x1080 75Hz\n"
+              "  Other  -\n");
+}
+
+TEST_P(Cli, AddWritesTheBytesOfASaveFromTheWindow) {
+    const std::vector<NamedValue> before = RunOf("0001");
+    const CliRun run = Run({"add", "2560x1080 60Hz", "1280x1024 75Hz", "800x600 60Hz", "--adapter", "0001"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::vector<NamedValue> expected = WindowSaveOf(before, [](AspectLists& lists) {
+        lists.ListOf(AspectClass::Other).AddIfAbsent("2560x1080 60Hz");
+        lists.ListOf(AspectClass::Ratio5x4).AddIfAbsent("1280x1024 75Hz");
+        lists.ListOf(AspectClass::Ratio4x3).AddIfAbsent("800x600 60Hz");
+    });
+    EXPECT_EQ(RunOf("0001"), expected);
+    EXPECT_EQ(RunOf("0001").size(), 1u);
+}
+
+TEST_P(Cli, AddFilesUnderTheClassNamed) {
+    ASSERT_EQ(Run({"add", "1920x1080 30Hz", "--class", "other"}).code, 0);
+    // Stored records carry no class: the next load files it by its ratio.
+    EXPECT_EQ(ModesOf(ShowJson(*this, {})["adapters"][0], "16:9"),
+              (std::vector<std::string>{"1366x768 60Hz", "1920x1080 30Hz"}));
+}
+
+TEST_P(Cli, BadInputIsRefusedAndNothingWritten) {
+    const struct {
+        std::vector<std::string> args;
+        int code;
+        std::string error;
+    } cases[] = {
+        {{"add", "1920x1080 60hz"}, 2, "is not a resolution of the form"},
+        {{"add", "12345x1080 60Hz"}, 2, "width"},
+        {{"add", "1920x0 60Hz"}, 2, "height must be above zero"},
+        {{"add", "1920x1080 60Hz", "--class", "21:9"}, 2, "--class '21:9' is no class"},
+        {{"add", "1920x1080 60Hz", "--adapter", "1", "--adapter-match", "AMD"}, 2, "excludes"},
+        {{"add", "1920x1080 60Hz", "--adapter", "0007"}, 1, "no adapter with the key '0007'"},
+        {{"clear", "--adapter-match", "GeForce"}, 1, "contains 'GeForce'"},
+        {{"add"}, 2, "MODE"},
+        {{"frobnicate"}, 2, "subcommand is required"},
+        {{}, 2, "subcommand"},
+    };
+    const std::string before = ReadBytes(File());
+    for (const auto& c : cases) {
+        const CliRun run = Run(c.args);
+        EXPECT_EQ(run.code, c.code) << run.err;
+        EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(ReadBytes(File()), before) << run.err;
+    }
+}
+
+TEST_P(Cli, RemoveTakesTheEntryFromItsList) {
+    ASSERT_EQ(Run({"remove", "1920x1080 75HZ", "--adapter", "0001"}).code, 0);
+    EXPECT_EQ(ModesOf(ShowJson(*this, {"--adapter", "0001"})["adapters"][0], "16:9"),
+              std::vector<std::string>{"1920x1080 60Hz"});
+
+    const std::string before = ReadBytes(File());
+    const CliRun absent = Run({"remove", "640x480 60Hz", "--adapter", "0001"});
+    EXPECT_EQ(absent.code, 0);
+    EXPECT_NE(absent.err.find("640x480 60Hz is not listed"), std::string::npos);
+    EXPECT_NE(absent.out.find("nothing to change"), std::string::npos);
+    EXPECT_EQ(ReadBytes(File()), before);
+}
+
+TEST_P(Cli, SuggestAndClearWriteWholeBlocks) {
+    ASSERT_EQ(Run({"suggest", "--adapter-match", "Radeon"}).code, 0);
+    for (const char* key : {"0001", "0002"}) {
+        const std::vector<NamedValue> run = RunOf(key);
+        ASSERT_EQ(run.size(), 3u) << key;
+        for (const NamedValue& value : run) EXPECT_EQ(value.bytes.size(), 64u);
+    }
+    ASSERT_EQ(Run({"clear"}).code, 0);
+    const std::vector<NamedValue> cleared = RunOf("0002");
+    ASSERT_EQ(cleared.size(), 1u);
+    EXPECT_EQ(cleared[0].bytes, std::vector<std::uint8_t>(64, 0));
+    EXPECT_EQ(RunOf("0001").size(), 3u);
+}
+
+TEST_P(Cli, DryRunShowsTheValuesAndWritesNothing) {
+    StoreValue("0001", {"DALNonStandardModesBCD2", win32::kRegBinary, RecordsOf({"640x480 60Hz"})});
+    const std::string before = ReadBytes(File());
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"add", "2560x1440 60Hz"}, {"remove", "1920x1080 75Hz"}, {"suggest"}, {"clear"}}) {
+        std::vector<std::string> full = args;
+        full.insert(full.end(), {"--adapter", "0001", "--dry-run"});
+        const CliRun run = Run(full);
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_NE(run.out.find("Dry run: nothing was written."), std::string::npos) << run.out;
+        EXPECT_EQ(ReadBytes(File()), before) << args[0];
+    }
+    const CliRun clear = Run({"clear", "--adapter", "0001", "--dry-run", "--json"});
+    const nlohmann::json plan = nlohmann::json::parse(clear.out)["adapters"][0]["plan"];
+    EXPECT_EQ(plan["deleted"], nlohmann::json::array({"DALNonStandardModesBCD2"}));
+    ASSERT_EQ(plan["written"].size(), 1u);
+    EXPECT_EQ(plan["written"][0]["name"], "DALNonStandardModesBCD1");
+    std::string zeros = "00";
+    for (int i = 1; i < 64; ++i) zeros += " 00";
+    EXPECT_EQ(plan["written"][0]["data"], zeros);
+}
+
+TEST_P(Cli, UnreadableStoredValuesAreNotDroppedWithoutForce) {
+    std::vector<std::uint8_t> broken = RecordsOf({"800x600 60Hz"});
+    broken[0] = 0x1A;  // not a decimal digit
+    StoreValue("0002", {"DALNonStandardModesBCD2", win32::kRegBinary, broken});
+    const std::string before = ReadBytes(File());
+
+    const CliRun show = Run({"show"});
+    EXPECT_EQ(show.code, 1);
+    EXPECT_NE(show.out.find("1024x768 60Hz"), std::string::npos);  // what was read before it
+    EXPECT_NE(show.err.find("'1A00' is not a valid integer value"), std::string::npos) << show.err;
+
+    const CliRun add = Run({"add", "1920x1080 60Hz"});
+    EXPECT_EQ(add.code, 1);
+    EXPECT_NE(add.err.find("--force"), std::string::npos) << add.err;
+    EXPECT_EQ(ReadBytes(File()), before);
+
+    const CliRun forced = Run({"add", "1920x1080 60Hz", "--force"});
+    EXPECT_EQ(forced.code, 0) << forced.err;
+    EXPECT_NE(forced.err.find("warning"), std::string::npos);
+    EXPECT_EQ(Run({"show"}).code, 0);
+}
+
+TEST_P(Cli, ExportThenImportRoundTripsByteForByte) {
+    ASSERT_EQ(Run({"suggest", "--adapter", "0001"}).code, 0);
+    const std::filesystem::path first = dir_ / "first.reg";
+    const std::filesystem::path second = dir_ / "second.reg";
+    ASSERT_EQ(Run({"export", first.string(), "--adapter", "0001"}).code, 0);
+    const std::vector<NamedValue> exported = RunOf("0001");
+    ASSERT_EQ(exported.size(), 3u);
+    ASSERT_EQ(Run({"clear", "--adapter", "0001"}).code, 0);
+    const CliRun import = Run({"import", first.string(), "--adapter", "0001"});
+    ASSERT_EQ(import.code, 0) << import.err;
+    ASSERT_EQ(Run({"export", second.string(), "--adapter", "0001"}).code, 0);
+    EXPECT_EQ(ReadBytes(first), ReadBytes(second));
+    EXPECT_EQ(RunOf("0001"), exported);
+
+    // regedit's form: UTF-16LE with a byte-order mark, CRLF, the numbers after the run deleted up to 64.
+    const std::string bytes = ReadBytes(first);
+    EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+    for (const char* line : {"\"DALNonStandardModesBCD3\"=hex:19,20,10,80,", "\"DALNonStandardModesBCD4\"=-\r\n",
+                             "\"DALNonStandardModesBCD64\"=-\r\n\r\n"}) {
+        EXPECT_NE(bytes.find(Utf16LeFromAnsi(line)), std::string::npos) << line;
+    }
+    EXPECT_EQ(bytes.find(Utf16LeFromAnsi("DALNonStandardModesBCD65")), std::string::npos);
+}
+
+TEST_P(Cli, ImportOfAnyStoredRunGivesTheSameLists) {
+    // Two part-filled values, as another program may leave them.
+    StoreValue("0001", {"DALNonStandardModesBCD2", win32::kRegBinary, RecordsOf({"640x480 60Hz", "800x600 75Hz"})});
+    const nlohmann::json before = ShowJson(*this, {"--adapter", "0001"});
+    const std::filesystem::path file = dir_ / "run.reg";
+    ASSERT_EQ(Run({"export", file.string(), "--adapter", "0001"}).code, 0);
+    ASSERT_EQ(Run({"import", file.string(), "--adapter", "0002"}).code, 0);
+    nlohmann::json after = ShowJson(*this, {"--adapter", "0002"});
+    after["adapters"][0]["key"] = "0001";
+    after["adapters"][0]["description"] = before["adapters"][0]["description"];
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(RunOf("0002").size(), 1u);
+}
+
+TEST_P(Cli, ImportIntoEveryMatchingAdapter) {
+    const std::filesystem::path file = dir_ / "run.reg";
+    ASSERT_EQ(Run({"export", file.string(), "--adapter", "0001"}).code, 0);
+    const CliRun run = Run({"import", file.string(), "--adapter-match", "Radeon"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(RunOf("0002"), RunOf("0001"));
+    EXPECT_EQ(Run({"export", file.string(), "--adapter-match", "Radeon"}).code, 2);
+}
+
+constexpr const char* kHeader =
+    "Windows Registry Editor Version 5.00\r\n\r\n"
+    "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E968-E325-11CE-BFC1-08002BE10318}\\0001]\r\n";
+constexpr const char* kGoodValue = "\"DALNonStandardModesBCD1\"=hex:19,20,10,80,00,00,00,60\r\n";
+
+TEST_P(Cli, ImportRefusesAnythingButOneAdaptersRun) {
+    const struct {
+        std::string name;
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {"other key", "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor]\r\n" +
+                          std::string(kGoodValue), "line 3: the key HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor is not"},
+        {"second key", std::string(kHeader) + kGoodValue +
+                           "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E968-E325-11CE-BFC1-08002BE10318}\\0002]\r\n",
+         "line 5: a second key"},
+        {"key deletion", std::string(kHeader) +
+                             "[-HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E968-E325-11CE-BFC1-08002BE10318}\\0001]\r\n",
+         "line 4: the file deletes a key"},
+        {"other value", std::string(kHeader) + kGoodValue + "\"DriverDesc\"=\"Mine\"\r\n", "line 5: the value \"DriverDesc\""},
+        {"leading zero", std::string(kHeader) + "\"DALNonStandardModesBCD01\"=hex:00\r\n", "line 4"},
+        {"string type", std::string(kHeader) + "\"DALNonStandardModesBCD1\"=\"1920x1080\"\r\n", "line 4: the value \"DALNonStandardModesBCD1\" is not hex:"},
+        {"bad record", std::string(kHeader) + "\"DALNonStandardModesBCD1\"=hex:19,20,10,80,00,00,00,60,\\\r\n  1a,20,10,80,00,00,00,60\r\n",
+         "line 4: the value \"DALNonStandardModesBCD1\", resolution 2, cannot be read: '1A20'"},
+        {"zero height", std::string(kHeader) + "\"DALNonStandardModesBCD1\"=hex:19,20,00,00,00,00,00,60\r\n", "Floating point division by zero"},
+        {"gap", std::string(kHeader) + kGoodValue + "\"DALNonStandardModesBCD3\"=hex:19,20,10,80,00,00,00,60\r\n", "line 5: the value DALNonStandardModesBCD3 follows a gap"},
+        {"twice", std::string(kHeader) + kGoodValue + kGoodValue, "line 5: the value \"DALNonStandardModesBCD1\" stands twice"},
+        {"deleted inside", std::string(kHeader) + kGoodValue + "\"DALNonStandardModesBCD1\"=-\r\n", "stands twice"},
+        {"too long", std::string(kHeader) + "\"DALNonStandardModesBCD1\"=hex:" + [] {
+             std::string hex;
+             for (int i = 0; i < 520; ++i) hex += i ? ",00" : "00";
+             return hex;
+         }() + "\r\n", "520 bytes"},
+        {"no key", "Windows Registry Editor Version 5.00\r\n\r\n", "names no adapter key"},
+        {"cut in a line", std::string(kHeader) + "\"DALNonStandardModesBCD1\"=hex:19,20,10,80,00,00,00,6", "may be cut short"},
+        {"cut in a continuation", std::string(kHeader) + "\"DALNonStandardModesBCD1\"=hex:19,20,10,80,00,00,00,60,\\\r\n", "line"},
+        {"not a registry file", "hello\r\n", "line 1"},
+    };
+    const std::string before = ReadBytes(File());
+    const std::filesystem::path file = dir_ / "in.reg";
+    for (const auto& c : cases) {
+        WriteBytes(file, c.text);
+        const CliRun run = Run({"import", file.string(), "--adapter", "0001"});
+        EXPECT_EQ(run.code, 2) << c.name << ": " << run.err;
+        EXPECT_NE(run.err.find(c.error), std::string::npos) << c.name << ": " << run.err;
+        EXPECT_NE(run.err.find(file.string()), std::string::npos) << c.name << ": " << run.err;
+        EXPECT_EQ(ReadBytes(File()), before) << c.name;
+    }
+}
+
+TEST_P(Cli, ImportRefusesATruncatedExport) {
+    const std::filesystem::path file = dir_ / "run.reg";
+    ASSERT_EQ(Run({"export", file.string(), "--adapter", "0001"}).code, 0);
+    const std::string whole = ReadBytes(file);
+    const std::string before = ReadBytes(File());
+    for (std::size_t cut : {whole.size() - 1, whole.size() - 3, whole.size() / 2, whole.size() / 2 + 1, std::size_t{300}}) {
+        WriteBytes(file, whole.substr(0, cut));
+        const CliRun run = Run({"import", file.string(), "--adapter", "0001"});
+        EXPECT_EQ(run.code, 2) << cut << ": " << run.err;
+        EXPECT_EQ(ReadBytes(File()), before) << cut;
+    }
+}
+
+#ifdef _WIN32
+const auto kKinds = ::testing::Values(RegistryKind::RegFile);
+#else
+const auto kKinds = ::testing::Values(RegistryKind::RegFile, RegistryKind::Hive);
+#endif
+INSTANTIATE_TEST_SUITE_P(Registry, Cli, kKinds, KindName);
+
+TEST(Cli_Help, HelpForTheToolAndEachCommand) {
+    const CliRun help = RunTool({"--help"});
+    EXPECT_EQ(help.code, 0);
+    for (const char* word : {"adapters", "show", "add", "remove", "suggest", "clear", "export", "import", "--registry",
+                             "Exit codes"}) {
+        EXPECT_NE(help.out.find(word), std::string::npos) << word;
+    }
+    const CliRun add = RunTool({"add", "--help"});
+    EXPECT_EQ(add.code, 0);
+    EXPECT_NE(add.out.find("--class"), std::string::npos) << add.out;
+    EXPECT_NE(add.out.find("--dry-run"), std::string::npos) << add.out;
+}
+
+#ifndef _WIN32
+TEST(Cli_Sources, LinuxNeedsARegistryNamed) {
+    const CliRun run = RunTool({"adapters"});
+    EXPECT_EQ(run.code, 2);
+    EXPECT_NE(run.err.find("--registry FILE.reg or --hive"), std::string::npos);
+}
+#endif
+
+TEST(Cli_Sources, UnreadableFilesAreRegistryErrors) {
+    TempDir dir;
+    const CliRun missing = RunTool({"--registry", (dir / "missing.reg").string(), "adapters"});
+    EXPECT_EQ(missing.code, 1) << missing.err;
+    EXPECT_NE(missing.err.find("missing.reg"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quorvane::test

@@ -1,0 +1,119 @@
+#include "tests/cli/CliFixture.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "cli/Backends.h"
+#include "cli/Cli.h"
+#include "cli/ModeRun.h"
+#include "model/AspectLists.h"
+#include "model/ModeRecord.h"
+#include "store/DeviceList.h"
+#include "store/RegFile.h"
+#ifndef _WIN32
+#include "tests/cli/HiveBuilder.h"
+#endif
+
+namespace quorvane::test {
+
+namespace {
+
+const std::string kCurrentClassKey = std::string(DisplayClassKey).substr(0, DisplayClassKey.size() - 1);
+
+}  // namespace
+
+CliRun RunTool(const std::vector<std::string>& args) {
+    std::ostringstream out;
+    std::ostringstream err;
+    CliRun run;
+    run.code = cli::RunCli(args, out, err);
+    run.out = out.str();
+    run.err = err.str();
+    return run;
+}
+
+std::string ReadBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void WriteBytes(const std::filesystem::path& file, const std::string& bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::uint8_t> RecordsOf(const std::vector<std::string>& modes) {
+    SaveList list;
+    for (const std::string& mode : modes) list.Append(mode);
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t offset = 0; offset < modes.size(); offset += kRecordsPerBlock) {
+        const ModeBlock block = PackModeBlock(list, offset);
+        bytes.insert(bytes.end(), block.begin(), block.end());
+    }
+    return bytes;
+}
+
+void AddDemoAdapters(MemoryRegistry& registry, const std::string& classKey) {
+    registry.SetString(classKey + "\\0000", "DriverDesc", "Microsoft Basic Display Adapter");
+    registry.SetString(classKey + "\\0001", "DriverDesc", "AMD Radeon HD 7800 Series");
+    registry.SetValue(classKey + "\\0001", "DALNonStandardModesBCD1", win32::kRegBinary,
+                      RecordsOf({"1280x1024 60Hz", "1440x900 60Hz", "1920x1080 60Hz", "1920x1080 75Hz"}));
+    registry.SetString(classKey + "\\0002", "DriverDesc", "AMD Radeon RX 580 Series");
+    registry.SetValue(classKey + "\\0002", "DALNonStandardModesBCD1", win32::kRegBinary,
+                      RecordsOf({"1024x768 60Hz", "1680x1050 60Hz", "1366x768 60Hz", "720x480 60Hz"}));
+}
+
+void CliFixture::SetUp() {
+    if (GetParam() == RegistryKind::RegFile) {
+        AddDemoAdapters(registry_, kCurrentClassKey);
+        file_ = dir_ / "registry.reg";
+    } else {
+#ifndef _WIN32
+        registry_ = SystemRegistry(0);
+        AddDemoAdapters(registry_, std::string(kClassKey001));
+        file_ = dir_ / "SYSTEM";
+#endif
+    }
+    StoreValue("0000", {"Unrelated", win32::kRegDword, {1, 0, 0, 0}});
+}
+
+void CliFixture::StoreValue(const std::string& deviceKey, const NamedValue& value) {
+    if (GetParam() == RegistryKind::RegFile) {
+        registry_.SetValue(kCurrentClassKey + "\\" + deviceKey, value.name, value.type, value.bytes);
+        WriteBytes(file_, FormatRegFile(ExportKey(registry_, "SYSTEM")));
+    } else {
+#ifndef _WIN32
+        registry_.SetValue(std::string(kClassKey001) + "\\" + deviceKey, value.name, value.type, value.bytes);
+        WriteHive(registry_, file_);
+#endif
+    }
+}
+
+std::vector<std::string> CliFixture::SourceArgs() const {
+    return {GetParam() == RegistryKind::RegFile ? "--registry" : "--hive", file_.string()};
+}
+
+CliRun CliFixture::Run(std::vector<std::string> args) {
+    const std::vector<std::string> source = SourceArgs();
+    args.insert(args.begin(), source.begin(), source.end());
+    return RunTool(args);
+}
+
+std::vector<NamedValue> CliFixture::RunOf(const std::string& deviceKey) {
+    cli::SourceOptions options;
+    if (GetParam() == RegistryKind::RegFile) {
+        options.registryFile = file_;
+    } else {
+        options.hiveFile = file_;
+    }
+    std::unique_ptr<cli::RegistrySource> source = cli::OpenSource(options, false);
+    return cli::ReadModeRun(source->Backend(), deviceKey);
+}
+
+std::string KindName(const ::testing::TestParamInfo<RegistryKind>& info) {
+    return info.param == RegistryKind::RegFile ? "RegFile" : "Hive";
+}
+
+}  // namespace quorvane::test

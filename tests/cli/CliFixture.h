@@ -1,0 +1,63 @@
+#pragma once
+// Runs quorvane-cli in the test process against a registry held in a file:
+// a .reg file, or (Linux) an offline SYSTEM hive, both made from the same
+// adapters.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "store/MemoryRegistry.h"
+#include "tests/cli/TempDir.h"
+
+namespace quorvane::test {
+
+struct CliRun {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the tool with `args` (no program name).
+CliRun RunTool(const std::vector<std::string>& args);
+
+std::string ReadBytes(const std::filesystem::path& file);
+void WriteBytes(const std::filesystem::path& file, const std::string& bytes);
+
+// The adapters of the fixtures, below `classKey`: 0000 "Microsoft Basic
+// Display Adapter" without custom resolutions, 0001 "AMD Radeon HD 7800
+// Series" and 0002 "AMD Radeon RX 580 Series", each with one stored value.
+void AddDemoAdapters(MemoryRegistry& registry, const std::string& classKey);
+
+// The record bytes of a list of resolutions, as one value.
+std::vector<std::uint8_t> RecordsOf(const std::vector<std::string>& modes);
+
+enum class RegistryKind { RegFile, Hive };
+
+class CliFixture : public ::testing::TestWithParam<RegistryKind> {
+public:
+    void SetUp() override;
+
+    // The fixture's registry plus `extra` values on adapter `deviceKey`
+    // (written to the file again).
+    void StoreValue(const std::string& deviceKey, const NamedValue& value);
+
+    // Runs the tool on the fixture's registry.
+    CliRun Run(std::vector<std::string> args);
+
+    // The run of values of an adapter as the file now holds them.
+    std::vector<NamedValue> RunOf(const std::string& deviceKey);
+
+    std::filesystem::path File() const { return file_; }
+    std::vector<std::string> SourceArgs() const;
+
+    TempDir dir_;
+    std::filesystem::path file_;
+    MemoryRegistry registry_;  // what the file was made from
+};
+
+std::string KindName(const ::testing::TestParamInfo<RegistryKind>& info);
+
+}  // namespace quorvane::test
