@@ -37,7 +37,13 @@ public:
 
     long SetValue(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> bytes) override {
         const std::string valueName(name);
-        return RegSetValueExA(key_.Get(), valueName.c_str(), 0, type, bytes.empty() ? nullptr : bytes.data(),
+        // For a string whose last byte is not NUL, RegSetValueExA looks at
+        // the byte after the data and counts it too when it is NUL. The
+        // copy ends in a non-NUL byte past the count, so that nothing is
+        // read beyond the data and exactly `bytes` is stored.
+        std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
+        data.push_back(0xFF);
+        return RegSetValueExA(key_.Get(), valueName.c_str(), 0, type, bytes.empty() ? nullptr : data.data(),
                               static_cast<DWORD>(bytes.size()));
     }
 

@@ -190,6 +190,11 @@ TEST_P(RegistryConformance, RawValuesComeBackAsWritten) {
         {"B", win32::kRegBinary, {0, 0xFF, 0x80}},
         {"M", win32::kRegMultiSz, {'a', 0, 'b', 0, 0}},
         {"Z", win32::kRegBinary, {}},
+        // Strings stay as given: no NUL is added to one that lacks it.
+        {"NoNul", win32::kRegSz, {'A', 'B'}},
+        {"Inner", win32::kRegSz, {'A', 0, 'B'}},
+        {"OpenMulti", win32::kRegMultiSz, {'a', 0, 'b'}},
+        {"EmptySz", win32::kRegSz, {}},
     };
     RegistryAccess registry(Backend(), FullAccess);
     ASSERT_TRUE(registry.OpenRegistryKey(Scratch()));

@@ -74,3 +74,16 @@ NamedValue Block(int n, std::string_view records) {
 }
 
 }  // namespace quorvane::test
+
+namespace quorvane {
+
+void PrintTo(const NamedValue& value, std::ostream* out) {
+    *out << "\"" << value.name << "\" type " << value.type << ", " << value.bytes.size() << " bytes:";
+    static const char digits[] = "0123456789abcdef";
+    for (std::size_t i = 0; i < value.bytes.size() && i < 80; ++i) {
+        *out << ' ' << digits[value.bytes[i] >> 4] << digits[value.bytes[i] & 15];
+    }
+    if (value.bytes.size() > 80) *out << " ...";
+}
+
+}  // namespace quorvane

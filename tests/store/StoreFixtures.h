@@ -4,6 +4,7 @@
 //   Registry(R"([$CLASS\0000]
 //   "DriverDesc"="Adapter")")
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,3 +38,10 @@ std::vector<NamedValue> ValuesFromLines(std::string_view lines);
 NamedValue Block(int n, std::string_view records);
 
 }  // namespace quorvane::test
+
+namespace quorvane {
+
+// Test output: "Name" type 3, 8 bytes: 19 20 10 80 ...
+void PrintTo(const NamedValue& value, std::ostream* out);
+
+}  // namespace quorvane

@@ -125,9 +125,7 @@ const std::vector<LoadCase>& LoadCases() {
 TEST_P(StoreScenarios, LoadFilesEachRecordOrStopsWithTheError) {
     for (const LoadCase& c : LoadCases()) {
         SCOPED_TRACE(c.name);
-        adapter_.reset();  // the live key goes before the next is made
-        adapter_ = GetParam().make();
-        adapter_->Seed(ValuesFromLines(c.seed));
+        FreshAdapter(c.seed);
         AspectLists lists;
         lists.ListOf(AspectClass::Other).AddIfAbsent("1x1 1Hz");  // dropped by every load
         std::string error;
@@ -203,9 +201,7 @@ void Fill(AspectLists& lists, const std::vector<std::pair<AspectClass, const cha
 TEST_P(StoreScenarios, SaveReplacesTheRunOfValues) {
     for (const SaveCase& c : SaveCases()) {
         SCOPED_TRACE(c.name);
-        adapter_.reset();  // the live key goes before the next is made
-        adapter_ = GetParam().make();
-        adapter_->Seed(ValuesFromLines(c.seed));
+        FreshAdapter(c.seed);
         AspectLists lists;
         Fill(lists, c.entries);
         EXPECT_EQ(SaveCustomModes(adapter_->Backend(), adapter_->DeviceKey(), lists), SaveOutcome::Saved);
@@ -257,5 +253,11 @@ TEST_P(StoreScenarios, TenthValueIsNamedWithoutLeadingZeros) {
 }
 
 }  // namespace
+
+void StoreScenarios::FreshAdapter(const std::string& seedLines) {
+    adapter_.reset();
+    adapter_ = GetParam().make();
+    adapter_->Seed(ValuesFromLines(seedLines));
+}
 
 }  // namespace quorvane

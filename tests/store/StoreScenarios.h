@@ -42,6 +42,9 @@ class StoreScenarios : public ::testing::TestWithParam<AdapterTarget> {
 protected:
     void SetUp() override { adapter_ = GetParam().make(); }
     void TearDown() override { adapter_.reset(); }
+    // A new adapter holding the values of these .reg lines; the previous
+    // one (a live key) is removed first.
+    void FreshAdapter(const std::string& seedLines);
     std::unique_ptr<AdapterFixture> adapter_;
 };
 

@@ -60,8 +60,10 @@ std::vector<NamedValue> ScratchRegistryKey::Values() const {
 
 void ScratchRegistryKey::SetValue(const NamedValue& value) {
     UniqueHKey key = CreateKey(path_);
+    std::vector<BYTE> data(value.bytes.begin(), value.bytes.end());
+    data.push_back(0xFF);  // no NUL after the data: the string is stored as given
     const LONG code = RegSetValueExA(key.Get(), value.name.c_str(), 0, value.type,
-                                     value.bytes.empty() ? nullptr : value.bytes.data(),
+                                     value.bytes.empty() ? nullptr : data.data(),
                                      static_cast<DWORD>(value.bytes.size()));
     if (code != ERROR_SUCCESS) throw std::runtime_error("cannot set " + value.name + ": error " + std::to_string(code));
 }
