@@ -294,7 +294,12 @@ std::string Escaped(std::string_view text) {
     return out;
 }
 
-std::string ValueNameText(const std::string& name) { return name.empty() ? "@" : "\"" + Escaped(name) + "\""; }
+std::string ValueNameText(const std::string& name) {
+    if (name.empty()) return "@";
+    std::string text(1, '"');
+    text.append(Escaped(name)).push_back('"');
+    return text;
+}
 
 // A REG_SZ that "text" writes back exactly: one NUL, at the end, no line break.
 bool IsPlainString(const NamedValue& value) {
@@ -394,7 +399,10 @@ std::vector<RegOperation> ExportKey(const MemoryRegistry& registry, std::string_
     std::vector<RegOperation> operations;
     if (!registry.KeyExists(path)) return operations;
     std::string keyPath;
-    for (std::string_view part : SplitRegistryPath(path)) keyPath += (keyPath.empty() ? "" : "\\") + std::string(part);
+    for (std::string_view part : SplitRegistryPath(path)) {
+        if (!keyPath.empty()) keyPath += '\\';
+        keyPath.append(part);
+    }
     std::vector<RegOperation> values = ExportValues(keyPath, registry.ValuesOf(keyPath));
     operations.insert(operations.end(), values.begin(), values.end());
     if (withSubkeys) {
