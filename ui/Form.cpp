@@ -20,11 +20,12 @@ struct KindStyle {
 KindStyle StyleOf(const ControlSpec& spec) {
     switch (spec.kind) {
     case ControlKind::Label:
-        return {"STATIC", SS_LEFT | SS_NOPREFIX | (spec.clickable ? SS_NOTIFY : 0u), 0};
+        return {"STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX | (spec.clickable ? SS_NOTIFY : 0u), 0};
     case ControlKind::Picture:
         return {"STATIC", SS_OWNERDRAW | (spec.clickable ? SS_NOTIFY : 0u), 0};
     case ControlKind::Rule:
-        return {"STATIC", SS_OWNERDRAW, 0};
+        // Clipped by the controls above it, so that a label reaching into it stays whole.
+        return {"STATIC", SS_OWNERDRAW | WS_CLIPSIBLINGS, 0};
     case ControlKind::DropDown:
         return {"COMBOBOX", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL | WS_TABSTOP, 0};
     case ControlKind::SpeedButton:
@@ -37,6 +38,19 @@ KindStyle StyleOf(const ControlSpec& spec) {
         return {"EDIT", ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE};
     }
     return {"STATIC", 0, 0};
+}
+
+// The width of a label's text in its font.
+int TextWidth(HWND label, HFONT font) {
+    const std::string text = Form::TextOf(label);
+    HDC dc = GetDC(label);
+    RECT extent{};
+    {
+        SelectedObject selectFont(dc, font);
+        DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &extent, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    }
+    ReleaseDC(label, dc);
+    return extent.right - extent.left;
 }
 
 bool IsPushButton(HWND control) {
@@ -151,17 +165,22 @@ void Form::ApplyLayout() {
     for (const ControlSpec& spec : layout_) {
         HWND control = Control(spec.id);
         SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(spec.font)), FALSE);
+        int width = ScaleToDpi(spec.width, dpi_);
         int height = ScaleToDpi(spec.height, dpi_);
         if (spec.kind == ControlKind::DropDown) {
             const int item = ScaleToDpi(kComboItemHeight, dpi_);
             SendMessageA(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), item);
             SendMessageA(control, CB_SETITEMHEIGHT, 0, item);
             height += item * kComboDropRows + 2;  // the dropped-down list
+        } else if (spec.kind == ControlKind::Label) {
+            // Like a label that sizes itself: a font wider than the one the
+            // layout was made with widens the label rather than clip its text.
+            width = std::max(width, TextWidth(control, FontFor(spec.font)));
         } else if (spec.kind == ControlKind::List) {
             SendMessageA(control, LB_SETITEMHEIGHT, 0, ScaleToDpi(kListItemHeight, dpi_));
         }
         SetWindowPos(control, nullptr, ScaleToDpi(spec.left, dpi_), ScaleToDpi(spec.top, dpi_),
-                     ScaleToDpi(spec.width, dpi_), height, SWP_NOZORDER | SWP_NOACTIVATE);
+                     width, height, SWP_NOZORDER | SWP_NOACTIVATE);
     }
     OnLayoutApplied();
     InvalidateRect(hwnd_, nullptr, TRUE);

@@ -64,7 +64,7 @@ TEST_F(AddDialog, LayoutAt96Dpi) {
         MapWindowPoints(nullptr, Dialog(), reinterpret_cast<POINT*>(&rect), 2);
         EXPECT_EQ(rect.left, row.left);
         EXPECT_EQ(rect.top, row.top);
-        EXPECT_EQ(rect.right - rect.left, row.width);
+        ExpectWidth(control, rect.right - rect.left, row.width);
         EXPECT_EQ(rect.bottom - rect.top, row.height);
         EXPECT_EQ(TextOf(control), row.text);
         LOGFONTA font{};

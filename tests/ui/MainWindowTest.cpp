@@ -84,11 +84,6 @@ RECT ClientRectOf(HWND control, HWND parent) {
     return rect;
 }
 
-std::string ClassOf(HWND window) {
-    char name[64] = {};
-    GetClassNameA(window, name, sizeof name);
-    return name;
-}
 
 LOGFONTA FontOf(HWND control) {
     LOGFONTA font{};
@@ -121,7 +116,7 @@ TEST_F(MainWindow, EveryControlStandsWhereTheLayoutSays) {
         const RECT rect = ClientRectOf(control, Form().Handle());
         EXPECT_EQ(rect.left, row.left);
         EXPECT_EQ(rect.top, row.top);
-        EXPECT_EQ(rect.right - rect.left, row.width);
+        ExpectWidth(control, rect.right - rect.left, row.width);
         EXPECT_EQ(rect.bottom - rect.top, row.height);
         if (std::string_view(row.windowClass) != "ComboBox") {
             EXPECT_EQ(TextOf(control), row.text);
@@ -466,7 +461,7 @@ TEST_F(MainWindow, DpiChangeScalesEveryPositionSizeAndFontAndBackAgain) {
         const RECT rect = ClientRectOf(Named(row.name), form);
         EXPECT_EQ(rect.left, MulDiv(row.left, 144, 96));
         EXPECT_EQ(rect.top, MulDiv(row.top, 144, 96));
-        EXPECT_EQ(rect.right - rect.left, MulDiv(row.width, 144, 96));
+        ExpectWidth(Named(row.name), rect.right - rect.left, MulDiv(row.width, 144, 96));
         if (std::string_view(row.windowClass) != "ComboBox") {
             EXPECT_EQ(rect.bottom - rect.top, MulDiv(row.height, 144, 96));
         }

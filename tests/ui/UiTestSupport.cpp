@@ -103,6 +103,31 @@ void SetText(HWND window, std::string_view text) {
 
 std::string TextOf(HWND window) { return Form::TextOf(window); }
 
+std::string ClassOf(HWND window) {
+    char name[64] = {};
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+void ExpectWidth(HWND control, int width, int layoutWidth) {
+    if (ClassOf(control) != "Static" || TextOf(control).empty()) {
+        EXPECT_EQ(width, layoutWidth);
+        return;
+    }
+    EXPECT_GE(width, layoutWidth);
+    HDC dc = GetDC(control);
+    HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
+    SIZE extent{};
+    const std::string text = TextOf(control);
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    SelectObject(dc, previous);
+    ReleaseDC(control, dc);
+    EXPECT_LE(extent.cx, width);
+    if (width > layoutWidth) {
+        EXPECT_EQ(width, extent.cx);
+    }
+}
+
 void ProgramFixture::TearDown() {
     program.reset();
     PumpMessages();

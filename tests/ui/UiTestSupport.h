@@ -82,6 +82,12 @@ void TypeKeys(HWND edit, std::string_view keys);            // one EM_REPLACESEL
 void SetText(HWND window, std::string_view text);           // WM_SETTEXT
 
 std::string TextOf(HWND window);
+std::string ClassOf(HWND window);
+
+// Labels have the layout's width, or more where the font at hand is wider
+// than the one the layout was made with (Wine has no "Segoe UI"): their text
+// is never clipped. Other controls have the layout's width exactly.
+void ExpectWidth(HWND control, int width, int layoutWidth);
 
 // A program started over an in-memory registry, with its message boxes
 // answered; the windows go and the queue is emptied after each test.
