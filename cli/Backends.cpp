@@ -38,7 +38,7 @@ public:
             operations.insert(operations.end(), key.begin(), key.end());
         }
         const std::string bytes = FormatRegFile(operations);
-        ReplaceFile(file_, [&](const fs::path& temp) { WriteFileDurably(temp, bytes); });
+        ReplaceFileSafely(file_, [&](const fs::path& temp) { WriteFileDurably(temp, bytes); });
     }
     std::string Describe() const override { return Quoted(file_); }
 
@@ -69,7 +69,7 @@ public:
         ReplaceOptions options;
         if (keepBackup_) options.backup = BackupNameFor(file_);
         try {
-            ReplaceFile(file_, [&](const fs::path& temp) { hive_.WriteTo(temp); }, options);
+            ReplaceFileSafely(file_, [&](const fs::path& temp) { hive_.WriteTo(temp); }, options);
         } catch (const HiveError& error) {
             throw CliError(kExitRegistry, error.what());
         }

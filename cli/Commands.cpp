@@ -330,7 +330,7 @@ void Export(const CommandOptions& options, const fs::path& file, std::ostream& o
     const DeviceEntry& device = devices.front();
     const std::vector<NamedValue> run = ReadModeRun(source->Backend(), device.DeviceKey);
     const std::string bytes = ExportRun(device.DeviceKey, run);
-    ReplaceFile(file, [&](const fs::path& temp) { WriteFileDurably(temp, bytes); });
+    ReplaceFileSafely(file, [&](const fs::path& temp) { WriteFileDurably(temp, bytes); });
     if (options.json) {
         out << DumpJson({{"adapter", AdapterJson(device)}, {"file", file.string()}, {"values", run.size()}});
         return;

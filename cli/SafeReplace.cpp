@@ -95,7 +95,7 @@ void WriteFileDurably(const fs::path& file, const std::string& bytes) {
 #endif
 }
 
-void ReplaceFile(const fs::path& target, const std::function<void(const fs::path&)>& write,
+void ReplaceFileSafely(const fs::path& target, const std::function<void(const fs::path&)>& write,
                  const ReplaceOptions& options) {
     const fs::path temp = TempNameBeside(target);
     std::error_code ignored;

@@ -18,7 +18,7 @@ struct ReplaceOptions {
 // `write` must create and fill (and may flush); then keeps the backup, if
 // asked, and renames the new file over `target`. On any failure the new
 // file is removed, `target` is untouched and the error is raised as CliError.
-void ReplaceFile(const std::filesystem::path& target, const std::function<void(const std::filesystem::path&)>& write,
+void ReplaceFileSafely(const std::filesystem::path& target, const std::function<void(const std::filesystem::path&)>& write,
                  const ReplaceOptions& options = {});
 
 // Writes `bytes` to `file`, creating or truncating it, and flushes it to the disk.

@@ -1,0 +1,52 @@
+// quorvane-cli on the live registry (Wine's, when the tests run here), and
+// Windows' own "reg import" of what it exports.
+#include <cstdlib>
+
+#include "cli/ModeRun.h"
+#include "store/Win32Registry.h"
+#include "tests/cli/CliFixture.h"
+
+namespace quorvane::test {
+namespace {
+
+std::vector<NamedValue> LiveRun() {
+    Win32Registry registry;
+    return cli::ReadModeRun(registry, "0000");
+}
+
+TEST(Cli_Live, EditsExportsAndImportsTheLiveRegistry) {
+    const CliRun adapters = RunTool({"adapters"});
+    ASSERT_EQ(adapters.code, 0) << adapters.err;
+    EXPECT_NE(adapters.out.find("0000  Wine Adapter"), std::string::npos) << adapters.out;
+
+    ASSERT_EQ(RunTool({"suggest", "--adapter", "0000"}).code, 0);
+    const CliRun add = RunTool({"add", "2560x1080 60Hz", "--adapter", "0000"});
+    ASSERT_EQ(add.code, 0) << add.err;
+    EXPECT_NE(add.out.find("saved 20 resolutions"), std::string::npos) << add.out;
+    const std::vector<NamedValue> saved = LiveRun();
+    ASSERT_EQ(saved.size(), 3u);
+
+    TempDir dir;
+    const std::string file = (dir / "wine.reg").string();
+    ASSERT_EQ(RunTool({"export", file, "--adapter", "0000"}).code, 0);
+
+    // A longer run than the export's: its stale values must go too.
+    ASSERT_EQ(RunTool({"suggest", "--adapter", "0000"}).code, 0);
+    for (const char* mode : {"640x480 60Hz", "800x600 60Hz", "1152x864 60Hz", "1280x1024 75Hz", "1600x1200 60Hz",
+                             "2048x1536 60Hz", "1920x1080 50Hz", "3840x2160 30Hz"}) {
+        ASSERT_EQ(RunTool({"add", mode, "--adapter", "0000"}).code, 0);
+    }
+    ASSERT_EQ(LiveRun().size(), 4u);
+
+    const std::string command = "reg import \"" + file + "\" >NUL 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_EQ(LiveRun(), saved);
+
+    ASSERT_EQ(RunTool({"clear", "--adapter", "0000"}).code, 0);
+    ASSERT_EQ(RunTool({"import", file, "--adapter", "0000"}).code, 0);
+    EXPECT_EQ(LiveRun(), saved);
+    ASSERT_EQ(RunTool({"clear", "--adapter", "0000"}).code, 0);
+}
+
+}  // namespace
+}  // namespace quorvane::test
