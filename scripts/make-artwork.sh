@@ -21,6 +21,7 @@ done
 # colour of their bottom-left pixel.
 face='rgb(240,240,240)'
 # No time stamps or other varying chunks, so the output is the same on every run.
+# shellcheck disable=SC2054  # the comma belongs to the option
 png_opts=(-strip -define png:exclude-chunks=date,time)
 
 # The monitor with its resolution grid and nested aspect rectangles, drawn on
