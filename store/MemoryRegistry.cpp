@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 
 #include "store/RegistryPath.h"
 
@@ -12,52 +13,70 @@ namespace {
 constexpr long kBadPathname = 161;  // ERROR_BAD_PATHNAME
 constexpr std::uint32_t kViewFlags = win32::kKeyWow64_64Key | win32::kKeyWow64_32Key;
 
+// Subkeys and values in creation order, found through an index by their
+// letter-case-folded names.
 struct Node {
     std::string name;
     std::vector<std::shared_ptr<Node>> subkeys;
+    std::map<std::string, std::shared_ptr<Node>, std::less<>> subkeyIndex;
     std::vector<NamedValue> values;
+    std::map<std::string, std::size_t, std::less<>> valueIndex;
     std::uint32_t denied = 0;
     bool deleted = false;
 
-    Node* Child(std::string_view childName) const {
-        for (const auto& child : subkeys) {
-            if (SameRegistryName(child->name, childName)) return child.get();
-        }
-        return nullptr;
+    std::shared_ptr<Node> Child(std::string_view childName) const {
+        const auto it = subkeyIndex.find(FoldRegistryName(childName));
+        return it == subkeyIndex.end() ? nullptr : it->second;
     }
-    std::shared_ptr<Node> ChildShared(std::string_view childName) const {
-        for (const auto& child : subkeys) {
-            if (SameRegistryName(child->name, childName)) return child;
-        }
-        return nullptr;
+    Node& AddChild(std::string_view childName) {
+        auto child = std::make_shared<Node>();
+        child->name = std::string(childName);
+        subkeys.push_back(child);
+        subkeyIndex.emplace(FoldRegistryName(childName), child);
+        return *child;
+    }
+    bool RemoveChild(std::string_view childName) {
+        const auto it = subkeyIndex.find(FoldRegistryName(childName));
+        if (it == subkeyIndex.end()) return false;
+        it->second->MarkDeleted();
+        subkeys.erase(std::find(subkeys.begin(), subkeys.end(), it->second));
+        subkeyIndex.erase(it);
+        return true;
     }
     NamedValue* Value(std::string_view valueName) {
-        for (NamedValue& value : values) {
-            if (SameRegistryName(value.name, valueName)) return &value;
-        }
-        return nullptr;
+        const auto it = valueIndex.find(FoldRegistryName(valueName));
+        return it == valueIndex.end() ? nullptr : &values[it->second];
     }
     void Put(std::string_view valueName, std::uint32_t type, std::span<const std::uint8_t> bytes) {
         if (NamedValue* value = Value(valueName)) {
             value->type = type;
             value->bytes.assign(bytes.begin(), bytes.end());
         } else {
+            valueIndex.emplace(FoldRegistryName(valueName), values.size());
             values.push_back(NamedValue{std::string(valueName), type, {bytes.begin(), bytes.end()}});
         }
     }
     bool Remove(std::string_view valueName) {
-        const auto it = std::find_if(values.begin(), values.end(),
-                                     [&](const NamedValue& v) { return SameRegistryName(v.name, valueName); });
-        if (it == values.end()) return false;
-        values.erase(it);
+        const auto it = valueIndex.find(FoldRegistryName(valueName));
+        if (it == valueIndex.end()) return false;
+        const std::size_t removed = it->second;
+        values.erase(values.begin() + static_cast<std::ptrdiff_t>(removed));
+        valueIndex.erase(it);
+        for (auto& entry : valueIndex) {
+            if (entry.second > removed) --entry.second;
+        }
         return true;
     }
     std::shared_ptr<Node> Copy() const {
         auto copy = std::make_shared<Node>();
         copy->name = name;
         copy->values = values;
+        copy->valueIndex = valueIndex;
         copy->denied = denied;
-        for (const auto& child : subkeys) copy->subkeys.push_back(child->Copy());
+        for (const auto& child : subkeys) {
+            copy->subkeys.push_back(child->Copy());
+            copy->subkeyIndex.emplace(FoldRegistryName(child->name), copy->subkeys.back());
+        }
         return copy;
     }
     void MarkDeleted() {
@@ -93,7 +112,7 @@ struct MemoryRegistry::State {
     std::shared_ptr<Node> Find(std::string_view path) const {
         std::shared_ptr<Node> node = root;
         for (std::string_view part : SplitRegistryPath(path)) {
-            node = node->ChildShared(part);
+            node = node->Child(part);
             if (!node) return nullptr;
         }
         return node;
@@ -102,13 +121,8 @@ struct MemoryRegistry::State {
     Node& Create(std::string_view path) {
         Node* node = root.get();
         for (std::string_view part : SplitRegistryPath(path)) {
-            Node* child = node->Child(part);
-            if (!child) {
-                node->subkeys.push_back(std::make_shared<Node>());
-                child = node->subkeys.back().get();
-                child->name = std::string(part);
-            }
-            node = child;
+            const std::shared_ptr<Node> child = node->Child(part);
+            node = child ? child.get() : &node->AddChild(part);
         }
         return *node;
     }
@@ -205,13 +219,7 @@ bool MemoryRegistry::DeleteKey(std::string_view path) {
     std::string_view parentPath = path.substr(0, static_cast<std::size_t>(parts.back().data() - path.data()));
     std::shared_ptr<Node> parent = state_->Find(parentPath);
     if (!parent) return false;
-    auto& subkeys = parent->subkeys;
-    const auto it = std::find_if(subkeys.begin(), subkeys.end(),
-                                 [&](const auto& child) { return SameRegistryName(child->name, parts.back()); });
-    if (it == subkeys.end()) return false;
-    (*it)->MarkDeleted();
-    subkeys.erase(it);
-    return true;
+    return parent->RemoveChild(parts.back());
 }
 
 void MemoryRegistry::SetValue(std::string_view path, std::string_view name, std::uint32_t type,

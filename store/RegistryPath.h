@@ -7,6 +7,10 @@
 
 namespace quorvane {
 
+// The name with ASCII letters in lower case: equal for names that
+// SameRegistryName takes as the same.
+std::string FoldRegistryName(std::string_view name);
+
 // True when the two names differ at most in ASCII letter case.
 bool SameRegistryName(std::string_view a, std::string_view b);
 
