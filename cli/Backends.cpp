@@ -16,7 +16,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Quoted(const fs::path& file) { return "'" + file.string() + "'"; }
+std::string Quoted(const fs::path& file) {
+    // Appended piece by piece: "'" + text + "'" sets off a false -Wrestrict in g++ 12 -O2.
+    std::string quoted(1, '\'');
+    quoted += file.string();
+    quoted += '\'';
+    return quoted;
+}
 
 // A .reg file taken as the whole registry below HKEY_LOCAL_MACHINE.
 class RegFileSource : public RegistrySource {

@@ -195,7 +195,10 @@ void Edit(const CommandOptions& options, std::ostream& out, std::ostream& err,
     if (options.dryRun) {
         out << "Dry run: nothing was written.\n";
     } else if (saved) {
-        if (!source->CommitNote().empty()) out << "Saved to " << source->Describe() << "; " << source->CommitNote() << ".\n";
+        if (!source->Live()) {
+            const std::string note = source->CommitNote();
+            out << "Saved to " << source->Describe() << (note.empty() ? "" : "; " + note) << ".\n";
+        }
         out << kRestartNote << "\n";
     }
 }
