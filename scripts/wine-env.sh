@@ -22,11 +22,17 @@ wine_start() {
     for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
   fi
   mkdir -p "$WINEPREFIX"
-  "$WINE64" wineboot -i >"$1.boot.log" 2>&1 </dev/null
-  "$WINESERVER" -p >/dev/null 2>&1 </dev/null
+  # Create the prefix, let that first server end, then keep one alive.
+  "$WINE64" wineboot -i >"$1.boot.log" 2>&1 </dev/null || true
+  "$WINESERVER" -w >/dev/null 2>&1 </dev/null || true
+  "$WINESERVER" -p >/dev/null 2>&1 </dev/null || true
   # One more start inside the persistent session, so the adapter keys are
   # those of this session before anything is seeded.
-  "$WINE64" cmd /c exit >"$1.first.log" 2>&1 </dev/null
+  "$WINE64" cmd /c exit >"$1.first.log" 2>&1 </dev/null || true
+  if ! "$WINE64" cmd /c exit >>"$1.first.log" 2>&1 </dev/null; then
+    echo "wine_start: Wine does not run programs in $WINEPREFIX (see $1.*.log)" >&2
+    return 1
+  fi
 }
 
 wine_stop() {
