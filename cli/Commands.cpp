@@ -54,9 +54,11 @@ std::vector<DeviceEntry> ChosenAdapters(const CommandOptions& options, RegistryS
     const std::vector<DeviceEntry> devices = Adapters(source);
     if (options.adapter) {
         std::string wanted = *options.adapter;
-        if (!wanted.empty() && wanted.size() < 4 && wanted.find_first_not_of("0123456789") == std::string::npos) {
-            wanted = DeviceKeyOf(std::stoi(wanted));
+        if (wanted.empty() || wanted.size() > 4 || wanted.find_first_not_of("0123456789") != std::string::npos) {
+            throw CliError(kExitUsage, "--adapter '" + wanted + "' is no adapter key; keys are 0000 to 0999, as "
+                                       "'quorvane-cli adapters' lists them");
         }
+        wanted = DeviceKeyOf(std::stoi(wanted));
         for (const DeviceEntry& device : devices) {
             if (device.DeviceKey == wanted) return {device};
         }

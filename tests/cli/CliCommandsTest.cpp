@@ -111,6 +111,7 @@ TEST_P(Cli, BadInputIsRefusedAndNothingWritten) {
         {{"add", "1920x1080 60Hz", "--class", "21:9"}, 2, "--class '21:9' is no class"},
         {{"add", "1920x1080 60Hz", "--adapter", "1", "--adapter-match", "AMD"}, 2, "excludes"},
         {{"add", "1920x1080 60Hz", "--adapter", "0007"}, 1, "no adapter with the key '0007'"},
+        {{"show", "--adapter", "Radeon"}, 2, "--adapter 'Radeon' is no adapter key"},
         {{"clear", "--adapter-match", "GeForce"}, 1, "contains 'GeForce'"},
         {{"add"}, 2, "MODE"},
         {{"frobnicate"}, 2, "subcommand is required"},
