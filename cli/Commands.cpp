@@ -22,6 +22,10 @@ namespace fs = std::filesystem;
 
 const std::string kRestartNote = "The display driver reads the change when Windows next starts.";
 
+std::unique_ptr<RegistrySource> Open(const CommandOptions& options, bool forWriting) {
+    return options.openSource ? options.openSource(options.source, forWriting) : OpenSource(options.source, forWriting);
+}
+
 std::string Named(const DeviceEntry& device) {
     return "adapter " + device.DeviceKey + " (" + device.Description + ")";
 }
@@ -134,7 +138,7 @@ void PrintPlan(std::ostream& out, const SavePlan& plan) {
 // change for it), and saves, or with --dry-run shows what saving would write.
 void Edit(const CommandOptions& options, std::ostream& out, std::ostream& err,
           const std::function<bool(const DeviceEntry&, AspectLists&)>& change) {
-    std::unique_ptr<RegistrySource> source = OpenSource(options.source, !options.dryRun);
+    std::unique_ptr<RegistrySource> source = Open(options, !options.dryRun);
     const std::vector<DeviceEntry> devices = ChosenAdapters(options, *source);
     // Every adapter is read and checked before the first one is changed.
     std::vector<Loaded> loads;
@@ -229,7 +233,7 @@ std::string ReadWholeFile(const fs::path& file) {
 }  // namespace
 
 void ListAdapters(const CommandOptions& options, std::ostream& out) {
-    std::unique_ptr<RegistrySource> source = OpenSource(options.source, false);
+    std::unique_ptr<RegistrySource> source = Open(options, false);
     const std::vector<DeviceEntry> devices = Adapters(*source);
     if (options.json) {
         nlohmann::json list = nlohmann::json::array();
@@ -244,7 +248,7 @@ void ListAdapters(const CommandOptions& options, std::ostream& out) {
 }
 
 void Show(const CommandOptions& options, std::ostream& out, std::ostream& err) {
-    std::unique_ptr<RegistrySource> source = OpenSource(options.source, false);
+    std::unique_ptr<RegistrySource> source = Open(options, false);
     const std::vector<DeviceEntry> devices = ChosenAdapters(options, *source);
     nlohmann::json report = nlohmann::json::array();
     std::string firstError;
@@ -326,7 +330,7 @@ void Clear(const CommandOptions& options, std::ostream& out, std::ostream& err) 
 }
 
 void Export(const CommandOptions& options, const fs::path& file, std::ostream& out) {
-    std::unique_ptr<RegistrySource> source = OpenSource(options.source, false);
+    std::unique_ptr<RegistrySource> source = Open(options, false);
     const std::vector<DeviceEntry> devices = ChosenAdapters(options, *source);
     if (devices.size() != 1) {
         throw CliError(kExitUsage, "--adapter-match '" + options.adapterMatch.value_or("") + "' matches " +

@@ -4,6 +4,8 @@
 // LoadCustomModes, SaveCustomModes), prints its answer to `out` and raises
 // CliError on failure. Warnings go to `err`.
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -20,6 +22,9 @@ struct CommandOptions {
     bool json = false;                        // --json
     bool dryRun = false;                      // --dry-run
     bool force = false;                       // --force
+    // Opens the registry in place of OpenSource when set (tests stand in a
+    // registry of their own for the live one).
+    std::function<std::unique_ptr<RegistrySource>(const SourceOptions&, bool forWriting)> openSource;
 };
 
 void ListAdapters(const CommandOptions& options, std::ostream& out);

@@ -1,0 +1,78 @@
+// What the tool says when the live registry refuses a write: it needs an
+// elevated prompt. The live registry is stood in for by an in-memory one that
+// refuses the rights, as Windows does for a user without administrator rights.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "cli/CliError.h"
+#include "cli/Commands.h"
+#include "cli/ModeRun.h"
+#include "store/DeviceList.h"
+#include "tests/cli/CliFixture.h"
+
+namespace quorvane::test {
+namespace {
+
+class LiveStandIn : public cli::RegistrySource {
+public:
+    explicit LiveStandIn(MemoryRegistry& registry) : registry_(registry) {}
+    RegistryBackend& Backend() override { return registry_; }
+    void Commit() override {}
+    std::string Describe() const override { return "the registry"; }
+    bool Live() const override { return true; }
+
+private:
+    MemoryRegistry& registry_;
+};
+
+class CliRights : public ::testing::Test {
+protected:
+    CliRights() {
+        AddDemoAdapters(registry_, std::string(DisplayClassKey.substr(0, DisplayClassKey.size() - 1)));
+        options_.openSource = [this](const cli::SourceOptions&, bool) {
+            return std::make_unique<LiveStandIn>(registry_);
+        };
+        options_.adapter = "0002";
+    }
+    // The error a command raised, or "" when it ran through.
+    std::pair<int, std::string> Failure(const std::function<void()>& command) {
+        try {
+            command();
+        } catch (const cli::CliError& error) {
+            return {error.ExitCode(), error.what()};
+        }
+        return {0, ""};
+    }
+
+    MemoryRegistry registry_;
+    cli::CommandOptions options_;
+    std::ostringstream out_;
+    std::ostringstream err_;
+};
+
+TEST_F(CliRights, AKeyThatRefusesWritingAsksForAnElevatedPrompt) {
+    registry_.DenyAccess(cli::AdapterKeyPath("0002"), win32::kKeySetValue);
+    const std::vector<NamedValue> before = cli::ReadModeRun(registry_, "0002");
+    const auto [code, message] = Failure([&] { cli::Add(options_, {"1920x1080 60Hz"}, std::nullopt, out_, err_); });
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(message.find("needs administrator rights"), std::string::npos) << message;
+    EXPECT_NE(message.find("Run as administrator"), std::string::npos) << message;
+    EXPECT_EQ(cli::ReadModeRun(registry_, "0002"), before);
+    // Reading needs no elevation.
+    EXPECT_EQ(Failure([&] { cli::Show(options_, out_, err_); }).first, 0);
+}
+
+TEST_F(CliRights, AWriteRefusedPartWayPutsTheOldValuesBack) {
+    const std::vector<NamedValue> before = cli::ReadModeRun(registry_, "0002");
+    registry_.FailNth(MemoryRegistry::Operation::Set, 2, win32::kAccessDenied);
+    const auto [code, message] = Failure([&] { cli::Suggest(options_, out_, err_); });
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(message.find("Failed to set data for 'DALNonStandardModesBCD2'"), std::string::npos) << message;
+    EXPECT_NE(message.find("the previous values were put back"), std::string::npos) << message;
+    EXPECT_NE(message.find("Run as administrator"), std::string::npos) << message;
+    EXPECT_EQ(cli::ReadModeRun(registry_, "0002"), before);
+}
+
+}  // namespace
+}  // namespace quorvane::test
