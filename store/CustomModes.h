@@ -32,9 +32,14 @@ enum class SaveOutcome {
     NothingSaved,  // no adapter selected, or its key could not be opened with full access
 };
 
-// Flattens the lists and replaces the adapter's run of values by
-// t div 8 + 1 blocks of 64 bytes. A write that fails puts the adapter's
-// previous values back exactly, then raises the error.
+// Flattens the lists and replaces the adapter's run of values (value 1 if
+// present, then 2, 3, ... up to the first missing number from 2 on) by
+// t div 8 + 1 blocks of 64 bytes, t the number of entries; values beyond a
+// gap in the numbering stay. Nothing is changed when an entry does not fit a
+// record or an old value of the run cannot be read (the error is raised). A
+// deletion that fails goes unnoticed (the block of that number replaces the
+// value). A write that fails puts the run back exactly as it was, removes
+// the blocks written beyond it, then raises "Failed to set data for '%s'".
 SaveOutcome SaveCustomModes(RegistryBackend& backend, const std::optional<std::string>& deviceKey,
                             AspectLists& lists);
 
