@@ -100,6 +100,19 @@ LRESULT Application::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case kActivateFormMessage:
         ActivateForm();
         return 0;
+    case WM_SIZE:
+        if (wParam == SIZE_MINIMIZED) {
+            for (HWND form : forms_) {
+                if (!IsWindowVisible(form)) continue;
+                hiddenWhileMinimised_.push_back(form);
+                ShowWindow(form, SW_HIDE);
+            }
+        } else if (wParam == SIZE_RESTORED && !hiddenWhileMinimised_.empty()) {
+            for (HWND form : hiddenWhileMinimised_) ShowWindow(form, SW_SHOWNA);
+            hiddenWhileMinimised_.clear();
+            PostMessageA(handle_, kActivateFormMessage, 0, 0);
+        }
+        return 0;
     case WM_CLOSE:
         if (HWND main = MainForm()) PostMessageA(main, WM_CLOSE, 0, 0);
         return 0;

@@ -36,6 +36,9 @@ public:
     void AddForm(HWND form);
     HWND MainForm() const { return forms_.empty() ? nullptr : forms_.front(); }
 
+    // Minimising the application window (its taskbar button) hides the
+    // program's windows; restoring it shows them again.
+
     // Shows the main window centred on the screen (unless the application was
     // already asked to end) and dispatches messages until it is asked to end.
     void Run();
@@ -52,6 +55,7 @@ private:
     HWND handle_ = nullptr;
     bool terminated_ = false;
     std::vector<HWND> forms_;
+    std::vector<HWND> hiddenWhileMinimised_;
 };
 
 }  // namespace quorvane

@@ -212,6 +212,60 @@ TEST_F(MainWindow, ControlStyles) {
     EXPECT_GE(ClientRectOf(Named("ListBoxAll"), Form().Handle()).left, client.right);
 }
 
+// Draws item 1 of the adapter list into a bitmap as the combo box would ask
+// for it, and gives the colour of one pixel.
+COLORREF DrawnDeviceItemPixel(TForm1& form, UINT state, int x, int y) {
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 200, 16);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ previous = SelectObject(dc, bitmap);
+    RECT all{0, 0, 200, 16};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    HWND combo = form.Control(form1::JvComboBoxDevices);
+    DRAWITEMSTRUCT item{};
+    item.CtlType = ODT_COMBOBOX;
+    item.CtlID = static_cast<UINT>(GetDlgCtrlID(combo));
+    item.itemID = 1;
+    item.itemAction = ODA_DRAWENTIRE;
+    item.itemState = state;
+    item.hwndItem = combo;
+    item.hDC = dc;
+    item.rcItem = RECT{0, 0, 200, 16};
+    SendMessageA(form.Handle(), WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
+    const COLORREF pixel = GetPixel(dc, x, y);
+    SelectObject(dc, previous);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return pixel;
+}
+
+// Whether any pixel of the column `x` of the drawn item has the colour.
+bool ColumnHasColour(TForm1& form, UINT state, int x, COLORREF colour) {
+    for (int y = 0; y < 16; ++y) {
+        if (DrawnDeviceItemPixel(form, state, x, y) == colour) return true;
+    }
+    return false;
+}
+
+TEST_F(MainWindow, AdapterItemsAreDrawnOnTheirBackgroundOrTheSelectionColour) {
+    const COLORREF window = GetSysColor(COLOR_WINDOW);
+    const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+    EXPECT_EQ(DrawnDeviceItemPixel(Form(), 0, 199, 15), window);
+    EXPECT_EQ(DrawnDeviceItemPixel(Form(), ODS_SELECTED, 199, 15), highlight);
+    // The text starts 2 pixels from the left edge: columns 0 and 1 stay background.
+    EXPECT_FALSE(ColumnHasColour(Form(), 0, 0, GetSysColor(COLOR_WINDOWTEXT)));
+    EXPECT_FALSE(ColumnHasColour(Form(), 0, 1, GetSysColor(COLOR_WINDOWTEXT)));
+    bool textDrawn = false;
+    for (int x = 2; x < 12 && !textDrawn; ++x) textDrawn = ColumnHasColour(Form(), ODS_SELECTED, x, GetSysColor(COLOR_HIGHLIGHTTEXT));
+    EXPECT_TRUE(textDrawn);  // "Adapter B" in the selected text colour
+    // The focused item gets the dotted focus rectangle along its edges.
+    bool dotted = false;
+    for (int x = 0; x < 4 && !dotted; ++x) dotted = DrawnDeviceItemPixel(Form(), ODS_SELECTED | ODS_FOCUS, x, 0) != highlight;
+    EXPECT_TRUE(dotted);
+    EXPECT_EQ(DrawnDeviceItemPixel(Form(), ODS_SELECTED, 1, 0), highlight);
+}
+
 TEST_F(MainWindow, SaveHasTheFocusAtStartAndTabFollowsTheFocusOrder) {
     ShowMainWindow();
     EXPECT_EQ(GetFocus(), Named("Button1"));

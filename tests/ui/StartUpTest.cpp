@@ -182,6 +182,35 @@ TEST_F(StartUp, LoadErrorKeepsWhatWasFiledAndMarksTheLoadIncomplete) {
     EXPECT_TRUE(program->form1->LastLoadIncomplete());
 }
 
+TEST_F(StartUp, TheApplicationWindowPassesActivationOnAndMinimisesForTheMainWindow) {
+    AddAdapter(registry, "0000", "Adapter A");
+    Start();
+    HWND application = program->application.Handle();
+    HWND main = program->form1->Handle();
+    ShowWindow(application, SW_SHOWNOACTIVATE);
+    ShowWindow(main, SW_SHOW);
+    PumpMessages();
+
+    SetForegroundWindow(application);  // a click on the taskbar button
+    PumpMessages();
+    EXPECT_EQ(GetForegroundWindow(), main);
+
+    Click(program->form1->ControlNamed("JvSpeedButton7"));
+    SetForegroundWindow(application);
+    PumpMessages();
+    EXPECT_EQ(GetForegroundWindow(), program->form2->Handle());
+    SendMessageA(program->form2->Handle(), WM_CLOSE, 0, 0);
+
+    SendMessageA(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    PumpMessages();
+    EXPECT_TRUE(IsIconic(application));
+    EXPECT_FALSE(IsWindowVisible(main));
+    SendMessageA(application, WM_SYSCOMMAND, SC_RESTORE, 0);
+    PumpMessages();
+    EXPECT_FALSE(IsIconic(application));
+    EXPECT_TRUE(IsWindowVisible(main));
+}
+
 // What the running loop shows; filled by a timer inside the loop.
 struct LoopView {
     Program* program = nullptr;
