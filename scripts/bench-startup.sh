@@ -31,7 +31,7 @@ source scripts/wine-env.sh
 source scripts/wine-ui.sh
 prefix=$root/build/wineprefix-bench
 trap wine_stop EXIT
-quorvane_wine_start "$prefix"
+wine_start "$prefix"
 out=$prefix.timer.log
 "$WINE64" "$win64/tests/e2e/StartupTimer.exe" "$repetitions" \
   "Z:$win64/ui/Quorvane.exe" 'Quorvane v.1.0.0' \

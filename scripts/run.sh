@@ -28,7 +28,7 @@ headless=0
 [ -n "${DISPLAY:-}" ] || headless=1
 trap 'quorvane_running && quorvane_close Quorvane.exe 10; wine_stop' EXIT
 echo "Starting Wine (prefix $prefix)"
-quorvane_wine_start "$prefix"
+wine_start "$prefix"
 log=$root/build/run-quorvane.log
 
 if ((headless == 0)); then

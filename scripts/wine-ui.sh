@@ -13,19 +13,6 @@ QUORVANE_UI_APP_KEY='HKCU\Software\Wine\AppDefaults'
 QUORVANE_PID=
 QUORVANE_EXIT_CODE=0  # set by quorvane_close
 
-# quorvane_wine_start PREFIX: wine_start with the prefix's wineserver made
-# persistent before anything else runs, so one server session lasts the whole
-# run. wine_start's own "wineserver -p" then meets a running server and exits
-# with 2, which is not an error here; a Wine that does not start fails the
-# check at the end.
-quorvane_wine_start() {
-  export WINEPREFIX=$1
-  mkdir -p "$1"
-  "$WINESERVER" -p >/dev/null 2>&1 </dev/null || true
-  wine_start "$1" || true
-  "$WINE64" cmd /c exit >"$1.check.log" 2>&1 </dev/null || { echo "Wine does not start (see $1.*.log)" >&2; return 1; }
-}
-
 # Quiet wine call: output to a file (Wine's helpers keep pipes open).
 quorvane_wine() {
   local log=${QUORVANE_WINE_LOG:-$WINEPREFIX.cmd.log}

@@ -56,9 +56,6 @@ expected=
 for mode in "${suggested[@]}"; do expected+=$(record "${mode%x*}" "${mode#*x}" 60); done
 while ((${#expected} < 3 * 128)); do expected+=0; done  # the third value ends in zero bytes
 
-# One wineserver session for the whole test: a new session would rebuild the
-# adapter keys and drop the values written before it.
-"$WINESERVER" -p >/dev/null 2>&1 </dev/null || true
 quorvane_ui_prepare "$program"
 
 # Start with no custom resolutions on the adapter.
