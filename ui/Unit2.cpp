@@ -48,8 +48,8 @@ void TForm2::OpenFor(AspectClass aspect) {
 
 void TForm2::FormShow() {
     HWND width = Control(form2::Edit1);
-    SetFocusOnActivate(width);
-    SetFocus(width);
+    SetFocusOnActivate(width);  // the dialog's activation puts the focus there
+    if (IsWindowVisible(hwnd_)) SetFocus(width);
     // Only the X:X dialog lets the user type the height.
     const bool free = TextOf(hwnd_) == InfoOf(AspectClass::Other).dialogCaption;
     SendMessageA(Control(form2::Edit2), EM_SETREADONLY, free ? FALSE : TRUE, 0);
