@@ -24,7 +24,7 @@ wine_start() {
   mkdir -p "$WINEPREFIX"
   # Create the prefix, let that first server end, then keep one alive.
   "$WINE64" wineboot -i >"$1.boot.log" 2>&1 </dev/null || true
-  "$WINESERVER" -w >/dev/null 2>&1 </dev/null || true
+  timeout 30 "$WINESERVER" -w >/dev/null 2>&1 </dev/null || true
   "$WINESERVER" -p >/dev/null 2>&1 </dev/null || true
   # One more start inside the persistent session, so the adapter keys are
   # those of this session before anything is seeded.
