@@ -75,7 +75,7 @@ protected:
         data_.resize(size);
         ASSERT_TRUE(GetFileVersionInfoA(ExePath().c_str(), 0, size, data_.data()));
     }
-    // The value at `path`, or nullopt-like false when it is absent.
+    // Looks `path` up in the version record; false when it is absent.
     bool Query(const char* path, const void** value, UINT* length) {
         return VerQueryValueA(data_.data(), path, const_cast<void**>(value), length) != FALSE;
     }
