@@ -12,4 +12,6 @@ endif()
 if(MINGW)
   # A self-contained .exe: no libstdc++, libgcc or winpthread DLLs needed beside it.
   add_link_options(-static -static-libgcc -static-libstdc++)
+  # The shipped Release build carries no symbols.
+  add_link_options($<$<CONFIG:Release>:-s>)
 endif()

@@ -3,10 +3,12 @@
 // how they are drawn.
 #include <windows.h>
 
+#include "ui/res/resource.h"
+
 namespace quorvane {
 
-// Resource identifiers, as the resource script defines them.
-enum class Picture : int { Logo = 101, Donate = 102, Flag = 103, Plus = 104, Minus = 105 };
+// The bitmaps by their resource identifiers.
+enum class Picture : int { Logo = IDB_LOGO, Donate = IDB_DONATE, Flag = IDB_FLAG, Plus = IDB_PLUS, Minus = IDB_MINUS };
 
 // The bitmap, loaded once from the program's resources and kept until the
 // program ends; null when the program has no such resource.
