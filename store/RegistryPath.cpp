@@ -1,26 +1,16 @@
 #include "store/RegistryPath.h"
 
+#include "model/TextCase.h"
+
 namespace quorvane {
-
-namespace {
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
 
 std::string FoldRegistryName(std::string_view name) {
     std::string folded(name);
-    for (char& c : folded) c = LowerAscii(c);
+    for (char& c : folded) c = FoldCase(c);
     return folded;
 }
 
-bool SameRegistryName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    }
-    return true;
-}
+bool SameRegistryName(std::string_view a, std::string_view b) { return EqualIgnoringCase(a, b); }
 
 std::vector<std::string_view> SplitRegistryPath(std::string_view path) {
     std::vector<std::string_view> parts;

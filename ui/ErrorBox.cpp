@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "model/TextCase.h"
 #include "ui/MessageBoxes.h"
 
 namespace quorvane {
@@ -18,8 +19,6 @@ std::string& TitleStore() {
     return title;
 }
 
-char LowerCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 }  // namespace
 
 std::string ErrorBoxText(std::string_view message) {
@@ -35,7 +34,7 @@ std::string ProgramFileTitle(std::string_view modulePath) {
     std::string_view name = slash == std::string_view::npos ? modulePath : modulePath.substr(slash + 1);
     name = name.substr(0, name.find('.'));
     std::string title(name);
-    for (std::size_t i = 1; i < title.size(); ++i) title[i] = LowerCase(title[i]);
+    for (std::size_t i = 1; i < title.size(); ++i) title[i] = FoldCase(title[i]);
     return title;
 }
 
