@@ -74,7 +74,9 @@ std::string ModeTextFault(std::string_view text) {
     }
     // A record with a zero height cannot be read back: it would stop every
     // later load of the adapter at that record.
-    if (height.find_first_not_of('0') == std::string_view::npos) return "The height must be above zero.";
+    if (height.find_first_not_of('0') == std::string_view::npos) {
+        return std::string("The height of '").append(text).append("' must be above zero.");
+    }
     return {};
 }
 

@@ -107,7 +107,7 @@ TEST_P(Cli, BadInputIsRefusedAndNothingWritten) {
     } cases[] = {
         {{"add", "1920x1080 60hz"}, 2, "is not a resolution of the form"},
         {{"add", "12345x1080 60Hz"}, 2, "width"},
-        {{"add", "1920x0 60Hz"}, 2, "height must be above zero"},
+        {{"add", "1920x0 60Hz"}, 2, "must be above zero"},
         {{"add", "1920x1080 60Hz", "--class", "21:9"}, 2, "--class '21:9' is no class"},
         {{"add", "1920x1080 60Hz", "--adapter", "1", "--adapter-match", "AMD"}, 2, "excludes"},
         {{"add", "1920x1080 60Hz", "--adapter", "0007"}, 1, "no adapter with the key '0007'"},

@@ -90,9 +90,9 @@ struct FaultCase {
 const FaultCase kFaultCases[] = {
     {"1920x1080 60Hz", nullptr},
     {"0x1 0Hz", nullptr},
-    {"0x0 0Hz", "height must be above zero"},
-    {"1920x0 60Hz", "height must be above zero"},
-    {"1920x0000 60Hz", "height must be above zero"},
+    {"0x0 0Hz", "height of '0x0 0Hz' must be above zero"},
+    {"1920x0 60Hz", "must be above zero"},
+    {"1920x0000 60Hz", "must be above zero"},
     {"1x1 1Hz", nullptr},
     {"9999x9999 9999Hz", nullptr},
     {"0800x0600 60Hz", nullptr},  // leading zeros are decimal digits
