@@ -57,15 +57,8 @@ void TForm2::FormShow() {
 
 void TForm2::Edit1Change() {
     try {
-        const std::string title = TextOf(hwnd_);
-        AspectClass aspect = AspectClass::Other;
-        for (AspectClass candidate : {AspectClass::Ratio5x4, AspectClass::Ratio4x3, AspectClass::Ratio16x10,
-                                      AspectClass::Ratio16x9}) {
-            if (title == InfoOf(candidate).dialogCaption) {
-                aspect = candidate;
-                break;
-            }
-        }
+        // A title that is none of the classes' proposes with the ratio 1 of X:X.
+        const AspectClass aspect = AspectClassFromCaption(TextOf(hwnd_)).value_or(AspectClass::Other);
         const std::string widthText = TextOf(Control(form2::Edit1));
         if (widthText.empty()) return;
         const auto width = ReadIntegerText(widthText);
