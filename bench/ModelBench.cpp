@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "model/AspectClass.h"
-#include "model/AspectLists.h"
+#include "model/Ratios.h"
+#include "model/ClassLists.h"
 #include "model/ModeRecord.h"
 #include "model/ModeText.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "model/AspectLists.h"
+#include "model/ClassLists.h"
 #include "store/CustomModes.h"
 #include "store/DeviceList.h"
 #include "store/MemoryRegistry.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli/ModeRun.h"
-#include "model/AspectLists.h"
+#include "model/ClassLists.h"
 #include "store/DeviceList.h"
 
 namespace quorvane::cli {

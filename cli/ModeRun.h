@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "model/AspectLists.h"
+#include "model/ClassLists.h"
 #include "store/RegistryBackend.h"
 
 namespace quorvane::cli {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/AspectLists.h"
+#include "model/ClassLists.h"
 #include "store/RegistryBackend.h"
 
 namespace quorvane::cli {

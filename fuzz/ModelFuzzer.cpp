@@ -16,8 +16,8 @@
 #include <string>
 #include <string_view>
 
-#include "model/AspectClass.h"
-#include "model/AspectLists.h"
+#include "model/Ratios.h"
+#include "model/ClassLists.h"
 #include "model/Error.h"
 #include "model/ModeList.h"
 #include "model/ModeRecord.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "model/AspectLists.h"
+#include "model/ClassLists.h"
 #include "model/Error.h"
 #include "store/CustomModes.h"
 #include "store/DeviceList.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "model/AspectClass.h"
-#include "model/AspectLists.h"
+#include "model/Ratios.h"
+#include "model/ClassLists.h"
 #include "model/Error.h"
 #include "model/ModeText.h"
 

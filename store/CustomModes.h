@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "model/AspectLists.h"
+#include "model/ClassLists.h"
 #include "store/RegistryBackend.h"
 
 namespace quorvane {

@@ -17,12 +17,12 @@ struct KindStyle {
     DWORD exStyle;
 };
 
-KindStyle StyleOf(const ControlSpec& spec) {
-    switch (spec.kind) {
+KindStyle StyleOf(const ControlSpec& row) {
+    switch (row.kind) {
     case ControlKind::Label:
-        return {"STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX | (spec.clickable ? SS_NOTIFY : 0u), 0};
+        return {"STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX | (row.clickable ? SS_NOTIFY : 0u), 0};
     case ControlKind::Picture:
-        return {"STATIC", SS_OWNERDRAW | (spec.clickable ? SS_NOTIFY : 0u), 0};
+        return {"STATIC", SS_OWNERDRAW | (row.clickable ? SS_NOTIFY : 0u), 0};
     case ControlKind::Rule:
         // Clipped by the controls above it, so that a label reaching into it stays whole.
         return {"STATIC", SS_OWNERDRAW | WS_CLIPSIBLINGS, 0};
@@ -75,8 +75,8 @@ std::string Form::TextOf(HWND window) {
 }
 
 HWND Form::ControlNamed(std::string_view name) const {
-    for (const ControlSpec& spec : layout_) {
-        if (spec.name == name) return Control(spec.id);
+    for (const ControlSpec& row : layout_) {
+        if (row.name == name) return Control(row.id);
     }
     return nullptr;
 }
@@ -84,8 +84,8 @@ HWND Form::ControlNamed(std::string_view name) const {
 const ControlSpec* Form::SpecOf(HWND control) const {
     if (control == nullptr || GetParent(control) != hwnd_) return nullptr;
     const int id = GetDlgCtrlID(control);
-    for (const ControlSpec& spec : layout_) {
-        if (spec.id == id) return &spec;
+    for (const ControlSpec& row : layout_) {
+        if (row.id == id) return &row;
     }
     return nullptr;
 }
@@ -116,31 +116,31 @@ void Form::Create(HINSTANCE instance, const char* className, std::string_view ti
 }
 
 void Form::CreateControls(HINSTANCE instance) {
-    for (const ControlSpec& spec : layout_) {
-        const KindStyle kind = StyleOf(spec);
-        const std::string text(spec.text);
+    for (const ControlSpec& row : layout_) {
+        const KindStyle kind = StyleOf(row);
+        const std::string text(row.text);
         HWND control = CreateWindowExA(kind.exStyle, kind.className, text.c_str(),
-                                       WS_CHILD | WS_VISIBLE | kind.style | spec.extraStyle, 0, 0, 0, 0, hwnd_,
-                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), instance, nullptr);
-        if (control == nullptr) throw Error("Cannot create the control " + std::string(spec.name));
+                                       WS_CHILD | WS_VISIBLE | kind.style | row.extraStyle, 0, 0, 0, 0, hwnd_,
+                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(row.id)), instance, nullptr);
+        if (control == nullptr) throw Error("Cannot create the control " + std::string(row.name));
     }
 }
 
-HFONT Form::FontFor(const FontSpec* spec) {
+HFONT Form::FontFor(const FontSpec* wanted) {
     for (const auto& [key, font] : fonts_) {
-        if (key == spec) return font.Get();
+        if (key == wanted) return font.Get();
     }
     LOGFONTA logFont{};
-    logFont.lfHeight = -ScaleToDpi(spec->height, dpi_);
-    logFont.lfWeight = spec->weight;
-    logFont.lfUnderline = spec->underline ? TRUE : FALSE;
-    logFont.lfCharSet = spec->charset;
+    logFont.lfHeight = -ScaleToDpi(wanted->height, dpi_);
+    logFont.lfWeight = wanted->weight;
+    logFont.lfUnderline = wanted->underline ? TRUE : FALSE;
+    logFont.lfCharSet = wanted->charset;
     logFont.lfOutPrecision = OUT_DEFAULT_PRECIS;
     logFont.lfClipPrecision = CLIP_DEFAULT_PRECIS;
     logFont.lfQuality = DEFAULT_QUALITY;
     logFont.lfPitchAndFamily = DEFAULT_PITCH | FF_DONTCARE;
-    spec->face.copy(logFont.lfFaceName, sizeof logFont.lfFaceName - 1);
-    fonts_.emplace_back(spec, FontHandle(CreateFontIndirectA(&logFont)));
+    wanted->face.copy(logFont.lfFaceName, sizeof logFont.lfFaceName - 1);
+    fonts_.emplace_back(wanted, FontHandle(CreateFontIndirectA(&logFont)));
     return fonts_.back().second.Get();
 }
 
@@ -162,24 +162,24 @@ void Form::ApplyLayout() {
         SetWindowPos(hwnd_, nullptr, 0, 0, frame.right + missingWidth, frame.bottom + missingHeight,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    for (const ControlSpec& spec : layout_) {
-        HWND control = Control(spec.id);
-        SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(spec.font)), FALSE);
-        int width = ScaleToDpi(spec.width, dpi_);
-        int height = ScaleToDpi(spec.height, dpi_);
-        if (spec.kind == ControlKind::DropDown) {
+    for (const ControlSpec& row : layout_) {
+        HWND control = Control(row.id);
+        SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(row.font)), FALSE);
+        int width = ScaleToDpi(row.width, dpi_);
+        int height = ScaleToDpi(row.height, dpi_);
+        if (row.kind == ControlKind::DropDown) {
             const int item = ScaleToDpi(kComboItemHeight, dpi_);
             SendMessageA(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), item);
             SendMessageA(control, CB_SETITEMHEIGHT, 0, item);
             height += item * kComboDropRows + 2;  // the dropped-down list
-        } else if (spec.kind == ControlKind::Label) {
+        } else if (row.kind == ControlKind::Label) {
             // Like a label that sizes itself: a font wider than the one the
             // layout was made with widens the label rather than clip its text.
-            width = std::max(width, TextWidth(control, FontFor(spec.font)));
-        } else if (spec.kind == ControlKind::List) {
+            width = std::max(width, TextWidth(control, FontFor(row.font)));
+        } else if (row.kind == ControlKind::List) {
             SendMessageA(control, LB_SETITEMHEIGHT, 0, ScaleToDpi(kListItemHeight, dpi_));
         }
-        SetWindowPos(control, nullptr, ScaleToDpi(spec.left, dpi_), ScaleToDpi(spec.top, dpi_),
+        SetWindowPos(control, nullptr, ScaleToDpi(row.left, dpi_), ScaleToDpi(row.top, dpi_),
                      width, height, SWP_NOZORDER | SWP_NOACTIVATE);
     }
     OnLayoutApplied();
@@ -252,14 +252,14 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_CTLCOLORSTATIC: {
         HDC dc = reinterpret_cast<HDC>(wParam);
-        const ControlSpec* spec = SpecOf(reinterpret_cast<HWND>(lParam));
-        SetTextColor(dc, ColorOf(spec != nullptr ? spec->color : TextColor::WindowText));
+        const ControlSpec* row = SpecOf(reinterpret_cast<HWND>(lParam));
+        SetTextColor(dc, ColorOf(row != nullptr ? row->color : TextColor::WindowText));
         SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
         return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
     }
     case WM_SETCURSOR: {
-        const ControlSpec* spec = SpecOf(reinterpret_cast<HWND>(wParam));
-        if (spec != nullptr && spec->clickable && LOWORD(lParam) == HTCLIENT) {
+        const ControlSpec* row = SpecOf(reinterpret_cast<HWND>(wParam));
+        if (row != nullptr && row->clickable && LOWORD(lParam) == HTCLIENT) {
             SetCursor(LoadCursorA(nullptr, MAKEINTRESOURCEA(32649)));  // IDC_HAND
             return TRUE;
         }
@@ -267,8 +267,8 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_DRAWITEM: {
         const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-        const ControlSpec* spec = SpecOf(item.hwndItem);
-        if (spec != nullptr && spec->kind == ControlKind::Rule) {
+        const ControlSpec* row = SpecOf(item.hwndItem);
+        if (row != nullptr && row->kind == ControlKind::Rule) {
             RECT line = item.rcItem;
             FillRect(item.hDC, &line, GetSysColorBrush(COLOR_BTNFACE));
             DrawEdge(item.hDC, &line, EDGE_ETCHED, BF_TOP);

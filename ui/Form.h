@@ -60,7 +60,7 @@ private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void CreateControls(HINSTANCE instance);
     void ApplyLayout();
-    HFONT FontFor(const FontSpec* spec);
+    HFONT FontFor(const FontSpec* wanted);
     void RestoreFocus();
     COLORREF ColorOf(TextColor color) const;
 

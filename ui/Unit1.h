@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/AspectLists.h"
+#include "model/ClassLists.h"
 #include "store/DeviceList.h"
 #include "store/RegistryBackend.h"
 #include "ui/Form.h"

@@ -3,7 +3,7 @@
 // rate of one new resolution for one aspect class.
 #include <windows.h>
 
-#include "model/AspectClass.h"
+#include "model/Ratios.h"
 #include "ui/Form.h"
 
 namespace quorvane {

@@ -2,7 +2,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/ModeRun.h"
-#include "model/AspectLists.h"
+#include "model/ClassLists.h"
 #include "store/CustomModes.h"
 #include "store/AnsiText.h"
 #include "store/DeviceList.h"

@@ -6,7 +6,7 @@
 #include "cli/Backends.h"
 #include "cli/Cli.h"
 #include "cli/ModeRun.h"
-#include "model/AspectLists.h"
+#include "model/ClassLists.h"
 #include "model/ModeRecord.h"
 #include "store/DeviceList.h"
 #include "store/RegFile.h"

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "model/AspectClass.h"
+#include "model/Ratios.h"
 #include "model/Error.h"
 #include "model/ModeList.h"
 #include "model/ModeText.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "model/AspectLists.h"
+#include "model/ClassLists.h"
 #include "store/CustomModes.h"
 #include "store/DeviceList.h"
 #include "store/Win32Registry.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-#include "model/AspectLists.h"
+#include "model/ClassLists.h"
 #include "model/Error.h"
 #include "store/CustomModes.h"
 #include "tests/store/StoreFixtures.h"

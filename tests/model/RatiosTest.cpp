@@ -1,4 +1,4 @@
-#include "model/AspectClass.h"
+#include "model/Ratios.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

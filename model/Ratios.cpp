@@ -1,4 +1,4 @@
-#include "model/AspectClass.h"
+#include "model/Ratios.h"
 
 #include "model/Error.h"
 #include "model/TextCase.h"

@@ -1,4 +1,4 @@
-#include "model/AspectLists.h"
+#include "model/ClassLists.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

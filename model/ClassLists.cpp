@@ -1,4 +1,4 @@
-#include "model/AspectLists.h"
+#include "model/ClassLists.h"
 
 namespace quorvane {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "model/AspectClass.h"
+#include "model/Ratios.h"
 #include "model/ModeList.h"
 
 namespace quorvane {
