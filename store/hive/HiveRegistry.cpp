@@ -57,7 +57,8 @@ std::string OpenFailure(const std::filesystem::path& file, int error) {
 
 // The control set that \Select\Current names, or a message saying why there is none.
 std::string FindCurrentControlSet(hive_h* hive, const std::filesystem::path& file) {
-    const std::string prefix = "'" + file.string() + "' is not a SYSTEM hive: ";
+    // Appended piece by piece: "'" + text + "'" sets off a false -Wrestrict in g++ 12 -O3.
+    const std::string prefix = std::string(1, '\'').append(file.string()).append("' is not a SYSTEM hive: ");
     const hive_node_h root = hivex_root(hive);
     const hive_node_h select = root != 0 ? hivex_node_get_child(hive, root, "Select") : 0;
     if (select == 0) throw HiveError(prefix + "it has no key \\Select");
