@@ -6,6 +6,7 @@
 
 #include "model/Error.h"
 #include "ui/ErrorBox.h"
+#include "ui/OwnedWindow.h"
 #include "ui/SpeedButton.h"
 
 namespace quorvane {
@@ -130,20 +131,8 @@ LRESULT Application::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CALLBACK Application::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        SetWindowLongPtrA(window, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams));
-    }
-    auto* application = reinterpret_cast<Application*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (application == nullptr || application->handle_ != window) {
-        return DefWindowProcA(window, message, wParam, lParam);
-    }
-    if (message == WM_NCDESTROY) {
-        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-        application->handle_ = nullptr;
-        return DefWindowProcA(window, message, wParam, lParam);
-    }
-    return Guarded(window, LRESULT{0}, [&] { return application->HandleMessage(message, wParam, lParam); });
+    return RouteToOwner<Application>(window, message, wParam, lParam, &Application::handle_,
+                                     &Application::HandleMessage);
 }
 
 }  // namespace quorvane

@@ -5,7 +5,7 @@
 
 #include "model/Error.h"
 #include "ui/Dpi.h"
-#include "ui/ErrorBox.h"
+#include "ui/OwnedWindow.h"
 #include "ui/SpeedButton.h"
 
 namespace quorvane {
@@ -300,19 +300,7 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CALLBACK Form::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* form = static_cast<Form*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
-        form->hwnd_ = window;
-        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
-    }
-    auto* form = reinterpret_cast<Form*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (form == nullptr) return DefWindowProcA(window, message, wParam, lParam);
-    if (message == WM_NCDESTROY) {
-        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-        form->hwnd_ = nullptr;
-        return DefWindowProcA(window, message, wParam, lParam);
-    }
-    return Guarded(window, LRESULT{0}, [&] { return form->HandleMessage(message, wParam, lParam); });
+    return RouteToOwner<Form>(window, message, wParam, lParam, &Form::hwnd_, &Form::HandleMessage);
 }
 
 }  // namespace quorvane
