@@ -6,6 +6,11 @@
 
 namespace quorvane {
 
+HICON ProgramIcon(HINSTANCE instance) {
+    const int size = GetSystemMetrics(SM_CXICON);
+    return static_cast<HICON>(LoadImageA(instance, "MAINICON", IMAGE_ICON, size, size, LR_SHARED));
+}
+
 HBITMAP PictureBitmap(Picture picture) {
     static std::map<Picture, BitmapHandle> loaded;
     auto found = loaded.find(picture);

@@ -1,11 +1,17 @@
 #pragma once
-// The program's bitmaps (logo, donation button, flag, plus and minus) and
-// how they are drawn.
+// The program's icon and bitmaps (logo, donation button, flag, plus and
+// minus), and how they are drawn.
 #include <windows.h>
 
 #include "ui/res/resource.h"
 
 namespace quorvane {
+
+// The program icon, the icon group "MAINICON" (256 x 256 PNG, 48, 32 and 16
+// pixels), at the system's size for a window's icon (SM_CXICON). Only that
+// image is read, not the PNG; the system takes the small one from the same
+// group. Shared (LR_SHARED): never destroyed.
+HICON ProgramIcon(HINSTANCE instance);
 
 // The bitmaps by their resource identifiers.
 enum class Picture : int { Logo = IDB_LOGO, Donate = IDB_DONATE, Flag = IDB_FLAG, Plus = IDB_PLUS, Minus = IDB_MINUS };
