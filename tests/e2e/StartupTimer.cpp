@@ -1,13 +1,15 @@
 // Start-up time of a Windows program to its first painted main window,
-// against a yardstick program, for scripts/bench-startup.sh.
+// against yardstick programs, for scripts/bench-startup.sh.
 //
-//   StartupTimer REPETITIONS PROGRAM TITLE YARDSTICK YARDSTICK_TITLE
+//   StartupTimer REPETITIONS PROGRAM TITLE YARDSTICK TITLE [YARDSTICK TITLE]...
 //
-// Each repetition starts PROGRAM and then YARDSTICK; a start counts from
-// CreateProcess until the process has gone idle waiting for input and its
-// visible window of the given title has nothing left to paint. The window is
-// then closed (WM_CLOSE) and the process awaited. One warm-up pair runs
-// first and is not counted. Prints each pair and the median of the ratios.
+// Each repetition starts PROGRAM and then each YARDSTICK in turn; a start
+// counts from CreateProcess until the process has gone idle waiting for
+// input and its visible window of the given title has nothing left to paint.
+// The window is then closed (WM_CLOSE) and the process awaited. One warm-up
+// round runs first and is not counted. Prints each round and, per
+// yardstick, the median time and the median of the ratios of the pairs
+// (program / yardstick, both of the same round).
 #include <windows.h>
 
 #include <algorithm>
@@ -86,8 +88,8 @@ double Median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 6) {
-        std::fprintf(stderr, "usage: StartupTimer REPETITIONS PROGRAM TITLE YARDSTICK YARDSTICK_TITLE\n");
+    if (argc < 6 || argc % 2 != 0) {
+        std::fprintf(stderr, "usage: StartupTimer REPETITIONS PROGRAM TITLE YARDSTICK TITLE [YARDSTICK TITLE]...\n");
         return 2;
     }
     const int repetitions = std::atoi(argv[1]);
@@ -95,19 +97,35 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "REPETITIONS must be a positive number\n");
         return 2;
     }
-    std::vector<double> programTimes, yardstickTimes, ratios;
+    struct Yardstick {
+        std::string program, title;
+        std::vector<double> times, ratios;
+    };
+    std::vector<Yardstick> yardsticks;
+    for (int at = 4; at + 1 < argc; at += 2) yardsticks.push_back({argv[at], argv[at + 1], {}, {}});
+    std::vector<double> programTimes;
     for (int i = 0; i <= repetitions; ++i) {
         const auto program = TimeStart(argv[2], argv[3]);
-        const auto yardstick = TimeStart(argv[4], argv[5]);
-        if (!program || !yardstick) return 1;
-        if (i == 0) continue;  // warm-up
-        programTimes.push_back(*program);
-        yardstickTimes.push_back(*yardstick);
-        ratios.push_back(*program / *yardstick);
-        std::printf("run %d: program %.1f ms, yardstick %.1f ms, ratio %.2f\n", i, *program, *yardstick,
-                    ratios.back());
+        if (!program) return 1;
+        if (i > 0) {
+            programTimes.push_back(*program);
+            std::printf("run %d: program %.1f ms", i, *program);
+        }
+        for (Yardstick& yardstick : yardsticks) {
+            const auto time = TimeStart(yardstick.program, yardstick.title);
+            if (!time) return 1;
+            if (i == 0) continue;  // warm-up
+            yardstick.times.push_back(*time);
+            yardstick.ratios.push_back(*program / *time);
+            std::printf(", \"%s\" %.1f ms (ratio %.2f)", yardstick.title.c_str(), *time, yardstick.ratios.back());
+        }
+        if (i > 0) std::printf("\n");
     }
-    std::printf("median: program %.1f ms, yardstick %.1f ms, ratio %.2f\n", Median(programTimes),
-                Median(yardstickTimes), Median(ratios));
+    std::printf("median: program %.1f ms\n", Median(programTimes));
+    for (const Yardstick& yardstick : yardsticks) {
+        const auto [low, high] = std::minmax_element(yardstick.ratios.begin(), yardstick.ratios.end());
+        std::printf("median: \"%s\" %.1f ms, ratio of the pairs %.2f (from %.2f to %.2f)\n",
+                    yardstick.title.c_str(), Median(yardstick.times), Median(yardstick.ratios), *low, *high);
+    }
     return 0;
 }
