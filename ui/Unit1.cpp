@@ -282,7 +282,7 @@ void TForm1::OnDrawItem(const DRAWITEMSTRUCT& item) {
                                 : id == form1::Image3 ? Picture::Donate
                                                       : Picture::Flag;
         FillRect(item.hDC, &item.rcItem, GetSysColorBrush(COLOR_BTNFACE));
-        DrawPicture(item.hDC, PictureBitmap(picture), item.rcItem, picture != Picture::Flag);
+        DrawPicture(item.hDC, picture, item.rcItem);
         break;
     }
     default:

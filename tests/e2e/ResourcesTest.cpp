@@ -248,8 +248,19 @@ struct BitmapCase {
 };
 
 const BitmapCase kBitmaps[] = {
-    {IDB_LOGO, "logo", 128, 128}, {IDB_DONATE, "donation button", 53, 31}, {IDB_FLAG, "flag", 15, 10},
-    {IDB_PLUS, "plus", 9, 9},     {IDB_MINUS, "minus", 9, 9},
+    {IDB_LOGO, "logo", 128, 128},
+    {IDB_DONATE, "donation button", 53, 31},
+    {IDB_FLAG, "flag", 15, 10},
+    {IDB_PLUS, "plus", 9, 9},
+    {IDB_MINUS, "minus", 9, 9},
+    {IDB_DONATE_150, "donation button at 144 DPI", 80, 47},
+    {IDB_FLAG_150, "flag at 144 DPI", 23, 15},
+    {IDB_PLUS_150, "plus at 144 DPI", 14, 14},
+    {IDB_MINUS_150, "minus at 144 DPI", 14, 14},
+    {IDB_DONATE_200, "donation button at 192 DPI", 106, 62},
+    {IDB_FLAG_200, "flag at 192 DPI", 30, 20},
+    {IDB_PLUS_200, "plus at 192 DPI", 18, 18},
+    {IDB_MINUS_200, "minus at 192 DPI", 18, 18},
 };
 
 TEST_F(Resources_Module, BitmapsHaveTheirSizesAt24BitsPerPixel) {
