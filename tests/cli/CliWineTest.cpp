@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "cli/ModeRun.h"
-#include "store/Win32Registry.h"
+#include "store/backends/Win32Registry.h"
 #include "tests/cli/CliFixture.h"
 
 namespace quorvane::test {
