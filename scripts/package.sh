@@ -172,6 +172,12 @@ msibuild "$msi" \
   -q "INSERT INTO \`InstallExecuteSequence\` (\`Action\`, \`Sequence\`) VALUES ('RemoveEnvironmentStrings', 3300)" \
   -q "INSERT INTO \`InstallExecuteSequence\` (\`Action\`, \`Sequence\`) VALUES ('WriteEnvironmentStrings', 5200)" \
   || fail "msibuild could not complete the MSI's tables"
+# The programs' file versions (those of their version records), so that
+# Windows Installer compares versions rather than dates when a file is there.
+for file_id in QuorvaneExe CliX86Exe CliX64Exe; do
+  msibuild "$msi" -q "UPDATE \`File\` SET \`Version\` = '$project_version.0', \`Language\` = '1033' WHERE \`File\` = '$file_id'" \
+    || fail "msibuild could not set the version of $file_id"
+done
 [ $signing = no ] || sign "$msi"
 mv "$msi" "$dist/$msi_name"
 

@@ -50,6 +50,13 @@ class Package_MsiTables(unittest.TestCase):
             with self.subTest(file=zip_name):
                 self.assertEqual(int(row["FileSize"]), sizes[zip_name])
 
+    def test_programs_carry_their_file_version(self):
+        # The version of the programs' version records: the project version.
+        versions = {row["File"]: row["Version"] for row in table(MSI, "File")}
+        expected = {"QuorvaneExe": f"{VERSION}.0", "CliX86Exe": f"{VERSION}.0", "CliX64Exe": f"{VERSION}.0",
+                    "ReadmeTxt": "", "LicenseTxt": ""}
+        self.assertEqual(versions, expected)
+
     def test_start_menu_shortcut_starts_the_program(self):
         (shortcut,) = table(MSI, "Shortcut")
         self.assertEqual((shortcut["Directory_"], shortcut["Name"], shortcut["Target"], shortcut["Icon_"]),
