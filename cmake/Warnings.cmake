@@ -18,4 +18,6 @@ if(MINGW)
   add_compile_options($<$<CONFIG:Release>:-Os> $<$<CONFIG:Release>:-ffunction-sections>
                       $<$<CONFIG:Release>:-fdata-sections>)
   add_link_options($<$<CONFIG:Release>:-s> $<$<CONFIG:Release>:-Wl,--gc-sections>)
+  # No link time in the PE header: one commit builds byte-identical programs.
+  add_link_options(-Wl,--no-insert-timestamp)
 endif()
