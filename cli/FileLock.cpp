@@ -57,7 +57,9 @@ nlink_t BackupNamesOf(const fs::path& file, const struct stat& status) {
 
 LockedFile LockForUpdate(const fs::path& file, std::chrono::milliseconds wait) {
     const auto deadline = std::chrono::steady_clock::now() + wait;
-    std::chrono::milliseconds pause{5};
+    // flock has no timeout: poll, often enough that a waiter follows close
+    // behind the writer before it.
+    std::chrono::milliseconds pause{1};
     for (;;) {
         LockedFile locked;
         locked.realPath = RealPath(file);
@@ -79,7 +81,7 @@ LockedFile LockForUpdate(const fs::path& file, std::chrono::milliseconds wait) {
                                    ". Try again, or wait longer with --wait SECONDS");
             }
             std::this_thread::sleep_for(pause);
-            pause = std::min(pause * 2, std::chrono::milliseconds(100));
+            pause = std::min(pause * 2, std::chrono::milliseconds(10));
         }
         // The writer that held the lock may have renamed a new file over the
         // name: lock that one instead.

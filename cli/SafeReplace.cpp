@@ -103,7 +103,7 @@ UniqueFd CreateNewFile(const fs::path& target, fs::path& path) {
         fd.Reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
         if (!fd && (errno != EEXIST || attempt == 16)) {
             const int error = errno;
-            Fail("cannot create", path, ErrnoText(error));
+            Fail("cannot create a new file beside", target, ErrnoText(error));
         }
     }
     // Held until the file is renamed: a run that finds it knows it is in use.

@@ -1,5 +1,6 @@
 #include "store/FileAccess.h"
 
+#include <algorithm>
 #include <new>
 #include <system_error>
 
