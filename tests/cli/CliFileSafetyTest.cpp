@@ -17,7 +17,7 @@
 #include "cli/SafeReplace.h"
 #include "store/UniqueHandle.h"
 #include "tests/cli/CliFixture.h"
-#include "tests/cli/HiveBuilder.h"
+#include "tests/store/backends/HiveBuilder.h"
 
 namespace quorvane::test {
 namespace {

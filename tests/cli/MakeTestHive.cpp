@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <exception>
 
-#include "tests/cli/HiveBuilder.h"
+#include "tests/store/backends/HiveBuilder.h"
 
 int main(int argc, char** argv) {
     if (argc < 2 || argc > 3) {
