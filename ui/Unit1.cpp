@@ -2,6 +2,7 @@
 
 #include "model/Error.h"
 #include "store/CustomModes.h"
+#include "store/SaveMutex.h"
 #include "ui/Application.h"
 #include "ui/Dpi.h"
 #include "ui/ErrorBox.h"
@@ -170,6 +171,8 @@ void TForm1::Button1Click() {
     }
     SaveOutcome outcome = SaveOutcome::NothingSaved;
     try {
+        // Waits while a quorvane-cli run saves, so that the two never interleave.
+        const std::optional<HeldMutex> held = TakeSaveMutex(INFINITE);
         outcome = SaveCustomModes(registry_, SelectedDeviceKey(), lists_);
     } catch (...) {
         ShowSaveList();
