@@ -25,7 +25,7 @@ const char* const kFooter =
     "  quorvane-cli show --adapter 0001\n"
     "  quorvane-cli add \"1920x1080 60Hz\" \"2560x1080 75Hz\" --dry-run\n"
     "  quorvane-cli export backup.reg\n"
-    "  quorvane-cli import backup.reg --adapter-match Radeon\n"
+    "  quorvane-cli import backup.reg --adapter-match Graphics\n"
     "\n"
     "Exit codes: 0 done, 1 registry or file error, 2 bad usage or bad input (nothing written).";
 
