@@ -75,7 +75,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     std::string classLabel;
     auto* add = app.add_subcommand("add", "Add resolutions (\"1920x1080 60Hz\"), each filed under its aspect class");
     add->add_option("MODE", modes, "WIDTHxHEIGHT RATEHz, quoted, 1 to 4 digits each")->required();
-    auto* classOption = add->add_option("--class", classLabel, "File them under this class: 5:4, 4:3, 16:10, 16:9 or Other");
+    add->add_option("--class", classLabel, "File them under this class: 5:4, 4:3, 16:10, 16:9 or Other");
     AddWriteOptions(*add, options);
 
     auto* remove = app.add_subcommand("remove", "Remove resolutions");
@@ -122,7 +122,6 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
     if (!registryFile.empty()) options.source.registryFile = registryFile;
     if (!hiveFile.empty()) options.source.hiveFile = hiveFile;
-    (void)classOption;
 
     try {
         if (adapters->parsed()) ListAdapters(options, out);

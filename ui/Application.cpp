@@ -8,6 +8,7 @@
 #include "ui/ErrorBox.h"
 #include "ui/OwnedWindow.h"
 #include "ui/SpeedButton.h"
+#include "ui/WindowClass.h"
 
 namespace quorvane {
 namespace {
@@ -22,15 +23,7 @@ Application::Application(HINSTANCE instance) : instance_(instance) {
     RegisterSpeedButtonClass(instance);
     ResetApplicationTitle();
 
-    WNDCLASSEXA windowClass{};
-    if (!GetClassInfoExA(instance, kApplicationClass, &windowClass)) {
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = WindowProc;
-        windowClass.hInstance = instance;
-        windowClass.hIcon = LoadIconA(instance, "MAINICON");
-        windowClass.lpszClassName = kApplicationClass;
-        RegisterClassExA(&windowClass);
-    }
+    RegisterWindowClass(instance, {kApplicationClass, WindowProc, 0, LoadIconA(instance, "MAINICON")});
     // A zero-sized window at the screen's centre: only its taskbar button is seen.
     handle_ = CreateWindowExA(0, kApplicationClass, ApplicationTitle().c_str(),
                               WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,

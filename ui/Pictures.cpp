@@ -22,7 +22,7 @@ void DrawPicture(HDC dc, HBITMAP bitmap, const RECT& target, bool transparent) {
     if (bitmap == nullptr) return;
     BITMAP info{};
     if (GetObjectA(bitmap, sizeof info, &info) == 0 || info.bmWidth <= 0 || info.bmHeight <= 0) return;
-    MemoryDc source(dc);
+    const MemoryDc source(CreateCompatibleDC(dc));
     SelectedObject selected(source.Get(), bitmap);
     const int width = target.right - target.left;
     const int height = target.bottom - target.top;

@@ -30,7 +30,7 @@ nlohmann::json ShowJson(Cli& cli, std::vector<std::string> args) {
 // What the window's save writes for the stored values of 0001 after `edit`.
 std::vector<NamedValue> WindowSaveOf(const std::vector<NamedValue>& stored, const std::function<void(AspectLists&)>& edit) {
     MemoryRegistry memory;
-    const std::string key = cli::AdapterKeyPath("0001");
+    const std::string key = AdapterKeyPath("0001");
     memory.CreateKey(key);
     for (const NamedValue& value : stored) memory.SetValue(key, value.name, value.type, value.bytes);
     AspectLists lists;

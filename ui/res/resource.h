@@ -10,7 +10,6 @@
 #define IDB_MINUS 105   // 9 x 9, the picture on the remove buttons
 
 // The program icon is the icon group named "MAINICON" (256, 48, 32, 16 px).
-#define QUORVANE_ICON_NAME "MAINICON"
 
 // The version record and the manifest use the standard identifiers 1
 // (VS_VERSION_INFO, CREATEPROCESS_MANIFEST_RESOURCE_ID).
