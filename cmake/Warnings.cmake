@@ -15,4 +15,6 @@ if(MINGW)
   add_link_options(-static -static-libgcc -static-libstdc++)
   # The shipped Release build carries no symbols.
   add_link_options($<$<CONFIG:Release>:-s>)
+  # No link time in the PE header: one commit builds byte-identical programs.
+  add_link_options(-Wl,--no-insert-timestamp)
 endif()

@@ -4,7 +4,7 @@
 
 #include "cli/ModeRun.h"
 #include "store/backends/Win32Registry.h"
-#include "tests/ShellCommand.h"
+#include "tests/support/ShellCommand.h"
 #include "tests/cli/CliFixture.h"
 
 namespace quorvane::test {

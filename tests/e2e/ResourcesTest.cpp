@@ -144,14 +144,15 @@ TEST_F(Resources_VersionRecord, HasNoOtherStringTable) {
 
 // ---- manifest ------------------------------------------------------------
 
-TEST_F(Resources_Module, ManifestIsTheOneInTheSourceTree) {
+TEST_F(Resources_Module, ManifestIsTheOneTheBuildWrote) {
     const std::string_view manifest =
         ResourceBytes(Module(), MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24) /* RT_MANIFEST */);
     ASSERT_FALSE(manifest.empty());
-    const char* root = std::getenv("QUORVANE_SOURCE_DIR");
-    ASSERT_NE(root, nullptr);
-    std::ifstream file(std::string(root) + "/ui/res/Quorvane.manifest", std::ios::binary);
-    ASSERT_TRUE(file) << "cannot read ui/res/Quorvane.manifest";
+    // ui/res/Quorvane.manifest.in with the project version filled in.
+    const char* generated = std::getenv("QUORVANE_GENERATED_DIR");
+    ASSERT_NE(generated, nullptr);
+    std::ifstream file(std::string(generated) + "/Quorvane.manifest", std::ios::binary);
+    ASSERT_TRUE(file) << "cannot read " << generated << "/Quorvane.manifest";
     std::ostringstream source;
     source << file.rdbuf();
     EXPECT_EQ(manifest, source.str());
@@ -163,6 +164,7 @@ TEST_F(Resources_Module, ManifestDeclaresIdentityControlsAndRights) {
     const char* const kExpected[] = {
         R"(manifestVersion="1.0")",
         R"(name="../Quorvane.exe")",
+        R"(version="1.0.0.0")",
         R"(<description>Quorvane</description>)",
         R"(name="Microsoft.Windows.Common-Controls")",
         R"(version="6.0.0.0")",

@@ -18,7 +18,7 @@
 #include "store/backends/RegFile.h"
 #include "store/RegistryAccess.h"
 #include "store/backends/Win32Registry.h"
-#include "tests/ShellCommand.h"
+#include "tests/support/ShellCommand.h"
 #include "tests/store/StoreFixtures.h"
 #include "tests/store/WineRegistryFixture.h"
 
