@@ -26,7 +26,7 @@ const char* const kFooter =
     "  quorvane-cli show --adapter 0001\n"
     "  quorvane-cli add \"1920x1080 60Hz\" \"2560x1080 75Hz\" --dry-run\n"
     "  quorvane-cli export backup.reg\n"
-    "  quorvane-cli import backup.reg --adapter-match Radeon\n"
+    "  quorvane-cli import backup.reg --adapter-match Graphics\n"
     "\n"
     "Exit codes: 0 done, 1 registry or file error, 2 bad usage or bad input (nothing written).";
 
@@ -83,7 +83,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     std::string classLabel;
     auto* add = app.add_subcommand("add", "Add resolutions (\"1920x1080 60Hz\"), each filed under its aspect class");
     add->add_option("MODE", modes, "WIDTHxHEIGHT RATEHz, quoted, 1 to 4 digits each")->required();
-    auto* classOption = add->add_option("--class", classLabel, "File them under this class: 5:4, 4:3, 16:10, 16:9 or Other");
+    add->add_option("--class", classLabel, "File them under this class: 5:4, 4:3, 16:10, 16:9 or Other");
     AddWriteOptions(*add, options);
 
     auto* remove = app.add_subcommand("remove", "Remove resolutions");
@@ -134,7 +134,6 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (!registryFile.empty()) options.source.registryFile = registryFile;
     if (!hiveFile.empty()) options.source.hiveFile = hiveFile;
     options.source.wait = std::chrono::milliseconds(static_cast<long long>(waitSeconds * 1000.0));
-    (void)classOption;
 
     try {
         if (adapters->parsed()) ListAdapters(options, out);

@@ -93,15 +93,15 @@ std::vector<DeviceEntry> ChosenAdapters(const CommandOptions& options, RegistryS
 
 struct Loaded {
     AspectLists lists;
-    std::string error;  // empty: everything stored was read
+    LoadState state;  // a load that stopped on an error keeps its text
 };
 
 Loaded Load(RegistrySource& source, const DeviceEntry& device) {
     Loaded loaded;
     try {
-        LoadCustomModes(source.Backend(), device.DeviceKey, loaded.lists);
-    } catch (const Error& error) {
-        loaded.error = error.what();
+        loaded.state.Load(source.Backend(), device.DeviceKey, loaded.lists);
+    } catch (const Error&) {
+        // Shown or refused by the command, from the state.
     }
     return loaded;
 }
@@ -152,8 +152,8 @@ void Edit(const CommandOptions& options, std::ostream& out, std::ostream& err,
     std::vector<Loaded> loads;
     for (const DeviceEntry& device : devices) {
         loads.push_back(Load(*source, device));
-        const std::string& error = loads.back().error;
-        if (error.empty()) continue;
+        if (!loads.back().state.SaveNeedsConsent()) continue;
+        const std::string error = loads.back().state.StoppedOn();
         if (!options.force) {
             throw CliError(kExitRegistry,
                            Named(device) + ": the stored resolutions cannot all be read (" + error +
@@ -317,16 +317,18 @@ void Show(const CommandOptions& options, std::ostream& out, std::ostream& err) {
         if (options.json) {
             nlohmann::json entry = AdapterJson(device);
             entry["lists"] = ListsJson(loaded.lists);
-            entry["error"] = loaded.error.empty() ? nlohmann::json(nullptr) : nlohmann::json(AnsiToJsonText(loaded.error));
+            entry["error"] = loaded.state.SaveNeedsConsent() ? nlohmann::json(AnsiToJsonText(loaded.state.StoppedOn()))
+                                                             : nlohmann::json(nullptr);
             report.push_back(entry);
         } else {
             if (&device != &devices.front()) out << "\n";
             PrintLists(out, device, loaded.lists);
         }
-        if (!loaded.error.empty()) {
-            err << "quorvane-cli: " << Named(device) << ": reading stopped at an unreadable value: " << loaded.error
+        if (loaded.state.SaveNeedsConsent()) {
+            const std::string error = loaded.state.StoppedOn();
+            err << "quorvane-cli: " << Named(device) << ": reading stopped at an unreadable value: " << error
                 << "; shown is what was read before it\n";
-            if (firstError.empty()) firstError = loaded.error;
+            if (firstError.empty()) firstError = error;
         }
     }
     if (options.json) out << DumpJson({{"adapters", report}});

@@ -10,38 +10,17 @@
 #include "store/RegistryAccess.h"
 
 namespace quorvane::cli {
-namespace {
-
-std::optional<int> RunNumberOf(const std::string& name) {
-    const std::string digits = name.substr(kModeValueStem.size());
-    if (digits.empty() || digits.size() > 9 || digits[0] == '0') return std::nullopt;
-    for (char c : digits) {
-        if (c < '0' || c > '9') return std::nullopt;
-    }
-    return std::stoi(digits);
-}
-
-}  // namespace
-
-std::string AdapterKeyPath(const std::string& deviceKey) { return std::string(DisplayClassKey) + deviceKey; }
 
 std::vector<NamedValue> ReadModeRun(RegistryBackend& backend, const std::string& deviceKey) {
     RegistryAccess registry(backend, ReadAccess);
     if (!registry.OpenRegistryKey(AdapterKeyPath(deviceKey))) {
         throw CliError(kExitRegistry, "the key of adapter " + deviceKey + " cannot be opened for reading");
     }
-    std::vector<NamedValue> run;
     try {
-        for (int n = 1;; ++n) {
-            std::optional<NamedValue> value = registry.ReadRegistryValue(ModeValueName(n));
-            if (!value) break;
-            value->name = ModeValueName(n);
-            run.push_back(std::move(*value));
-        }
+        return ReadRunValues(registry, RunStart::AtOne);
     } catch (const RegistryError& error) {
         throw CliError(kExitRegistry, "adapter " + deviceKey + ": " + error.what());
     }
-    return run;
 }
 
 SavePlan PlanSave(RegistryBackend& backend, const std::string& deviceKey, AspectLists lists) {
@@ -54,15 +33,9 @@ SavePlan PlanSave(RegistryBackend& backend, const std::string& deviceKey, Aspect
     {
         RegistryAccess registry(backend, ReadAccess);
         if (registry.OpenRegistryKey(path)) {
-            for (int n = 1;; ++n) {
-                const std::string name = ModeValueName(n);
-                std::optional<NamedValue> value = registry.ReadRegistryValue(name);
-                if (!value) {
-                    if (n == 1) continue;
-                    break;
-                }
-                copy.SetValue(path, name, value->type, value->bytes);
-                before.push_back(name);
+            for (const NamedValue& value : ReadRunValues(registry, RunStart::OneOptional)) {
+                copy.SetValue(path, value.name, value.type, value.bytes);
+                before.push_back(value.name);
             }
         }
     }
@@ -70,7 +43,7 @@ SavePlan PlanSave(RegistryBackend& backend, const std::string& deviceKey, Aspect
     SavePlan plan;
     std::vector<NamedValue> after = copy.ValuesOf(path);
     std::sort(after.begin(), after.end(), [](const NamedValue& a, const NamedValue& b) {
-        return RunNumberOf(a.name).value_or(0) < RunNumberOf(b.name).value_or(0);
+        return ModeValueNumber(a.name).value_or(0) < ModeValueNumber(b.name).value_or(0);
     });
     for (NamedValue& value : after) plan.written.push_back(std::move(value));
     for (const std::string& name : before) {

@@ -9,9 +9,6 @@
 
 namespace quorvane::cli {
 
-// The key of an adapter below HKEY_LOCAL_MACHINE, without a trailing backslash.
-std::string AdapterKeyPath(const std::string& deviceKey);
-
 // The values DALNonStandardModesBCD1, 2, ... up to the first missing number,
 // exactly as stored (any type), as loading reads them. Raises CliError when
 // the adapter's key cannot be opened or a value cannot be read.

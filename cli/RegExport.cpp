@@ -16,22 +16,6 @@
 namespace quorvane::cli {
 namespace {
 
-// The number n of "DALNonStandardModesBCDn" (any letter case, n without
-// leading zeros), or nothing for any other name.
-std::optional<int> RunNumber(std::string_view name) {
-    if (name.size() <= kModeValueStem.size() || !SameRegistryName(name.substr(0, kModeValueStem.size()), kModeValueStem)) {
-        return std::nullopt;
-    }
-    const std::string_view digits = name.substr(kModeValueStem.size());
-    if (digits[0] == '0' || digits.size() > 6) return std::nullopt;
-    int number = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9') return std::nullopt;
-        number = number * 10 + (c - '0');
-    }
-    return number;
-}
-
 // The DeviceKey of an adapter key path ("...\Class\{4D36E968-...}\0001"), or
 // nothing when the path names another key.
 std::optional<std::string> DeviceKeyOfPath(std::string_view path) {
@@ -106,7 +90,7 @@ ImportedRun ImportRun(std::string_view fileBytes, const std::string& fileName) {
             continue;
         }
         const std::string shownName = op.value.name.empty() ? "@" : "\"" + op.value.name + "\"";
-        const std::optional<int> number = RunNumber(op.value.name);
+        const std::optional<int> number = ModeValueNumber(op.value.name);
         if (!number) {
             throw fault(op.line, "the value " + shownName + " is not one of DALNonStandardModesBCD1, 2, ...; nothing else is imported");
         }

@@ -6,7 +6,8 @@ else()
   target_compile_options(quorvane_options INTERFACE -Wall -Wextra -Wpedantic)
 endif()
 if(WIN32)
-  # ANSI Win32 API, as the program is specified; no min/max macros.
+  # The ANSI ("A") Win32 functions: registry texts come and go in the ANSI code
+  # page, as the store keeps them; no min/max macros.
   target_compile_definitions(quorvane_options INTERFACE NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0601)
 endif()
 if(MINGW)

@@ -50,7 +50,8 @@ AspectClass ClassifyAspect(std::int64_t width, std::int64_t height) {
 
 std::int64_t EvenHeight(std::int32_t width, AspectClass aspect) {
     const AspectInfo& info = InfoOf(aspect);
-    // C++ integer division truncates toward zero, as the rule asks.
+    // The quotient drops its fraction (C++ division truncates toward zero);
+    // an odd quotient then moves one step away from zero, to an even height.
     std::int64_t height = std::int64_t{width} * info.ratioHeight / info.ratioWidth;
     if (height % 2 != 0) height += height > 0 ? 1 : -1;
     return height;

@@ -7,13 +7,11 @@
 #include "model/ModeRecord.h"
 #include "model/ModeText.h"
 #include "store/DeviceList.h"
-#include "store/RegistryAccess.h"
+#include "store/RegistryPath.h"
 
 namespace quorvane {
 
 namespace {
-
-std::string AdapterPath(const std::string& deviceKey) { return std::string(DisplayClassKey) + deviceKey; }
 
 // Files one decoded record into every list whose tag it contains.
 void FileTaggedText(const std::string& tagged, AspectLists& lists) {
@@ -22,25 +20,6 @@ void FileTaggedText(const std::string& tagged, AspectLists& lists) {
             lists.ListOf(aspect).AddIfAbsent(StripAspectTag(tagged));
         }
     }
-}
-
-// The run of values a save replaces: value 1 if present, then 2, 3, ... up
-// to the first missing number from 2 on; each with its type and bytes.
-std::vector<NamedValue> ReadExistingRun(RegistryAccess& registry) {
-    std::vector<NamedValue> run;
-    for (int n = 1;; ++n) {
-        const std::string name = ModeValueName(n);
-        if (!registry.RegistryValueExists(name)) {
-            if (n == 1) continue;
-            break;
-        }
-        if (std::optional<NamedValue> value = registry.ReadRegistryValue(name)) {
-            run.push_back(std::move(*value));
-        } else if (n > 1) {
-            break;  // vanished between the two queries
-        }
-    }
-    return run;
 }
 
 bool HasName(const std::vector<NamedValue>& values, const std::string& name) {
@@ -70,17 +49,60 @@ void RestoreRun(RegistryAccess& registry, const std::vector<NamedValue>& run, in
 
 std::string ModeValueName(int n) { return std::string(kModeValueStem) + std::to_string(n); }
 
+std::optional<int> ModeValueNumber(std::string_view name) {
+    if (name.size() <= kModeValueStem.size() || !SameRegistryName(name.substr(0, kModeValueStem.size()), kModeValueStem)) {
+        return std::nullopt;
+    }
+    const std::string_view digits = name.substr(kModeValueStem.size());
+    if (digits[0] == '0' || digits.size() > 9) return std::nullopt;
+    int number = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        number = number * 10 + (c - '0');
+    }
+    return number;
+}
+
+void WalkModeRun(RunStart start, const std::function<bool(const std::string& name)>& take) {
+    for (int n = 1;; ++n) {
+        if (!take(ModeValueName(n)) && !(n == 1 && start == RunStart::OneOptional)) return;
+    }
+}
+
+std::vector<NamedValue> ReadRunValues(RegistryAccess& registry, RunStart start) {
+    std::vector<NamedValue> run;
+    WalkModeRun(start, [&](const std::string& name) {
+        std::optional<NamedValue> value = registry.ReadRegistryValue(name);
+        if (!value) return false;
+        run.push_back(std::move(*value));
+        return true;
+    });
+    return run;
+}
+
+LoadResult LoadState::Load(RegistryBackend& backend, const std::optional<std::string>& deviceKey,
+                           AspectLists& lists) {
+    stoppedOn_ = std::string("the load did not finish");
+    try {
+        const LoadResult result = LoadCustomModes(backend, deviceKey, lists);
+        stoppedOn_.reset();
+        return result;
+    } catch (const std::exception& error) {
+        stoppedOn_ = std::string(error.what());
+        throw;
+    }
+}
+
 LoadResult LoadCustomModes(RegistryBackend& backend, const std::optional<std::string>& deviceKey,
                            AspectLists& lists) {
     lists.ClearAll();
     LoadResult result;
     RegistryAccess registry(backend, ReadAccess);
-    if (!deviceKey || !registry.OpenRegistryKey(AdapterPath(*deviceKey))) return result;
+    if (!deviceKey || !registry.OpenRegistryKey(AdapterKeyPath(*deviceKey))) return result;
     result.adapterOpened = true;
     std::array<std::uint8_t, kModeValueCapacity> buffer{};
-    for (int n = 1;; ++n) {
-        const std::string name = ModeValueName(n);
-        if (!registry.RegistryValueExists(name)) break;
+    WalkModeRun(RunStart::AtOne, [&](const std::string& name) {
+        if (!registry.RegistryValueExists(name)) return false;
         const long size = registry.RegistryValueSize(name);
         const std::size_t read = registry.ReadRegistryBinary(name, buffer.data(), buffer.size());
         const std::size_t usable = size < 0 ? 0 : std::min(read, static_cast<std::size_t>(size));
@@ -91,7 +113,8 @@ LoadResult LoadCustomModes(RegistryBackend& backend, const std::optional<std::st
             if (const std::optional<std::string> tagged = DecodeModeRecord(record)) FileTaggedText(*tagged, lists);
         }
         ++result.valuesRead;
-    }
+        return true;
+    });
     return result;
 }
 
@@ -100,7 +123,7 @@ SaveOutcome SaveCustomModes(RegistryBackend& backend, const std::optional<std::s
     const std::size_t total = lists.Flatten();
     if (!deviceKey) return SaveOutcome::NothingSaved;
     RegistryAccess registry(backend, FullAccess);
-    if (!registry.OpenRegistryKey(AdapterPath(*deviceKey))) return SaveOutcome::NothingSaved;
+    if (!registry.OpenRegistryKey(AdapterKeyPath(*deviceKey))) return SaveOutcome::NothingSaved;
 
     // Everything that can fail before the first change: the blocks to write
     // and the values they replace.
@@ -108,7 +131,7 @@ SaveOutcome SaveCustomModes(RegistryBackend& backend, const std::optional<std::s
     for (std::size_t offset = 0; offset <= total; offset += kRecordsPerBlock) {
         blocks.push_back(PackModeBlock(lists.Saved(), offset));
     }
-    const std::vector<NamedValue> run = ReadExistingRun(registry);
+    const std::vector<NamedValue> run = ReadRunValues(registry, RunStart::OneOptional);
 
     for (const NamedValue& value : run) registry.DeleteRegistryValue(value.name);
 

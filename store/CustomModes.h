@@ -1,10 +1,14 @@
 #pragma once
 // Loading and saving one adapter's custom resolutions, the values
 // DALNonStandardModesBCD1, 2, ... of its key.
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "model/ClassLists.h"
+#include "store/RegistryAccess.h"
 #include "store/RegistryBackend.h"
 
 namespace quorvane {
@@ -14,6 +18,26 @@ inline constexpr std::size_t kModeValueCapacity = 512;  // 64 records
 
 // "DALNonStandardModesBCD" followed by n in plain decimal.
 std::string ModeValueName(int n);
+
+// The n of a name ModeValueName(n) gives, in any letter case; nothing for
+// any other name (leading zeros, no digits, more than nine digits, other
+// characters).
+std::optional<int> ModeValueNumber(std::string_view name);
+
+// Where an adapter's run of values begins. Loading reads 1, 2, ... up to
+// the first missing number. A save replaces value 1 if present, then 2, 3,
+// ... up to the first missing number from 2 on.
+enum class RunStart { AtOne, OneOptional };
+
+// Goes through the run's names in order, handing each to `take`, which
+// answers whether that value is there (and has used it). Stops at the first
+// missing number, a missing value 1 excepted with RunStart::OneOptional.
+void WalkModeRun(RunStart start, const std::function<bool(const std::string& name)>& take);
+
+// The run's values in the open key of `registry`, each with its type and
+// bytes exactly as stored. Raises "Failed to get data for '%s'" for a value
+// that is there but whose data cannot be fetched.
+std::vector<NamedValue> ReadRunValues(RegistryAccess& registry, RunStart start);
 
 struct LoadResult {
     bool adapterOpened = false;  // false: no adapter selected, or its key would not open
@@ -26,6 +50,26 @@ struct LoadResult {
 // everything there was; one that raised did not.
 LoadResult LoadCustomModes(RegistryBackend& backend, const std::optional<std::string>& deviceKey,
                            AspectLists& lists);
+
+// A load that stopped on an error left stored values unread, and a save
+// replaces the whole run, the unread values with it. The state of the last
+// load, so that a save over an incomplete one asks the user first.
+class LoadState {
+public:
+    // LoadCustomModes. When it raises, the state keeps the error's text and
+    // the error goes on to the caller.
+    LoadResult Load(RegistryBackend& backend, const std::optional<std::string>& deviceKey, AspectLists& lists);
+    // True when the last load stopped on an error and no save has since
+    // replaced the values it left unread: saving now needs consent.
+    bool SaveNeedsConsent() const { return stoppedOn_.has_value(); }
+    // The error the last load stopped on; empty after a complete load.
+    std::string StoppedOn() const { return stoppedOn_.value_or(std::string()); }
+    // A save replaced the stored values by the lists: nothing is left unread.
+    void MarkSaved() { stoppedOn_.reset(); }
+
+private:
+    std::optional<std::string> stoppedOn_;
+};
 
 enum class SaveOutcome {
     Saved,

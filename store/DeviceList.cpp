@@ -18,11 +18,13 @@ std::string DeviceKeyOf(int number) {
     return text;
 }
 
+std::string AdapterKeyPath(std::string_view deviceKey) { return std::string(DisplayClassKey).append(deviceKey); }
+
 void EnumerateDevices(RegistryBackend& backend, std::vector<DeviceEntry>& devices) {
     RegistryAccess registry(backend, ReadAccess);
     for (int n = 0; n <= kLastDeviceNumber; ++n) {
         const std::string deviceKey = DeviceKeyOf(n);
-        const std::string path = std::string(DisplayClassKey) + deviceKey;
+        const std::string path = AdapterKeyPath(deviceKey);
         if (registry.OpenRegistryKey(path)) {
             if (registry.RegistryValueExists("DriverDesc")) {
                 devices.push_back(DeviceEntry{registry.ReadRegistryString("DriverDesc"), deviceKey});

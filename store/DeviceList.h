@@ -20,6 +20,10 @@ struct DeviceEntry {
 // "0000" to "0999" for 0 to 999.
 std::string DeviceKeyOf(int number);
 
+// The key of the adapter `deviceKey` below HKEY_LOCAL_MACHINE, without a
+// trailing backslash.
+std::string AdapterKeyPath(std::string_view deviceKey);
+
 // Scans 0000 to 0999 up to the first missing subkey and appends one entry to
 // `devices` for each subkey with a DriverDesc value. A DriverDesc of a wrong
 // type raises RegistryError; the entries found before it stay in `devices`.

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "model/Error.h"
-#include "store/UniqueHandle.h"
+#include "store/SystemHandles.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>

@@ -29,8 +29,6 @@ std::string Quoted(std::string_view pattern, std::string_view name) {
     throw RegistryError(Quoted("Failed to set data for '%s'", name), code);
 }
 
-bool IsStringType(std::uint32_t type) { return type == win32::kRegSz || type == win32::kRegExpandSz; }
-
 }  // namespace
 
 RegistryAccess::RegistryAccess(RegistryBackend& backend, std::uint32_t access) : backend_(backend), access_(access) {}
@@ -62,7 +60,7 @@ std::string RegistryAccess::ReadRegistryString(std::string_view name) {
     if (info.code != win32::kSuccess || info.size == 0) return {};
     const ValueData data = key_->QueryValueData(name, info.size);
     if (data.code != win32::kSuccess) RaiseGetFailed(name, data.code);
-    if (!IsStringType(data.type)) RaiseInvalidType(name);
+    if (!win32::IsSingleTextType(data.type)) RaiseInvalidType(name);
     const auto end = std::find(data.bytes.begin(), data.bytes.end(), std::uint8_t{0});
     return std::string(data.bytes.begin(), end);
 }
@@ -77,7 +75,7 @@ std::size_t RegistryAccess::ReadRegistryBinary(std::string_view name, std::uint8
     if (!key_) return 0;
     const ValueInfo info = key_->QueryValueInfo(name);
     if (info.code != win32::kSuccess) return 0;
-    if (IsStringType(info.type) || info.type == win32::kRegDword || info.size > capacity) RaiseInvalidType(name);
+    if (win32::IsSingleTextType(info.type) || info.type == win32::kRegDword || info.size > capacity) RaiseInvalidType(name);
     const ValueData data = key_->QueryValueData(name, info.size);
     if (data.code != win32::kSuccess) RaiseGetFailed(name, data.code);
     // The value may have changed between the two queries; never copy more

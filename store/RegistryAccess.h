@@ -36,12 +36,12 @@ public:
     RegistryAccess& operator=(const RegistryAccess&) = delete;
     ~RegistryAccess();
 
-    bool OpenRegistryKey(std::string_view path);
+    [[nodiscard]] bool OpenRegistryKey(std::string_view path);
     void CloseRegistryKey();
-    bool RegistryKeyExists(std::string_view path);
-    bool RegistryValueExists(std::string_view name);
+    [[nodiscard]] bool RegistryKeyExists(std::string_view path);
+    [[nodiscard]] bool RegistryValueExists(std::string_view name);
     std::string ReadRegistryString(std::string_view name);
-    long RegistryValueSize(std::string_view name);
+    [[nodiscard]] long RegistryValueSize(std::string_view name);
     std::size_t ReadRegistryBinary(std::string_view name, std::uint8_t* buffer, std::size_t capacity);
     void WriteRegistryBinary(std::string_view name, const std::uint8_t* bytes, std::size_t count);
     bool DeleteRegistryValue(std::string_view name);
@@ -50,7 +50,7 @@ public:
     // back. A value's type and bytes, whatever its type; nothing when it
     // cannot be queried; raises "Failed to get data for '%s'" when it can be
     // queried but its data cannot then be fetched.
-    std::optional<NamedValue> ReadRegistryValue(std::string_view name);
+    [[nodiscard]] std::optional<NamedValue> ReadRegistryValue(std::string_view name);
     // Creates or replaces the value with its type and bytes; a refusal raises
     // "Failed to set data for '%s'".
     void WriteRegistryValue(const NamedValue& value);

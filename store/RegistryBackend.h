@@ -21,7 +21,6 @@ inline constexpr long kFileNotFound = 2;       // ERROR_FILE_NOT_FOUND
 inline constexpr long kAccessDenied = 5;       // ERROR_ACCESS_DENIED
 inline constexpr long kInvalidHandle = 6;      // ERROR_INVALID_HANDLE
 inline constexpr long kNotEnoughMemory = 8;    // ERROR_NOT_ENOUGH_MEMORY
-inline constexpr long kInvalidParameter = 87;  // ERROR_INVALID_PARAMETER
 inline constexpr long kBadPathname = 161;      // ERROR_BAD_PATHNAME
 inline constexpr long kMoreData = 234;         // ERROR_MORE_DATA
 inline constexpr long kWriteFault = 29;        // ERROR_WRITE_FAULT
@@ -34,6 +33,12 @@ inline constexpr std::uint32_t kRegBinary = 3;
 inline constexpr std::uint32_t kRegDword = 4;
 inline constexpr std::uint32_t kRegMultiSz = 7;
 inline constexpr std::uint32_t kRegQword = 11;
+
+// REG_SZ and REG_EXPAND_SZ: the types that hold one text.
+constexpr bool IsSingleTextType(std::uint32_t type) { return type == kRegSz || type == kRegExpandSz; }
+// Those and REG_MULTI_SZ: every type whose data is text, which the registry
+// keeps in UTF-16 and the ANSI functions convert to and from the code page.
+constexpr bool IsTextType(std::uint32_t type) { return IsSingleTextType(type) || type == kRegMultiSz; }
 
 inline constexpr std::uint32_t kKeyQueryValue = 0x0001;
 inline constexpr std::uint32_t kKeySetValue = 0x0002;
@@ -75,9 +80,9 @@ struct NamedValue {
 class RegistryKey {
 public:
     virtual ~RegistryKey() = default;
-    virtual ValueInfo QueryValueInfo(std::string_view name) = 0;
-    virtual ValueData QueryValueData(std::string_view name, std::uint32_t capacity) = 0;
-    virtual long SetValue(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> bytes) = 0;
+    [[nodiscard]] virtual ValueInfo QueryValueInfo(std::string_view name) = 0;
+    [[nodiscard]] virtual ValueData QueryValueData(std::string_view name, std::uint32_t capacity) = 0;
+    [[nodiscard]] virtual long SetValue(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> bytes) = 0;
     virtual long DeleteValue(std::string_view name) = 0;
 };
 
@@ -87,7 +92,7 @@ public:
     // Opens an existing key, `path` relative to HKEY_LOCAL_MACHINE without a
     // leading backslash, with the access mask `access`. Never creates a key.
     // On kSuccess `key` holds the open key.
-    virtual long OpenKey(std::string_view path, std::uint32_t access, std::unique_ptr<RegistryKey>& key) = 0;
+    [[nodiscard]] virtual long OpenKey(std::string_view path, std::uint32_t access, std::unique_ptr<RegistryKey>& key) = 0;
 };
 
 }  // namespace quorvane

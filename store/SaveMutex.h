@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "store/UniqueHandle.h"
+#include "store/SystemHandles.h"
 
 namespace quorvane {
 
@@ -16,8 +16,8 @@ inline constexpr wchar_t kSaveMutexName[] = L"Global\\Quorvane.CustomModesSave";
 
 struct HeldMutexTraits {
     using Handle = HANDLE;
-    static Handle None() { return nullptr; }
-    static void Close(Handle mutex) {
+    static Handle Invalid() noexcept { return nullptr; }
+    static void Close(Handle mutex) noexcept {
         ReleaseMutex(mutex);
         CloseHandle(mutex);
     }

@@ -9,6 +9,7 @@
 #include "ui/OwnedWindow.h"
 #include "ui/Pictures.h"
 #include "ui/SpeedButton.h"
+#include "ui/WindowClass.h"
 
 namespace quorvane {
 namespace {
@@ -23,15 +24,7 @@ Application::Application(HINSTANCE instance) : instance_(instance) {
     RegisterSpeedButtonClass(instance);
     ResetApplicationTitle();
 
-    WNDCLASSEXA windowClass{};
-    if (!GetClassInfoExA(instance, kApplicationClass, &windowClass)) {
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = WindowProc;
-        windowClass.hInstance = instance;
-        windowClass.hIcon = ProgramIcon(instance);
-        windowClass.lpszClassName = kApplicationClass;
-        RegisterClassExA(&windowClass);
-    }
+    RegisterWindowClass(instance, {kApplicationClass, WindowProc, 0, ProgramIcon(instance)});
     // A zero-sized window at the screen's centre: only its taskbar button is seen.
     handle_ = CreateWindowExA(0, kApplicationClass, ApplicationTitle().c_str(),
                               WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,

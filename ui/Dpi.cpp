@@ -1,5 +1,7 @@
 #include "ui/Dpi.h"
 
+#include "ui/Gdi.h"
+
 namespace quorvane {
 namespace {
 
@@ -24,9 +26,7 @@ UINT WindowDpi(HWND window) {
         const UINT dpi = getDpiForWindow(window);
         if (dpi != 0) return dpi;
     }
-    HDC screen = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
+    const int dpi = GetDeviceCaps(WindowDc(nullptr).Get(), LOGPIXELSY);
     return dpi > 0 ? static_cast<UINT>(dpi) : kBaseDpi;
 }
 

@@ -7,6 +7,7 @@
 #include "ui/Dpi.h"
 #include "ui/OwnedWindow.h"
 #include "ui/SpeedButton.h"
+#include "ui/WindowClass.h"
 
 namespace quorvane {
 namespace {
@@ -43,13 +44,10 @@ KindStyle StyleOf(const ControlSpec& row) {
 // The width of a label's text in its font.
 int TextWidth(HWND label, HFONT font) {
     const std::string text = Form::TextOf(label);
-    HDC dc = GetDC(label);
+    const WindowDc dc(label);
     RECT extent{};
-    {
-        SelectedObject selectFont(dc, font);
-        DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &extent, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
-    }
-    ReleaseDC(label, dc);
+    SelectedObject selectFont(dc.Get(), font);
+    DrawTextA(dc.Get(), text.c_str(), static_cast<int>(text.size()), &extent, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
     return extent.right - extent.left;
 }
 
@@ -91,17 +89,7 @@ const ControlSpec* Form::SpecOf(HWND control) const {
 }
 
 void Form::RegisterFormClass(HINSTANCE instance, const char* className, HICON icon) {
-    WNDCLASSEXA windowClass{};
-    if (GetClassInfoExA(instance, className, &windowClass)) return;
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.style = CS_DBLCLKS;
-    windowClass.lpfnWndProc = WindowProc;
-    windowClass.hInstance = instance;
-    windowClass.hIcon = icon;
-    windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = className;
-    if (RegisterClassExA(&windowClass) == 0) throw Error("Cannot register the window class " + std::string(className));
+    RegisterWindowClass(instance, {className, WindowProc, CS_DBLCLKS, icon, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1)});
 }
 
 void Form::Create(HINSTANCE instance, const char* className, std::string_view title, DWORD style,

@@ -27,7 +27,6 @@ public:
     HWND Control(int id) const { return GetDlgItem(hwnd_, id); }
     // The control of the layout row named `name`, or null.
     HWND ControlNamed(std::string_view name) const;
-    std::span<const ControlSpec> Layout() const { return layout_; }
     UINT Dpi() const { return dpi_; }
     void CenterOnScreen();
 

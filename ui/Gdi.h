@@ -1,40 +1,18 @@
 #pragma once
-// Move-only owners for GDI objects: the object is deleted when its owner lets
-// go of it. Stock objects are never handed to these owners.
+// Owners for GDI objects and device contexts: the object is deleted, or the
+// device context released, when its owner lets go of it. Stock objects are
+// never handed to these owners.
 #include <windows.h>
 
-#include <utility>
+#include "model/UniqueHandle.h"
 
 namespace quorvane {
 
-template <class Handle>
-class GdiObject {
-public:
-    GdiObject() = default;
-    explicit GdiObject(Handle handle) : handle_(handle) {}
-    GdiObject(const GdiObject&) = delete;
-    GdiObject& operator=(const GdiObject&) = delete;
-    GdiObject(GdiObject&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-    GdiObject& operator=(GdiObject&& other) noexcept {
-        if (this != &other) Reset(std::exchange(other.handle_, nullptr));
-        return *this;
-    }
-    ~GdiObject() { Reset(); }
-
-    Handle Get() const { return handle_; }
-    explicit operator bool() const { return handle_ != nullptr; }
-    void Reset(Handle handle = nullptr) {
-        if (handle_ != nullptr) DeleteObject(handle_);
-        handle_ = handle;
-    }
-
-private:
-    Handle handle_ = nullptr;
-};
-
-using FontHandle = GdiObject<HFONT>;
-using BitmapHandle = GdiObject<HBITMAP>;
-using BrushHandle = GdiObject<HBRUSH>;
+using FontHandle = UniqueHandle<NullHandleTraits<HFONT, DeleteObject>>;
+using BitmapHandle = UniqueHandle<NullHandleTraits<HBITMAP, DeleteObject>>;
+using BrushHandle = UniqueHandle<NullHandleTraits<HBRUSH, DeleteObject>>;
+// A memory device context (CreateCompatibleDC), deleted with its owner.
+using MemoryDc = UniqueHandle<NullHandleTraits<HDC, DeleteDC>>;
 
 // Selects an object into a device context for one scope and puts the
 // previous one back when the scope ends.
@@ -50,18 +28,36 @@ private:
     HGDIOBJ previous_;
 };
 
-// A memory device context compatible with `dc`, deleted with its owner.
-class MemoryDc {
+// The device context of a window (GetDC) for one scope; released when the
+// scope ends, on every path.
+class WindowDc {
 public:
-    explicit MemoryDc(HDC dc) : dc_(CreateCompatibleDC(dc)) {}
-    MemoryDc(const MemoryDc&) = delete;
-    MemoryDc& operator=(const MemoryDc&) = delete;
-    ~MemoryDc() {
-        if (dc_ != nullptr) DeleteDC(dc_);
+    explicit WindowDc(HWND window) : window_(window), dc_(GetDC(window)) {}
+    WindowDc(const WindowDc&) = delete;
+    WindowDc& operator=(const WindowDc&) = delete;
+    ~WindowDc() {
+        if (dc_ != nullptr) ReleaseDC(window_, dc_);
     }
-    HDC Get() const { return dc_; }
+    [[nodiscard]] HDC Get() const { return dc_; }
 
 private:
+    HWND window_;
+    HDC dc_;
+};
+
+// Painting a window in answer to WM_PAINT (BeginPaint) for one scope;
+// EndPaint runs when the scope ends, also when drawing raises.
+class PaintDc {
+public:
+    explicit PaintDc(HWND window) : window_(window), dc_(BeginPaint(window, &paint_)) {}
+    PaintDc(const PaintDc&) = delete;
+    PaintDc& operator=(const PaintDc&) = delete;
+    ~PaintDc() { EndPaint(window_, &paint_); }
+    [[nodiscard]] HDC Get() const { return dc_; }
+
+private:
+    HWND window_;
+    PAINTSTRUCT paint_{};
     HDC dc_;
 };
 

@@ -73,7 +73,7 @@ std::optional<PixelImage> PixelsOf(HBITMAP bitmap, bool keyed) {
     format.bmiHeader.biPlanes = 1;
     format.bmiHeader.biBitCount = 32;
     format.bmiHeader.biCompression = BI_RGB;
-    MemoryDc screen(nullptr);
+    const MemoryDc screen(CreateCompatibleDC(nullptr));
     if (GetDIBits(screen.Get(), bitmap, 0, static_cast<UINT>(info.bmHeight), image.bgra.data(), &format,
                   DIB_RGB_COLORS) == 0) {
         return std::nullopt;
@@ -121,7 +121,7 @@ void BlendPixels(HDC dc, const PixelImage& image, const RECT& target) {
     if (!section || bits == nullptr) return;
     std::copy(image.bgra.begin(), image.bgra.end(), static_cast<std::uint8_t*>(bits));
     GdiFlush();
-    MemoryDc source(dc);
+    const MemoryDc source(CreateCompatibleDC(dc));
     SelectedObject selected(source.Get(), section.Get());
     const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
     AlphaBlend(dc, target.left, target.top, image.width, image.height, source.Get(), 0, 0, image.width,
@@ -130,7 +130,7 @@ void BlendPixels(HDC dc, const PixelImage& image, const RECT& target) {
 
 // Draws a bitmap of the target's size as it is.
 void DrawAsItIs(HDC dc, HBITMAP bitmap, const RECT& target, bool transparent) {
-    MemoryDc source(dc);
+    const MemoryDc source(CreateCompatibleDC(dc));
     SelectedObject selected(source.Get(), bitmap);
     const int width = target.right - target.left;
     const int height = target.bottom - target.top;

@@ -19,12 +19,13 @@ struct Program {
     std::unique_ptr<TForm2> form2;
 };
 
-// Start-up steps 1 to 4: the application object, the main window (its
-// FormCreate included), the hidden add dialog and the title "Quorvane".
+// Builds the program: the application object, then the main window (its
+// FormCreate included), then the hidden add dialog, and sets the taskbar
+// title "Quorvane".
 std::unique_ptr<Program> StartProgram(HINSTANCE instance, RegistryBackend& registry);
 
-// Steps 5 and 6: the message loop until the application is asked to end;
-// gives the exit code, 0.
+// Centres the main window and runs the message loop until the application
+// is asked to end; gives the exit code, 0.
 int RunProgram(Program& program);
 
 // The whole program over `registry`.

@@ -7,6 +7,7 @@
 #include "ui/Gdi.h"
 #include "ui/Layout.h"
 #include "ui/Pictures.h"
+#include "ui/WindowClass.h"
 
 namespace quorvane {
 namespace {
@@ -38,8 +39,8 @@ void NotifyClick(HWND window) {
 }
 
 void Paint(HWND window) {
-    PAINTSTRUCT paint{};
-    HDC dc = BeginPaint(window, &paint);
+    const PaintDc paint(window);
+    HDC dc = paint.Get();
     RECT client{};
     GetClientRect(window, &client);
     FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
@@ -71,7 +72,6 @@ void Paint(HWND window) {
             FillRect(dc, &upright, GetSysColorBrush(COLOR_BTNTEXT));
         }
     }
-    EndPaint(window, &paint);
 }
 
 LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -128,15 +128,7 @@ LRESULT CALLBACK SpeedButtonProc(HWND window, UINT message, WPARAM wParam, LPARA
 }  // namespace
 
 void RegisterSpeedButtonClass(HINSTANCE instance) {
-    WNDCLASSEXA windowClass{};
-    if (GetClassInfoExA(instance, kSpeedButtonClass, &windowClass)) return;
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
-    windowClass.lpfnWndProc = SpeedButtonProc;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
-    windowClass.lpszClassName = kSpeedButtonClass;
-    RegisterClassExA(&windowClass);
+    RegisterWindowClass(instance, {kSpeedButtonClass, SpeedButtonProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW});
 }
 
 }  // namespace quorvane

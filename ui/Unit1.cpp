@@ -21,6 +21,33 @@ constexpr DWORD kForm1Style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIM
 constexpr std::array<int, 5> kListIds{form1::ListBox54, form1::ListBox43, form1::ListBox1610, form1::ListBox169,
                                       form1::ListBoxXX};
 
+// The add and remove button under each list.
+enum class ListAction { Add, Remove };
+struct ListButton {
+    int control;
+    AspectClass aspect;
+    ListAction action;
+};
+constexpr std::array<ListButton, 10> kListButtons{{
+    {form1::JvSpeedButton3, AspectClass::Ratio5x4, ListAction::Add},
+    {form1::JvSpeedButton4, AspectClass::Ratio5x4, ListAction::Remove},
+    {form1::JvSpeedButton1, AspectClass::Ratio4x3, ListAction::Add},
+    {form1::JvSpeedButton2, AspectClass::Ratio4x3, ListAction::Remove},
+    {form1::JvSpeedButton5, AspectClass::Ratio16x10, ListAction::Add},
+    {form1::JvSpeedButton6, AspectClass::Ratio16x10, ListAction::Remove},
+    {form1::JvSpeedButton7, AspectClass::Ratio16x9, ListAction::Add},
+    {form1::JvSpeedButton8, AspectClass::Ratio16x9, ListAction::Remove},
+    {form1::JvSpeedButton9, AspectClass::Other, ListAction::Add},
+    {form1::JvSpeedButton10, AspectClass::Other, ListAction::Remove},
+}};
+
+const ListButton* ListButtonOf(int id) {
+    for (const ListButton& button : kListButtons) {
+        if (button.control == id) return &button;
+    }
+    return nullptr;
+}
+
 std::optional<AspectClass> AspectOfList(int id) {
     for (AspectClass aspect : kAspectClasses) {
         if (kListIds[IndexOf(aspect)] == id) return aspect;
@@ -98,14 +125,12 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::LoadSelectedAdapter() {
-    loadIncomplete_ = true;
     try {
-        LoadCustomModes(registry_, SelectedDeviceKey(), lists_);
+        load_.Load(registry_, SelectedDeviceKey(), lists_);
     } catch (...) {
         ShowAllLists();  // what was filed before the error stays in the lists
         throw;
     }
-    loadIncomplete_ = false;
     ShowAllLists();
 }
 
@@ -164,7 +189,7 @@ void TForm1::Label4Click() {
 }
 
 void TForm1::Button1Click() {
-    if (loadIncomplete_ &&
+    if (load_.SaveNeedsConsent() &&
         ShowMessageBox(hwnd_, kIncompleteLoadQuestion, kConfirmCaption,
                        MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES) {
         return;
@@ -180,23 +205,33 @@ void TForm1::Button1Click() {
     }
     ShowSaveList();
     if (outcome == SaveOutcome::Saved) {
-        loadIncomplete_ = false;  // the stored values are now the lists as shown
+        load_.MarkSaved();  // the stored values are now the lists as shown
         ShowMessageBox(hwnd_, kSavedText, kInformationCaption, MB_OK | MB_ICONINFORMATION);
     } else {
         ShowMessageBox(hwnd_, kNothingSavedText, kInformationCaption, MB_OK | MB_ICONERROR);
     }
 }
 
-void TForm1::JvSpeedButton3Click() { OpenAddDialog(AspectClass::Ratio5x4); }
-void TForm1::JvSpeedButton1Click() { OpenAddDialog(AspectClass::Ratio4x3); }
-void TForm1::JvSpeedButton5Click() { OpenAddDialog(AspectClass::Ratio16x10); }
-void TForm1::JvSpeedButton7Click() { OpenAddDialog(AspectClass::Ratio16x9); }
-void TForm1::JvSpeedButton9Click() { OpenAddDialog(AspectClass::Other); }
-void TForm1::JvSpeedButton4Click() { RemoveSelectedOf(AspectClass::Ratio5x4); }
-void TForm1::JvSpeedButton2Click() { RemoveSelectedOf(AspectClass::Ratio4x3); }
-void TForm1::JvSpeedButton6Click() { RemoveSelectedOf(AspectClass::Ratio16x10); }
-void TForm1::JvSpeedButton8Click() { RemoveSelectedOf(AspectClass::Ratio16x9); }
-void TForm1::JvSpeedButton10Click() { RemoveSelectedOf(AspectClass::Other); }
+void TForm1::ListButtonClick(int control) {
+    const ListButton* button = ListButtonOf(control);
+    if (button == nullptr) return;
+    if (button->action == ListAction::Add) {
+        OpenAddDialog(button->aspect);
+    } else {
+        RemoveSelectedOf(button->aspect);
+    }
+}
+
+void TForm1::JvSpeedButton1Click() { ListButtonClick(form1::JvSpeedButton1); }
+void TForm1::JvSpeedButton2Click() { ListButtonClick(form1::JvSpeedButton2); }
+void TForm1::JvSpeedButton3Click() { ListButtonClick(form1::JvSpeedButton3); }
+void TForm1::JvSpeedButton4Click() { ListButtonClick(form1::JvSpeedButton4); }
+void TForm1::JvSpeedButton5Click() { ListButtonClick(form1::JvSpeedButton5); }
+void TForm1::JvSpeedButton6Click() { ListButtonClick(form1::JvSpeedButton6); }
+void TForm1::JvSpeedButton7Click() { ListButtonClick(form1::JvSpeedButton7); }
+void TForm1::JvSpeedButton8Click() { ListButtonClick(form1::JvSpeedButton8); }
+void TForm1::JvSpeedButton9Click() { ListButtonClick(form1::JvSpeedButton9); }
+void TForm1::JvSpeedButton10Click() { ListButtonClick(form1::JvSpeedButton10); }
 
 void TForm1::Label5Click() { OpenWebPage(hwnd_, WebAddresses::kHomesite); }
 void TForm1::Image3Click() { OpenWebPage(hwnd_, WebAddresses::kDonate); }
@@ -220,17 +255,7 @@ void TForm1::OnCommand(int id, int code, HWND control) {
     case form1::Label5: Label5Click(); break;
     case form1::Image3: Image3Click(); break;
     case form1::Image4: Image4Click(); break;
-    case form1::JvSpeedButton1: JvSpeedButton1Click(); break;
-    case form1::JvSpeedButton2: JvSpeedButton2Click(); break;
-    case form1::JvSpeedButton3: JvSpeedButton3Click(); break;
-    case form1::JvSpeedButton4: JvSpeedButton4Click(); break;
-    case form1::JvSpeedButton5: JvSpeedButton5Click(); break;
-    case form1::JvSpeedButton6: JvSpeedButton6Click(); break;
-    case form1::JvSpeedButton7: JvSpeedButton7Click(); break;
-    case form1::JvSpeedButton8: JvSpeedButton8Click(); break;
-    case form1::JvSpeedButton9: JvSpeedButton9Click(); break;
-    case form1::JvSpeedButton10: JvSpeedButton10Click(); break;
-    default: break;
+    default: ListButtonClick(id); break;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/ClassLists.h"
+#include "store/CustomModes.h"
 #include "store/DeviceList.h"
 #include "store/RegistryBackend.h"
 #include "ui/Form.h"
@@ -45,7 +46,7 @@ public:
     const AspectLists& Lists() const { return lists_; }
     const std::vector<DeviceEntry>& Devices() const { return devices_; }
     // True when the last load of the selected adapter stopped on an error.
-    bool LastLoadIncomplete() const { return loadIncomplete_; }
+    bool LastLoadIncomplete() const { return load_.SaveNeedsConsent(); }
     HWND ListBoxOf(AspectClass aspect) const;
 
     // Adds the text to the class's list unless an equal entry is there
@@ -86,6 +87,9 @@ private:
     void ShowAllLists();
     void ShowSaveList();
     void RemoveSelectedOf(AspectClass aspect);
+    // The add or remove button `control` under a list, as the table of
+    // list buttons has it; nothing for any other control.
+    void ListButtonClick(int control);
     void OpenAddDialog(AspectClass aspect);
     void DrawDeviceItem(const DRAWITEMSTRUCT& item) const;
 
@@ -94,7 +98,7 @@ private:
     TForm2* dialog_ = nullptr;
     AspectLists lists_;
     std::vector<DeviceEntry> devices_;
-    bool loadIncomplete_ = false;
+    LoadState load_;
 };
 
 }  // namespace quorvane

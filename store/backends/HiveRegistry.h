@@ -47,7 +47,6 @@ public:
 
     // "ControlSet001" etc.: what CurrentControlSet stands for in this hive.
     const std::string& CurrentControlSet() const;
-    bool Writable() const;
     // True once a value was set or deleted since opening.
     bool Changed() const;
     // True when the hive's two sequence numbers differ: Windows did not end

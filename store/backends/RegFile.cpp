@@ -272,8 +272,7 @@ private:
                 bytes.push_back(static_cast<char>(byte));
             }
         }
-        const bool unicodeText = !version4_ && (value.type == win32::kRegSz || value.type == win32::kRegExpandSz ||
-                                                value.type == win32::kRegMultiSz);
+        const bool unicodeText = !version4_ && win32::IsTextType(value.type);
         const std::string stored = unicodeText ? AnsiFromUtf16Le(bytes) : bytes;
         value.bytes.assign(stored.begin(), stored.end());
         return value;
@@ -346,8 +345,7 @@ void AppendValue(std::string& out, const NamedValue& value) {
         AppendHexData(out, name + "=hex:", raw);
         return;
     }
-    const bool unicodeText =
-        value.type == win32::kRegSz || value.type == win32::kRegExpandSz || value.type == win32::kRegMultiSz;
+    const bool unicodeText = win32::IsTextType(value.type);
     char type[24];
     std::snprintf(type, sizeof type, "hex(%lx):", static_cast<unsigned long>(value.type));
     AppendHexData(out, name + "=" + type, unicodeText ? Utf16LeFromAnsi(raw) : raw);

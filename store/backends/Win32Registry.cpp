@@ -5,9 +5,38 @@
 #include <algorithm>
 #include <string>
 
+#include "store/RegistryAccess.h"
 #include "store/backends/UniqueHKey.h"
 
 namespace quorvane {
+
+// The portable code spells these Win32 values out; here they meet the real ones.
+static_assert(win32::kSuccess == ERROR_SUCCESS);
+static_assert(win32::kFileNotFound == ERROR_FILE_NOT_FOUND);
+static_assert(win32::kAccessDenied == ERROR_ACCESS_DENIED);
+static_assert(win32::kInvalidHandle == ERROR_INVALID_HANDLE);
+static_assert(win32::kNotEnoughMemory == ERROR_NOT_ENOUGH_MEMORY);
+static_assert(win32::kBadPathname == ERROR_BAD_PATHNAME);
+static_assert(win32::kMoreData == ERROR_MORE_DATA);
+static_assert(win32::kWriteFault == ERROR_WRITE_FAULT);
+static_assert(win32::kKeyDeleted == ERROR_KEY_DELETED);
+static_assert(win32::kRegNone == REG_NONE);
+static_assert(win32::kRegSz == REG_SZ);
+static_assert(win32::kRegExpandSz == REG_EXPAND_SZ);
+static_assert(win32::kRegBinary == REG_BINARY);
+static_assert(win32::kRegDword == REG_DWORD);
+static_assert(win32::kRegMultiSz == REG_MULTI_SZ);
+static_assert(win32::kRegQword == REG_QWORD);
+static_assert(win32::kKeyQueryValue == KEY_QUERY_VALUE);
+static_assert(win32::kKeySetValue == KEY_SET_VALUE);
+static_assert(win32::kKeyCreateSubKey == KEY_CREATE_SUB_KEY);
+static_assert(win32::kKeyEnumerateSubKeys == KEY_ENUMERATE_SUB_KEYS);
+static_assert(win32::kKeyNotify == KEY_NOTIFY);
+static_assert(win32::kStandardRightsRead == STANDARD_RIGHTS_READ);
+static_assert(win32::kKeyWow64_64Key == KEY_WOW64_64KEY);
+static_assert(win32::kKeyWow64_32Key == KEY_WOW64_32KEY);
+static_assert(ReadAccess == (KEY_READ | KEY_WOW64_64KEY));
+static_assert(FullAccess == (KEY_ALL_ACCESS | KEY_WOW64_64KEY));
 
 namespace {
 

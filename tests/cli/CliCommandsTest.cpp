@@ -30,7 +30,7 @@ nlohmann::json ShowJson(Cli& cli, std::vector<std::string> args) {
 // What the window's save writes for the stored values of 0001 after `edit`.
 std::vector<NamedValue> WindowSaveOf(const std::vector<NamedValue>& stored, const std::function<void(AspectLists&)>& edit) {
     MemoryRegistry memory;
-    const std::string key = cli::AdapterKeyPath("0001");
+    const std::string key = AdapterKeyPath("0001");
     memory.CreateKey(key);
     for (const NamedValue& value : stored) memory.SetValue(key, value.name, value.type, value.bytes);
     AspectLists lists;
@@ -45,12 +45,12 @@ TEST_P(Cli, AdaptersInScanOrderWithTheLastAsDefault) {
     EXPECT_EQ(text.code, 0) << text.err;
     EXPECT_EQ(text.out,
               "0000  Microsoft Basic Display Adapter\n"
-              "0001  AMD Radeon HD 7800 Series\n"
-              "0002  AMD Radeon RX 580 Series  (default)\n");
+              "0001  Example Graphics 7800 Series\n"
+              "0002  Example Graphics 580 Series  (default)\n");
     const nlohmann::json json = nlohmann::json::parse(Run({"adapters", "--json"}).out);
     EXPECT_EQ(json["adapters"].size(), 3u);
     EXPECT_EQ(json["adapters"][1]["key"], "0001");
-    EXPECT_EQ(json["adapters"][1]["description"], "AMD Radeon HD 7800 Series");
+    EXPECT_EQ(json["adapters"][1]["description"], "Example Graphics 7800 Series");
     EXPECT_EQ(json["default"], "0002");
 }
 
@@ -64,13 +64,13 @@ TEST_P(Cli, ShowFilesEachRecordUnderItsClass) {
     EXPECT_EQ(ModesOf(last[0], "Other"), std::vector<std::string>{"720x480 60Hz"});
     EXPECT_TRUE(last[0]["error"].is_null());
 
-    const nlohmann::json radeons = ShowJson(*this, {"--adapter-match", "radeon"})["adapters"];
-    ASSERT_EQ(radeons.size(), 2u);
-    EXPECT_EQ(ModesOf(radeons[0], "16:9"), (std::vector<std::string>{"1920x1080 60Hz", "1920x1080 75Hz"}));
+    const nlohmann::json graphicsAdapters = ShowJson(*this, {"--adapter-match", "graphics"})["adapters"];
+    ASSERT_EQ(graphicsAdapters.size(), 2u);
+    EXPECT_EQ(ModesOf(graphicsAdapters[0], "16:9"), (std::vector<std::string>{"1920x1080 60Hz", "1920x1080 75Hz"}));
 
     const CliRun text = Run({"show", "--adapter", "1"});
     EXPECT_EQ(text.out,
-              "Adapter 0001: AMD Radeon HD 7800 Series\n"
+              "Adapter 0001: Example Graphics 7800 Series\n"
               "  5:4    1280x1024 60Hz\n"
               "  4:3    -\n"
               "  16:10  1440x900 60Hz\n"
@@ -109,10 +109,10 @@ TEST_P(Cli, BadInputIsRefusedAndNothingWritten) {
         {{"add", "12345x1080 60Hz"}, 2, "width"},
         {{"add", "1920x0 60Hz"}, 2, "must be above zero"},
         {{"add", "1920x1080 60Hz", "--class", "21:9"}, 2, "--class '21:9' is no class"},
-        {{"add", "1920x1080 60Hz", "--adapter", "1", "--adapter-match", "AMD"}, 2, "excludes"},
+        {{"add", "1920x1080 60Hz", "--adapter", "1", "--adapter-match", "Example"}, 2, "excludes"},
         {{"add", "1920x1080 60Hz", "--adapter", "0007"}, 1, "no adapter with the key '0007'"},
-        {{"show", "--adapter", "Radeon"}, 2, "--adapter 'Radeon' is no adapter key"},
-        {{"clear", "--adapter-match", "GeForce"}, 1, "contains 'GeForce'"},
+        {{"show", "--adapter", "Graphics"}, 2, "--adapter 'Graphics' is no adapter key"},
+        {{"clear", "--adapter-match", "Quorbit"}, 1, "contains 'Quorbit'"},
         {{"add"}, 2, "MODE"},
         {{"frobnicate"}, 2, "subcommand is required"},
         {{}, 2, "subcommand"},
@@ -141,7 +141,7 @@ TEST_P(Cli, RemoveTakesTheEntryFromItsList) {
 }
 
 TEST_P(Cli, SuggestAndClearWriteWholeBlocks) {
-    ASSERT_EQ(Run({"suggest", "--adapter-match", "Radeon"}).code, 0);
+    ASSERT_EQ(Run({"suggest", "--adapter-match", "Graphics"}).code, 0);
     for (const char* key : {"0001", "0002"}) {
         const std::vector<NamedValue> run = RunOf(key);
         ASSERT_EQ(run.size(), 3u) << key;
@@ -239,10 +239,10 @@ TEST_P(Cli, ImportOfAnyStoredRunGivesTheSameLists) {
 TEST_P(Cli, ImportIntoEveryMatchingAdapter) {
     const std::filesystem::path file = dir_ / "run.reg";
     ASSERT_EQ(Run({"export", file.string(), "--adapter", "0001"}).code, 0);
-    const CliRun run = Run({"import", file.string(), "--adapter-match", "Radeon"});
+    const CliRun run = Run({"import", file.string(), "--adapter-match", "Graphics"});
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(RunOf("0002"), RunOf("0001"));
-    EXPECT_EQ(Run({"export", file.string(), "--adapter-match", "Radeon"}).code, 2);
+    EXPECT_EQ(Run({"export", file.string(), "--adapter-match", "Graphics"}).code, 2);
 }
 
 constexpr const char* kHeader =

@@ -15,7 +15,7 @@
 
 #include "cli/ModeRun.h"
 #include "cli/SafeReplace.h"
-#include "store/UniqueHandle.h"
+#include "store/SystemHandles.h"
 #include "tests/cli/CliFixture.h"
 #include "tests/store/backends/HiveBuilder.h"
 

@@ -84,10 +84,10 @@ FileSizeLimit::~FileSizeLimit() {
 
 void AddDemoAdapters(MemoryRegistry& registry, const std::string& classKey) {
     registry.SetString(classKey + "\\0000", "DriverDesc", "Microsoft Basic Display Adapter");
-    registry.SetString(classKey + "\\0001", "DriverDesc", "AMD Radeon HD 7800 Series");
+    registry.SetString(classKey + "\\0001", "DriverDesc", "Example Graphics 7800 Series");
     registry.SetValue(classKey + "\\0001", "DALNonStandardModesBCD1", win32::kRegBinary,
                       RecordsOf({"1280x1024 60Hz", "1440x900 60Hz", "1920x1080 60Hz", "1920x1080 75Hz"}));
-    registry.SetString(classKey + "\\0002", "DriverDesc", "AMD Radeon RX 580 Series");
+    registry.SetString(classKey + "\\0002", "DriverDesc", "Example Graphics 580 Series");
     registry.SetValue(classKey + "\\0002", "DALNonStandardModesBCD1", win32::kRegBinary,
                       RecordsOf({"1024x768 60Hz", "1680x1050 60Hz", "1366x768 60Hz", "720x480 60Hz"}));
 }

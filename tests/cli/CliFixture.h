@@ -28,8 +28,8 @@ std::string ReadBytes(const std::filesystem::path& file);
 void WriteBytes(const std::filesystem::path& file, const std::string& bytes);
 
 // The adapters of the fixtures, below `classKey`: 0000 "Microsoft Basic
-// Display Adapter" without custom resolutions, 0001 "AMD Radeon HD 7800
-// Series" and 0002 "AMD Radeon RX 580 Series", each with one stored value.
+// Display Adapter" without custom resolutions, 0001 "Example Graphics 7800
+// Series" and 0002 "Example Graphics 580 Series", each with one stored value.
 void AddDemoAdapters(MemoryRegistry& registry, const std::string& classKey);
 
 // The record bytes of a list of resolutions, as one value.

@@ -52,7 +52,7 @@ protected:
 };
 
 TEST_F(CliRights, AKeyThatRefusesWritingAsksForAnElevatedPrompt) {
-    registry_.DenyAccess(cli::AdapterKeyPath("0002"), win32::kKeySetValue);
+    registry_.DenyAccess(AdapterKeyPath("0002"), win32::kKeySetValue);
     const std::vector<NamedValue> before = cli::ReadModeRun(registry_, "0002");
     const auto [code, message] = Failure([&] { cli::Add(options_, {"1920x1080 60Hz"}, std::nullopt, out_, err_); });
     EXPECT_EQ(code, 1);

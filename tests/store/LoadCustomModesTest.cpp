@@ -146,6 +146,30 @@ TEST(LoadCustomModes_Adapter, UnreadableDataStopsTheLoad) {
     EXPECT_EQ(adapter.Registry().OpenKeyCount(), 0);
 }
 
+TEST(LoadState_SaveNeedsConsent, OnlyAfterALoadThatStoppedAndUntilASave) {
+    const std::vector<NamedValue> good{{ModeValueName(1), win32::kRegBinary, test::Bytes("19 20 10 80 00 00 00 60")}};
+    const std::vector<NamedValue> bad{{ModeValueName(1), win32::kRegDword, test::Bytes("01 00 00 00")}};
+    MemoryAdapter adapter;
+    AspectLists lists;
+    LoadState state;
+    EXPECT_FALSE(state.SaveNeedsConsent());
+
+    adapter.Seed(bad);
+    EXPECT_THROW(state.Load(adapter.Registry(), std::string("0000"), lists), RegistryError);
+    EXPECT_TRUE(state.SaveNeedsConsent());
+    EXPECT_EQ(state.StoppedOn(), "Invalid data type for 'DALNonStandardModesBCD1'");
+
+    adapter.Seed(good);  // a later complete load clears it
+    EXPECT_EQ(state.Load(adapter.Registry(), std::string("0000"), lists).valuesRead, 1);
+    EXPECT_FALSE(state.SaveNeedsConsent());
+    EXPECT_EQ(state.StoppedOn(), "");
+
+    adapter.Seed(bad);  // and so does a save over an incomplete one
+    EXPECT_THROW(state.Load(adapter.Registry(), std::string("0000"), lists), RegistryError);
+    state.MarkSaved();
+    EXPECT_FALSE(state.SaveNeedsConsent());
+}
+
 TEST(LoadCustomModes_Adapter, ReadsUpTo64RecordsOfEachValue) {
     MemoryAdapter adapter;
     adapter.Seed({{ModeValueName(1), win32::kRegBinary, Records(512)},

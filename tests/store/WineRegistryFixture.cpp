@@ -22,7 +22,7 @@ UniqueHKey CreateKey(const std::string& path) {
 }  // namespace
 
 ScratchRegistryKey::ScratchRegistryKey(std::string path, bool owned) : path_(std::move(path)), owned_(owned) {
-    CreateKey(path_);
+    CreateKey(path_).Reset();
 }
 
 ScratchRegistryKey::~ScratchRegistryKey() {
@@ -34,7 +34,7 @@ ScratchRegistryKey::~ScratchRegistryKey() {
     }
 }
 
-void ScratchRegistryKey::CreateSubkey(std::string_view name) { CreateKey(path_ + "\\" + std::string(name)); }
+void ScratchRegistryKey::CreateSubkey(std::string_view name) { CreateKey(path_ + "\\" + std::string(name)).Reset(); }
 
 std::vector<NamedValue> ScratchRegistryKey::Values() const {
     UniqueHKey key;

@@ -22,7 +22,6 @@
 #define IDB_MINUS_200 125
 
 // The program icon is the icon group named "MAINICON" (256, 48, 32, 16 px).
-#define QUORVANE_ICON_NAME "MAINICON"
 
 // The version record and the manifest use the standard identifiers 1
 // (VS_VERSION_INFO, CREATEPROCESS_MANIFEST_RESOURCE_ID).

@@ -63,7 +63,7 @@ void CopyKey(const MemoryRegistry& source, const std::string& path, hive_h* hive
     std::vector<std::vector<std::uint8_t>> datas;
     for (const NamedValue& v : values) {
         names.push_back(Utf8FromAnsi(v.name));
-        const bool text = v.type == win32::kRegSz || v.type == win32::kRegExpandSz || v.type == win32::kRegMultiSz;
+        const bool text = win32::IsTextType(v.type);
         const std::string_view raw(reinterpret_cast<const char*>(v.bytes.data()), v.bytes.size());
         const std::string utf16 = text ? Utf16LeFromAnsi(raw) : std::string(raw);
         datas.emplace_back(utf16.begin(), utf16.end());

@@ -17,7 +17,7 @@ TEST(UniqueHKey_Lifetime, PredefinedKeysAreNeverClosed) {
     for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER, HKEY_CLASSES_ROOT, HKEY_USERS}) {
         { UniqueHKey owner(root); }
         EXPECT_TRUE(IsOpen(root));
-        EXPECT_TRUE(UniqueHKey::IsPredefined(root));
+        EXPECT_TRUE(IsPredefinedKey(root));
     }
 }
 
@@ -26,7 +26,7 @@ TEST(UniqueHKey_Lifetime, OwnedKeyIsClosedOnceAndFollowsMoves) {
     UniqueHKey first;
     ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, scratch.Path().c_str(), 0, KEY_READ, first.Receive()), ERROR_SUCCESS);
     const HKEY raw = first.Get();
-    EXPECT_FALSE(UniqueHKey::IsPredefined(raw));
+    EXPECT_FALSE(IsPredefinedKey(raw));
     UniqueHKey second(std::move(first));
     EXPECT_FALSE(first);
     EXPECT_EQ(second.Get(), raw);
