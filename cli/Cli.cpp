@@ -50,7 +50,10 @@ void AddWriteOptions(CLI::App& command, CommandOptions& options) {
 
 }  // namespace
 
-int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) { return RunCli(args, out, err, {}); }
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+           const decltype(CommandOptions::openSource)& openSource) {
     CLI::App app(kDescription, "quorvane-cli");
     app.footer(kFooter);
     app.require_subcommand(1);
@@ -58,6 +61,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     app.get_formatter()->column_width(30);
 
     CommandOptions options;
+    options.openSource = openSource;
     std::string registryFile;
     std::string hiveFile;
     app.add_option("--registry", registryFile, "Work on a .reg file as the whole registry")->type_name("FILE.reg");
@@ -122,12 +126,11 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
     if (!registryFile.empty()) options.source.registryFile = registryFile;
     if (!hiveFile.empty()) options.source.hiveFile = hiveFile;
-    (void)classOption;
 
     try {
         if (adapters->parsed()) ListAdapters(options, out);
         if (show->parsed()) Show(options, out, err);
-        if (add->parsed()) Add(options, modes, classLabel.empty() ? std::nullopt : std::optional(classLabel), out, err);
+        if (add->parsed()) Add(options, modes, classOption->count() > 0 ? std::optional(classLabel) : std::nullopt, out, err);
         if (remove->parsed()) Remove(options, modes, out, err);
         if (suggest->parsed()) Suggest(options, out, err);
         if (clear->parsed()) Clear(options, out, err);

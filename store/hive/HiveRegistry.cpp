@@ -37,10 +37,6 @@ struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
 };
 
-bool IsStringType(std::uint32_t type) {
-    return type == win32::kRegSz || type == win32::kRegExpandSz || type == win32::kRegMultiSz;
-}
-
 std::string_view TextOf(std::span<const std::uint8_t> bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
@@ -120,7 +116,7 @@ public:
         if ((access_ & win32::kKeySetValue) == 0) return win32::kAccessDenied;
         if (node_ == 0) return win32::kAccessDenied;
         std::vector<std::uint8_t> stored(bytes.begin(), bytes.end());
-        if (IsStringType(type)) stored = BytesOf(Utf16LeFromAnsi(TextOf(bytes)));
+        if (win32::IsTextType(type)) stored = BytesOf(Utf16LeFromAnsi(TextOf(bytes)));
         std::string key = Utf8FromAnsi(name);
         hive_set_value value{key.data(), static_cast<hive_type>(type), stored.size(),
                              reinterpret_cast<char*>(stored.data())};
@@ -179,7 +175,7 @@ private:
         const auto* first = reinterpret_cast<const std::uint8_t*>(data.get());
         std::span<const std::uint8_t> raw(first, length);
         const auto storedType = static_cast<std::uint32_t>(type);
-        if (IsStringType(storedType)) return {win32::kSuccess, storedType, BytesOf(AnsiFromUtf16Le(TextOf(raw)))};
+        if (win32::IsTextType(storedType)) return {win32::kSuccess, storedType, BytesOf(AnsiFromUtf16Le(TextOf(raw)))};
         return {win32::kSuccess, storedType, {raw.begin(), raw.end()}};
     }
 
