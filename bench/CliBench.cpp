@@ -17,7 +17,7 @@
 #include "model/ModeRecord.h"
 #include "store/CustomModes.h"
 #include "store/DeviceList.h"
-#include "store/MemoryRegistry.h"
+#include "store/backends/MemoryRegistry.h"
 
 namespace quorvane {
 namespace {

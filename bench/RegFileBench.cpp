@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "store/RegFile.h"
+#include "store/backends/RegFile.h"
 
 namespace quorvane {
 namespace {

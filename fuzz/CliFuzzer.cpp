@@ -20,7 +20,7 @@
 #include "model/ClassLists.h"
 #include "model/ModeRecord.h"
 #include "store/DeviceList.h"
-#include "store/MemoryRegistry.h"
+#include "store/backends/MemoryRegistry.h"
 
 using namespace quorvane;
 

@@ -16,7 +16,7 @@
 #include "model/Error.h"
 #include "store/CustomModes.h"
 #include "store/DeviceList.h"
-#include "store/hive/HiveRegistry.h"
+#include "store/backends/HiveRegistry.h"
 
 using namespace quorvane;
 

@@ -6,7 +6,7 @@
 #include "store/CustomModes.h"
 #include "store/AnsiText.h"
 #include "store/DeviceList.h"
-#include "store/RegFile.h"
+#include "store/backends/RegFile.h"
 #include "tests/cli/CliFixture.h"
 
 namespace quorvane::test {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "store/MemoryRegistry.h"
-#include "tests/cli/TempDir.h"
+#include "store/backends/MemoryRegistry.h"
+#include "tests/support/TempDir.h"
 
 namespace quorvane::test {
 

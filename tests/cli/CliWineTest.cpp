@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "cli/ModeRun.h"
-#include "store/Win32Registry.h"
-#include "tests/ShellCommand.h"
+#include "store/backends/Win32Registry.h"
+#include "tests/support/ShellCommand.h"
 #include "tests/cli/CliFixture.h"
 
 namespace quorvane::test {

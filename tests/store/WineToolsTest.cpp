@@ -15,10 +15,10 @@
 
 #include "store/CustomModes.h"
 #include "store/DeviceList.h"
-#include "store/RegFile.h"
+#include "store/backends/RegFile.h"
 #include "store/RegistryAccess.h"
-#include "store/Win32Registry.h"
-#include "tests/ShellCommand.h"
+#include "store/backends/Win32Registry.h"
+#include "tests/support/ShellCommand.h"
 #include "tests/store/StoreFixtures.h"
 #include "tests/store/WineRegistryFixture.h"
 
