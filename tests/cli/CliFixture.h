@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,22 @@ void AddDemoAdapters(MemoryRegistry& registry, const std::string& classKey);
 
 // The record bytes of a list of resolutions, as one value.
 std::vector<std::uint8_t> RecordsOf(const std::vector<std::string>& modes);
+
+#ifndef _WIN32
+// While it lives, files this process writes may not grow past `bytes`, as on
+// a disk that fills up (writes beyond fail with EFBIG, SIGXFSZ ignored).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(unsigned long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    struct Saved;
+    std::unique_ptr<Saved> saved_;
+};
+#endif
 
 enum class RegistryKind { RegFile, Hive };
 
