@@ -47,6 +47,23 @@ public:
 #endif
 };
 
+// A registry that the caller owns, as a source with nothing to commit: tests,
+// fuzzing and benchmarks stand it in for the one the options name.
+class BorrowedSource : public RegistrySource {
+public:
+    BorrowedSource(RegistryBackend& backend, std::string description, bool live = false)
+        : backend_(backend), description_(std::move(description)), live_(live) {}
+    RegistryBackend& Backend() override { return backend_; }
+    void Commit() override {}
+    std::string Describe() const override { return description_; }
+    bool Live() const override { return live_; }
+
+private:
+    RegistryBackend& backend_;
+    std::string description_;
+    bool live_;
+};
+
 // Opens the registry that the options name. `forWriting` asks for the
 // rights to change it and keeps other writers out until the source is let
 // go (FileLock.h), waiting at most `options.wait` for them. Raises CliError

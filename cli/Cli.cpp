@@ -52,7 +52,10 @@ void AddWriteOptions(CLI::App& command, CommandOptions& options) {
 
 }  // namespace
 
-int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) { return RunCli(args, out, err, {}); }
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+           const decltype(CommandOptions::openSource)& openSource) {
     CLI::App app(kDescription, "quorvane-cli");
     app.footer(kFooter);
     app.require_subcommand(1);
@@ -60,6 +63,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     app.get_formatter()->column_width(30);
 
     CommandOptions options;
+    options.openSource = openSource;
     std::string registryFile;
     std::string hiveFile;
     app.add_option("--registry", registryFile, "Work on a .reg file as the whole registry")->type_name("FILE.reg");
@@ -83,7 +87,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     std::string classLabel;
     auto* add = app.add_subcommand("add", "Add resolutions (\"1920x1080 60Hz\"), each filed under its aspect class");
     add->add_option("MODE", modes, "WIDTHxHEIGHT RATEHz, quoted, 1 to 4 digits each")->required();
-    add->add_option("--class", classLabel, "File them under this class: 5:4, 4:3, 16:10, 16:9 or Other");
+    auto* classOption = add->add_option("--class", classLabel, "File them under this class: 5:4, 4:3, 16:10, 16:9 or Other");
     AddWriteOptions(*add, options);
 
     auto* remove = app.add_subcommand("remove", "Remove resolutions");
@@ -138,7 +142,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     try {
         if (adapters->parsed()) ListAdapters(options, out);
         if (show->parsed()) Show(options, out, err);
-        if (add->parsed()) Add(options, modes, classLabel.empty() ? std::nullopt : std::optional(classLabel), out, err);
+        if (add->parsed()) Add(options, modes, classOption->count() > 0 ? std::optional(classLabel) : std::nullopt, out, err);
         if (remove->parsed()) Remove(options, modes, out, err);
         if (suggest->parsed()) Suggest(options, out, err);
         if (clear->parsed()) Clear(options, out, err);

@@ -6,8 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "cli/Commands.h"
+
 namespace quorvane::cli {
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// The same, with every registry opened by `openSource` in place of the one
+// the options name: a caller (the fuzzing target) stands in a registry of its own.
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+           const decltype(CommandOptions::openSource)& openSource);
 
 }  // namespace quorvane::cli

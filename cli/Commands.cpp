@@ -1,8 +1,12 @@
 #include "cli/Commands.h"
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <iostream>
 #include <sstream>
+#include <unordered_map>
+#include <unordered_set>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -14,6 +18,7 @@
 #include "cli/ModeRun.h"
 #include "cli/RegExport.h"
 #include "cli/SafeReplace.h"
+#include "model/ModeRecord.h"
 #include "model/ModeText.h"
 #include "model/TextCase.h"
 #include "store/CustomModes.h"
@@ -28,7 +33,15 @@ namespace fs = std::filesystem;
 
 const std::string kRestartNote = "The display driver reads the change when Windows next starts.";
 
+bool IsBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos; }
+
 std::unique_ptr<RegistrySource> Open(const CommandOptions& options, bool forWriting) {
+    // Every description contains the empty text: a blank match would pick every adapter.
+    if (options.adapterMatch && IsBlank(*options.adapterMatch)) {
+        throw CliError(kExitUsage, "--adapter-match '" + *options.adapterMatch +
+                                       "' is blank and would select every adapter; give a part of an adapter's "
+                                       "description, as 'quorvane-cli adapters' lists them");
+    }
     SourceOptions source = options.source;
     source.force = options.force;
     return options.openSource ? options.openSource(source, forWriting) : OpenSource(source, forWriting);
@@ -93,17 +106,46 @@ std::vector<DeviceEntry> ChosenAdapters(const CommandOptions& options, RegistryS
 
 struct Loaded {
     AspectLists lists;
-    LoadState state;  // a load that stopped on an error keeps its text
+    LoadState state;    // whether saving needs consent
+    std::string fault;  // what stopped the load, in plain words; empty when it was whole
 };
 
 Loaded Load(RegistrySource& source, const DeviceEntry& device) {
     Loaded loaded;
     try {
         loaded.state.Load(source.Backend(), device.DeviceKey, loaded.lists);
-    } catch (const Error&) {
-        // Shown or refused by the command, from the state.
+    } catch (const Error& error) {
+        loaded.fault = LoadFault(source.Backend(), device.DeviceKey, error.what());
     }
     return loaded;
+}
+
+// Warns of bytes that loading ignores: they are no whole record.
+void WarnOfStrayBytes(RegistrySource& source, const DeviceEntry& device, std::ostream& err) {
+    std::vector<NamedValue> run;
+    try {
+        run = ReadModeRun(source.Backend(), device.DeviceKey);
+    } catch (const CliError&) {
+        return;  // loading met the same fault and reports it
+    }
+    for (const std::string& note : StrayByteNotes(run)) {
+        err << "quorvane-cli: warning: " << Named(device) << ": " << note << "\n";
+    }
+}
+
+// A save writes t div 8 + 1 values for t entries: the last value is never
+// full (with t a multiple of 8 it holds only zeros). 64 values thus hold at
+// most 63 x 8 + 7 = 511 entries; 512 entries would take a 65th value.
+constexpr std::size_t kMostSavedValues = kExportDeletesUpTo;
+constexpr std::size_t kMostSavedEntries = kMostSavedValues * kRecordsPerBlock - 1;
+
+void CheckSaveSize(const DeviceEntry& device, std::size_t entries) {
+    if (entries <= kMostSavedEntries) return;
+    throw CliError(kExitUsage, Named(device) + ": " + std::to_string(entries) + " resolutions would take " +
+                                   std::to_string(entries / kRecordsPerBlock + 1) + " values; a save writes at most " +
+                                   std::to_string(kMostSavedValues) + " values, which hold " +
+                                   std::to_string(kMostSavedEntries) +
+                                   " resolutions (the last value is never full). Nothing was written");
 }
 
 std::string ElevationHint() {
@@ -153,7 +195,7 @@ void Edit(const CommandOptions& options, std::ostream& out, std::ostream& err,
     for (const DeviceEntry& device : devices) {
         loads.push_back(Load(*source, device));
         if (!loads.back().state.SaveNeedsConsent()) continue;
-        const std::string error = loads.back().state.StoppedOn();
+        const std::string& error = loads.back().fault;
         if (!options.force) {
             throw CliError(kExitRegistry,
                            Named(device) + ": the stored resolutions cannot all be read (" + error +
@@ -163,6 +205,12 @@ void Edit(const CommandOptions& options, std::ostream& out, std::ostream& err,
         err << "quorvane-cli: warning: " << Named(device) << ": " << error
             << "; --force: the values that could not be read are replaced\n";
     }
+    // Every change is made and checked before the first save.
+    std::vector<bool> changed;
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        changed.push_back(change(devices[i], loads[i].lists));
+        if (changed.back()) CheckSaveSize(devices[i], loads[i].lists.Flatten());
+    }
     nlohmann::json report = nlohmann::json::array();
     bool saved = false;
     // Said only once the changes are in place: a commit that fails prints no "saved".
@@ -170,7 +218,7 @@ void Edit(const CommandOptions& options, std::ostream& out, std::ostream& err,
     for (std::size_t i = 0; i < devices.size(); ++i) {
         const DeviceEntry& device = devices[i];
         Loaded& loaded = loads[i];
-        if (!change(device, loaded.lists)) {
+        if (!changed[i]) {
             if (!options.json) said << Named(device) << ": nothing to change\n";
             report.push_back({{"adapter", AdapterJson(device)}, {"changed", false}});
             continue;
@@ -235,6 +283,13 @@ void CheckModes(const std::vector<std::string>& modes) {
     for (const std::string& mode : modes) {
         if (const std::string fault = ModeTextFault(mode); !fault.empty()) throw CliError(kExitUsage, fault);
     }
+}
+
+// Two texts that the lists take as the same entry have the same key.
+std::string EntryKey(std::string_view mode) {
+    std::string key(mode);
+    for (char& c : key) c = FoldCase(c);
+    return key;
 }
 
 std::string ReadInputFile(const fs::path& file) {
@@ -314,10 +369,11 @@ void Show(const CommandOptions& options, std::ostream& out, std::ostream& err) {
     std::string firstError;
     for (const DeviceEntry& device : devices) {
         const Loaded loaded = Load(*source, device);
+        WarnOfStrayBytes(*source, device, err);
         if (options.json) {
             nlohmann::json entry = AdapterJson(device);
             entry["lists"] = ListsJson(loaded.lists);
-            entry["error"] = loaded.state.SaveNeedsConsent() ? nlohmann::json(AnsiToJsonText(loaded.state.StoppedOn()))
+            entry["error"] = loaded.state.SaveNeedsConsent() ? nlohmann::json(AnsiToJsonText(loaded.fault))
                                                              : nlohmann::json(nullptr);
             report.push_back(entry);
         } else {
@@ -325,10 +381,9 @@ void Show(const CommandOptions& options, std::ostream& out, std::ostream& err) {
             PrintLists(out, device, loaded.lists);
         }
         if (loaded.state.SaveNeedsConsent()) {
-            const std::string error = loaded.state.StoppedOn();
-            err << "quorvane-cli: " << Named(device) << ": reading stopped at an unreadable value: " << error
+            err << "quorvane-cli: " << Named(device) << ": reading stopped at " << loaded.fault
                 << "; shown is what was read before it\n";
-            if (firstError.empty()) firstError = error;
+            if (firstError.empty()) firstError = loaded.fault;
         }
     }
     if (options.json) out << DumpJson({{"adapters", report}});
@@ -340,17 +395,26 @@ void Add(const CommandOptions& options, const std::vector<std::string>& modes,
     CheckModes(modes);
     const std::optional<AspectClass> forced = classLabel ? std::optional(ClassFromLabel(*classLabel)) : std::nullopt;
     Edit(options, out, err, [&](const DeviceEntry& device, AspectLists& lists) {
-        bool changed = false;
+        // New entries are gathered per class and inserted at once: adding
+        // many modes takes n log n, not n per mode.
+        std::array<std::vector<std::string>, kAspectClasses.size()> added;
+        std::array<std::unordered_set<std::string>, kAspectClasses.size()> addedKeys;
         for (const std::string& mode : modes) {
             const ModeTextParts parts = SplitModeText(mode);
             const AspectClass aspect = forced ? *forced : ClassifyAspect(std::stoi(parts.width), std::stoi(parts.height));
-            ModeList& list = lists.ListOf(aspect);
-            if (list.PositionOf(mode) >= 0) {
+            const std::size_t index = IndexOf(aspect);
+            if (lists.ListOf(aspect).PositionOf(mode) >= 0 || !addedKeys[index].insert(EntryKey(mode)).second) {
                 err << "quorvane-cli: " << Named(device) << ": " << mode << " is already listed under "
                     << InfoOf(aspect).columnLabel << "\n";
                 continue;
             }
-            list.AddIfAbsent(mode);
+            added[index].push_back(mode);
+        }
+        bool changed = false;
+        for (AspectClass aspect : kAspectClasses) {
+            std::vector<std::string>& texts = added[IndexOf(aspect)];
+            if (texts.empty()) continue;
+            lists.ListOf(aspect).InsertMany(std::move(texts));
             changed = true;
         }
         return changed;
@@ -358,20 +422,23 @@ void Add(const CommandOptions& options, const std::vector<std::string>& modes,
 }
 
 void Remove(const CommandOptions& options, const std::vector<std::string>& modes, std::ostream& out, std::ostream& err) {
+    CheckModes(modes);
     Edit(options, out, err, [&](const DeviceEntry& device, AspectLists& lists) {
+        // One pass over each list: removing many modes takes time in
+        // proportion to the modes and the entries.
+        std::unordered_map<std::string, bool> found;  // entry key -> found in a list
+        for (const std::string& mode : modes) found.emplace(EntryKey(mode), false);
         bool changed = false;
+        for (AspectClass aspect : kAspectClasses) {
+            changed = lists.ListOf(aspect).RemoveWhere([&](const std::string& entry) {
+                const auto it = found.find(EntryKey(entry));
+                if (it == found.end()) return false;
+                it->second = true;
+                return true;
+            }) > 0 || changed;
+        }
         for (const std::string& mode : modes) {
-            bool found = false;
-            for (AspectClass aspect : kAspectClasses) {
-                ModeList& list = lists.ListOf(aspect);
-                const std::ptrdiff_t position = list.PositionOf(mode);
-                if (position >= 0) {
-                    list.RemoveAt(position);
-                    found = true;
-                }
-            }
-            if (!found) err << "quorvane-cli: " << Named(device) << ": " << mode << " is not listed\n";
-            changed = changed || found;
+            if (!found[EntryKey(mode)]) err << "quorvane-cli: " << Named(device) << ": " << mode << " is not listed\n";
         }
         return changed;
     });
@@ -403,7 +470,12 @@ void Export(const CommandOptions& options, const fs::path& file, std::ostream& o
     }
     const DeviceEntry& device = devices.front();
     const std::vector<NamedValue> run = ReadModeRun(source->Backend(), device.DeviceKey);
-    const std::string bytes = ExportRun(device.DeviceKey, run);
+    // Deletions reach past 64 over the values that follow without a gap:
+    // what a longer run leaves behind when an earlier export was imported
+    // over it.
+    const int deleteUpTo = LastNumberFrom(source->Backend(), device.DeviceKey,
+                                          std::max(kExportDeletesUpTo, static_cast<int>(run.size())));
+    const std::string bytes = ExportRun(device.DeviceKey, run, deleteUpTo);
     if (file == "-") {
         WriteToOutput(out, bytes);
         return;

@@ -1,6 +1,7 @@
 #include "cli/ModeRun.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 
 #include "cli/CliError.h"
@@ -21,6 +22,88 @@ std::vector<NamedValue> ReadModeRun(RegistryBackend& backend, const std::string&
     } catch (const RegistryError& error) {
         throw CliError(kExitRegistry, "adapter " + deviceKey + ": " + error.what());
     }
+}
+
+int LastNumberFrom(RegistryBackend& backend, const std::string& deviceKey, int n) {
+    RegistryAccess registry(backend, ReadAccess);
+    if (!registry.OpenRegistryKey(AdapterKeyPath(deviceKey))) return n;
+    while (registry.RegistryValueExists(ModeValueName(n + 1))) ++n;
+    return n;
+}
+
+std::string RecordFault(std::span<const std::uint8_t, kModeRecordSize> record) {
+    try {
+        (void)DecodeModeRecord(record);
+        return {};
+    } catch (const Error&) {
+    }
+    // Decoding reads the width, height and refresh rate in that order, four
+    // packed digits each; the first group that is no decimal number stops it.
+    static constexpr struct {
+        const char* field;
+        std::size_t at;
+    } kGroups[] = {{"width", 0}, {"height", 2}, {"refresh rate", 6}};
+    std::string digits[3];
+    for (std::size_t i = 0; i < 3; ++i) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%02X%02X", record[kGroups[i].at], record[kGroups[i].at + 1]);
+        digits[i] = text;
+    }
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (digits[i].find_first_not_of("0123456789") != std::string::npos) {
+            return std::string("its ") + kGroups[i].field + " is stored as the digits '" + digits[i] +
+                   "', which are not a decimal number";
+        }
+    }
+    if (digits[0] == "0000") return "its width and height are both 0";
+    return "its height is 0, and a resolution needs a height above zero";
+}
+
+std::string StoredValueFault(const NamedValue& value) {
+    if (value.type == win32::kRegSz || value.type == win32::kRegExpandSz) {
+        return "it holds text (" + std::string(value.type == win32::kRegSz ? "REG_SZ" : "REG_EXPAND_SZ") +
+               ") where the driver expects bytes (REG_BINARY)";
+    }
+    if (value.type == win32::kRegDword) return "it holds a number (REG_DWORD) where the driver expects bytes (REG_BINARY)";
+    if (value.bytes.size() > kModeValueCapacity) {
+        return "it holds " + std::to_string(value.bytes.size()) + " bytes, more than the " +
+               std::to_string(kModeValueCapacity) + " (64 resolutions) that a value can hold";
+    }
+    for (std::size_t i = 0; i + kModeRecordSize <= value.bytes.size(); i += kModeRecordSize) {
+        const std::span<const std::uint8_t, kModeRecordSize> record(value.bytes.data() + i, kModeRecordSize);
+        if (std::string fault = RecordFault(record); !fault.empty()) {
+            return "resolution " + std::to_string(i / kModeRecordSize + 1) + " (bytes " + std::to_string(i + 1) +
+                   " to " + std::to_string(i + kModeRecordSize) + "): " + fault;
+        }
+    }
+    return {};
+}
+
+std::string LoadFault(RegistryBackend& backend, const std::string& deviceKey, const std::string& loadError) {
+    try {
+        for (const NamedValue& value : ReadModeRun(backend, deviceKey)) {
+            if (const std::string fault = StoredValueFault(value); !fault.empty()) {
+                return value.name + (fault.rfind("resolution", 0) == 0 ? ", " : ": ") + fault;
+            }
+        }
+    } catch (const CliError& error) {
+        return error.what();
+    }
+    return loadError;
+}
+
+std::vector<std::string> StrayByteNotes(const std::vector<NamedValue>& run) {
+    std::vector<std::string> notes;
+    for (const NamedValue& value : run) {
+        const std::size_t size = value.bytes.size();
+        if (size % kModeRecordSize == 0 || !StoredValueFault(value).empty()) continue;
+        const std::size_t records = size / kModeRecordSize;
+        notes.push_back(value.name + " holds " + std::to_string(size) + " bytes: " + std::to_string(records) +
+                        (records == 1 ? " resolution" : " resolutions") + " and " +
+                        std::to_string(size % kModeRecordSize) +
+                        " stray bytes after them, which are no whole record and are ignored");
+    }
+    return notes;
 }
 
 SavePlan PlanSave(RegistryBackend& backend, const std::string& deviceKey, AspectLists lists) {

@@ -43,10 +43,10 @@ bool EndsWithLineBreak(std::string_view bytes) {
 
 }  // namespace
 
-std::string ExportRun(const std::string& deviceKey, const std::vector<NamedValue>& run) {
+std::string ExportRun(const std::string& deviceKey, const std::vector<NamedValue>& run, int deleteUpTo) {
     const std::string path = AdapterKeyPath(deviceKey);
     std::vector<RegOperation> operations = ExportValues(path, run);
-    for (int n = static_cast<int>(run.size()) + 1; n <= kExportDeletesUpTo; ++n) {
+    for (int n = static_cast<int>(run.size()) + 1; n <= deleteUpTo; ++n) {
         RegOperation deletion;
         deletion.kind = RegOperation::Kind::DeleteValue;
         deletion.keyPath = path;
@@ -108,15 +108,18 @@ ImportedRun ImportRun(std::string_view fileBytes, const std::string& fileName) {
             throw fault(op.line, "the value " + shownName + " holds " + std::to_string(op.value.bytes.size()) +
                                      " bytes, more than the 512 (64 resolutions) the driver's values hold");
         }
+        if (const std::size_t stray = op.value.bytes.size() % kModeRecordSize; stray != 0) {
+            throw fault(op.line, "the value " + shownName + " holds " + std::to_string(op.value.bytes.size()) +
+                                     " bytes, which is no whole number of 8-byte resolutions (" +
+                                     std::to_string(stray) + " bytes left over); every record must be readable");
+        }
         const std::size_t records = op.value.bytes.size() / kModeRecordSize;
         for (std::size_t i = 0; i < records; ++i) {
             const std::span<const std::uint8_t, kModeRecordSize> record(op.value.bytes.data() + i * kModeRecordSize,
                                                                         kModeRecordSize);
-            try {
-                DecodeModeRecord(record);
-            } catch (const Error& error) {
+            if (const std::string why = RecordFault(record); !why.empty()) {
                 throw fault(op.line, "the value " + shownName + ", resolution " + std::to_string(i + 1) +
-                                         ", cannot be read: " + error.what());
+                                         ", cannot be read: " + why);
             }
         }
         numbersSet.insert(*number);

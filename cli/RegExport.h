@@ -10,15 +10,16 @@
 
 namespace quorvane::cli {
 
-// An export deletes ("name"=-) every number after the run up to this one, so
-// that importing it over a longer run leaves no stale value behind.
+// An export deletes ("name"=-) every number after the run up to at least
+// this one, the most values a save writes, so that importing it over a longer
+// run leaves no stale value behind.
 inline constexpr int kExportDeletesUpTo = 64;
 
 // The file's bytes (regedit version 5: UTF-16LE with a byte-order mark, CRLF):
 // the adapter's full key path below HKEY_LOCAL_MACHINE, the run's values
 // 1..N exactly as stored, then "DALNonStandardModesBCDn"=- for n = N+1 up to
-// kExportDeletesUpTo.
-std::string ExportRun(const std::string& deviceKey, const std::vector<NamedValue>& run);
+// `deleteUpTo`.
+std::string ExportRun(const std::string& deviceKey, const std::vector<NamedValue>& run, int deleteUpTo = kExportDeletesUpTo);
 
 // A run read back from such a file: the adapter key the file names (for
 // information) and the values 1..N.

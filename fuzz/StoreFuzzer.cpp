@@ -36,13 +36,6 @@ std::uint32_t TypeOf(std::uint8_t code) {
     return code < 8 ? types[code] : code;
 }
 
-bool SameLists(const AspectLists& a, const AspectLists& b) {
-    for (AspectClass aspect : kAspectClasses) {
-        if (a.ListOf(aspect).Entries() != b.ListOf(aspect).Entries()) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -88,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (readEverything) {
         AspectLists reloaded;
         LoadCustomModes(registry, std::string("0000"), reloaded);  // must not raise
-        Check(SameLists(lists, reloaded));
+        Check(SameEntries(lists, reloaded));
     }
     return 0;
 }

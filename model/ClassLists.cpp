@@ -41,4 +41,11 @@ std::size_t AspectLists::Flatten() {
     return saveList_.EntryCount();
 }
 
+bool SameEntries(const AspectLists& a, const AspectLists& b) {
+    for (AspectClass aspect : kAspectClasses) {
+        if (a.ListOf(aspect).Entries() != b.ListOf(aspect).Entries()) return false;
+    }
+    return true;
+}
+
 }  // namespace quorvane

@@ -38,4 +38,7 @@ private:
     SaveList saveList_;
 };
 
+// True when the five lists hold the same entries in the same order.
+bool SameEntries(const AspectLists& a, const AspectLists& b);
+
 }  // namespace quorvane

@@ -1,6 +1,7 @@
 #include "model/ModeList.h"
 
 #include <algorithm>
+#include <iterator>
 #include <new>
 
 #include "model/Error.h"
@@ -69,6 +70,26 @@ std::ptrdiff_t ModeList::Insert(std::string_view text) {
 
 void ModeList::AddIfAbsent(std::string_view text) {
     if (PositionOf(text) == -1) Insert(text);
+}
+
+void ModeList::InsertMany(std::vector<std::string> texts) {
+    const auto before = [](std::string_view a, std::string_view b) { return CompareModeText(a, b) < 0; };
+    std::sort(texts.begin(), texts.end(), before);
+    const std::string selected = itemIndex_ >= 0 ? entries_[static_cast<std::size_t>(itemIndex_)] : std::string();
+    std::vector<std::string> merged;
+    try {
+        merged.reserve(entries_.size() + texts.size());
+    } catch (const std::bad_alloc&) {
+        throw Error("Unable to insert a line");
+    } catch (const std::length_error&) {
+        throw Error("Unable to insert a line");
+    }
+    // Room is reserved: moving the texts over allocates nothing and cannot fail.
+    std::merge(std::make_move_iterator(entries_.begin()), std::make_move_iterator(entries_.end()),
+               std::make_move_iterator(texts.begin()), std::make_move_iterator(texts.end()),
+               std::back_inserter(merged), before);
+    entries_ = std::move(merged);
+    if (itemIndex_ >= 0) itemIndex_ = PositionOf(selected);
 }
 
 void ModeList::RemoveAt(std::ptrdiff_t position) {

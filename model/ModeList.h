@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quorvane {
@@ -27,6 +28,29 @@ public:
     // pass only absent texts. Raises "Unable to insert a line" when memory runs out.
     std::ptrdiff_t Insert(std::string_view text);
     void AddIfAbsent(std::string_view text);
+    // Inserts many texts at once, each at its place in the order, in time
+    // n log n rather than n per text. Callers pass only texts that are
+    // absent and differ from each other under the order. The selection
+    // follows its entry.
+    void InsertMany(std::vector<std::string> texts);
+    // Removes every entry for which `doomed` is true in one pass; the
+    // selection follows its entry, or ends when its entry is removed.
+    template <typename Predicate>
+    std::size_t RemoveWhere(Predicate doomed) {
+        const std::string* selected = itemIndex_ >= 0 ? &entries_[static_cast<std::size_t>(itemIndex_)] : nullptr;
+        std::ptrdiff_t newIndex = -1;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            if (doomed(std::as_const(entries_[i]))) continue;
+            if (&entries_[i] == selected) newIndex = static_cast<std::ptrdiff_t>(kept);
+            if (kept != i) entries_[kept] = std::move(entries_[i]);
+            ++kept;
+        }
+        const std::size_t removed = entries_.size() - kept;
+        entries_.resize(kept);
+        itemIndex_ = newIndex;
+        return removed;
+    }
     // Removes the entry; removing the selected entry leaves no selection.
     void RemoveAt(std::ptrdiff_t position);
     void RemoveAll();

@@ -1,6 +1,7 @@
 #include "store/AnsiText.h"
 
 #include <array>
+#include <optional>
 
 namespace quorvane {
 
@@ -12,9 +13,97 @@ constexpr std::array<char32_t, 32> kHighControls{
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-void AppendUtf16(std::string& out, char32_t unit) {
-    out.push_back(static_cast<char>(unit & 0xFF));
-    out.push_back(static_cast<char>((unit >> 8) & 0xFF));
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool IsSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+bool IsHighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+void AppendUtf16(std::string& out, char32_t codePoint) {
+    const auto unit = [&](char32_t u) {
+        out.push_back(static_cast<char>(u & 0xFF));
+        out.push_back(static_cast<char>((u >> 8) & 0xFF));
+    };
+    if (codePoint >= 0x10000) {
+        unit(0xD800 + ((codePoint - 0x10000) >> 10));
+        unit(0xDC00 + ((codePoint - 0x10000) & 0x3FF));
+    } else {
+        unit(codePoint);
+    }
+}
+
+void AppendUtf8(std::string& out, char32_t code) {
+    if (code < 0x80) {
+        out.push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (code >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
+}
+
+// The code point that starts at bytes[i], moving i past it; nothing (i
+// unchanged) when no well-formed sequence starts there. `surrogates` also
+// takes the three-byte forms of lone surrogates.
+std::optional<char32_t> NextUtf8(std::string_view bytes, std::size_t& i, bool surrogates) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    std::size_t length = 0;
+    char32_t codePoint = 0;
+    if (lead < 0x80) {
+        length = 1;
+        codePoint = lead;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        codePoint = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        codePoint = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        codePoint = lead & 0x07;
+    } else {
+        return std::nullopt;
+    }
+    if (i + length > bytes.size()) return std::nullopt;
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(bytes[i + k]);
+        if ((next & 0xC0) != 0x80) return std::nullopt;
+        codePoint = (codePoint << 6) | (next & 0x3F);
+    }
+    constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (codePoint < kMinimum[length] || codePoint > 0x10FFFF || (!surrogates && IsSurrogate(codePoint))) {
+        return std::nullopt;
+    }
+    i += length;
+    return codePoint;
+}
+
+// Calls `take` with each code point of UTF-16LE bytes: pairs joined, lone
+// surrogates as they stand; an odd last byte is not looked at.
+template <typename Take>
+void ForEachUtf16(std::string_view bytes, Take take) {
+    const std::size_t units = bytes.size() / 2;
+    const auto unitAt = [&](std::size_t i) {
+        return static_cast<char32_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                     (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+    };
+    for (std::size_t i = 0; i < units; ++i) {
+        const char32_t unit = unitAt(i);
+        if (IsHighSurrogate(unit) && i + 1 < units && IsLowSurrogate(unitAt(i + 1))) {
+            take(0x10000 + ((unit - 0xD800) << 10) + (unitAt(i + 1) - 0xDC00));
+            ++i;
+        } else {
+            take(unit);
+        }
+    }
 }
 
 }  // namespace
@@ -33,20 +122,8 @@ char AnsiOfCodePoint(char32_t codePoint) {
 
 std::string AnsiFromUtf16Le(std::string_view bytes) {
     std::string ansi;
-    const std::size_t units = bytes.size() / 2;
-    const auto unitAt = [&](std::size_t i) {
-        return static_cast<char32_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                     (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
-    };
-    for (std::size_t i = 0; i < units; ++i) {
-        const char32_t unit = unitAt(i);
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units && unitAt(i + 1) >= 0xDC00 && unitAt(i + 1) <= 0xDFFF) {
-            ++i;
-            ansi.push_back('?');  // outside the Basic Multilingual Plane: no ANSI form
-        } else {
-            ansi.push_back(unit >= 0xD800 && unit <= 0xDFFF ? '?' : AnsiOfCodePoint(unit));
-        }
-    }
+    ansi.reserve(bytes.size() / 2 + 1);
+    ForEachUtf16(bytes, [&](char32_t c) { ansi.push_back(IsSurrogate(c) ? '?' : AnsiOfCodePoint(c)); });
     if (bytes.size() % 2 != 0) ansi.push_back('?');
     return ansi;
 }
@@ -61,38 +138,48 @@ std::string Utf16LeFromAnsi(std::string_view ansi) {
 bool AnsiFromUtf8(std::string_view bytes, std::string& ansi) {
     ansi.clear();
     for (std::size_t i = 0; i < bytes.size();) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        std::size_t length = 0;
-        char32_t codePoint = 0;
-        if (lead < 0x80) {
-            length = 1;
-            codePoint = lead;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            codePoint = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            codePoint = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            codePoint = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (i + length > bytes.size()) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(bytes[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            codePoint = (codePoint << 6) | (next & 0x3F);
-        }
-        const char32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (codePoint < minimum[length] || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
-            return false;
-        }
-        ansi.push_back(AnsiOfCodePoint(codePoint));
-        i += length;
+        const std::optional<char32_t> c = NextUtf8(bytes, i, false);
+        if (!c) return false;
+        ansi.push_back(AnsiOfCodePoint(*c));
     }
     return true;
 }
+
+std::string Utf8FromAnsi(std::string_view ansi) {
+    std::string utf8;
+    utf8.reserve(ansi.size());
+    for (char c : ansi) AppendUtf8(utf8, CodePointOfAnsi(static_cast<unsigned char>(c)));
+    return utf8;
+}
+
+bool IsUtf8(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        if (!NextUtf8(bytes, i, false)) return false;
+    }
+    return true;
+}
+
+std::string Utf8FromUtf16Le(std::string_view bytes) {
+    std::string utf8;
+    utf8.reserve(bytes.size());
+    ForEachUtf16(bytes, [&](char32_t c) { AppendUtf8(utf8, c); });
+    return utf8;
+}
+
+std::string Utf16LeFromUtf8(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size() * 2);
+    for (std::size_t i = 0; i < utf8.size();) {
+        if (const std::optional<char32_t> c = NextUtf8(utf8, i, true)) {
+            AppendUtf16(out, *c);
+        } else {
+            AppendUtf16(out, kReplacement);
+            ++i;
+        }
+    }
+    return out;
+}
+
+std::string AnsiFromUtf8Text(std::string_view utf8) { return AnsiFromUtf16Le(Utf16LeFromUtf8(utf8)); }
 
 }  // namespace quorvane

@@ -116,46 +116,20 @@ public:
         if (node_ == 0) return win32::kAccessDenied;
         std::vector<std::uint8_t> stored(bytes.begin(), bytes.end());
         if (win32::IsTextType(type)) stored = BytesOf(Utf16LeFromAnsi(TextOf(bytes)));
-        std::string key = Utf8FromAnsi(name);
-        hive_set_value value{key.data(), static_cast<hive_type>(type), stored.size(),
-                             reinterpret_cast<char*>(stored.data())};
-        errno = 0;
-        if (hivex_node_set_value(state_->hive.get(), node_, &value, 0) != 0) return WriteFailure();
-        state_->changed = true;
-        return win32::kSuccess;
+        Values values;
+        if (const long code = ReadValues(Utf8FromAnsi(name), values); code != win32::kSuccess) return code;
+        values.keys.push_back(Utf8FromAnsi(name));
+        values.set.push_back({nullptr, static_cast<hive_type>(type), stored.size(), reinterpret_cast<char*>(stored.data())});
+        return WriteValues(values);
     }
 
     long DeleteValue(std::string_view name) override {
         if ((access_ & win32::kKeySetValue) == 0) return win32::kAccessDenied;
         if (node_ == 0) return win32::kFileNotFound;
-        hive_h* hive = state_->hive.get();
-        const std::string wanted = Utf8FromAnsi(name);
-        errno = 0;
-        const hive_value_h doomed = hivex_node_get_value(hive, node_, wanted.c_str());
-        if (doomed == 0) return errno == 0 ? win32::kFileNotFound : kRegistryCorrupt;
-
-        // hivex replaces a key's values as a whole: keep every other value as it is.
-        std::unique_ptr<hive_value_h, FreeDeleter> handles(hivex_node_values(hive, node_));
-        if (!handles) return kRegistryCorrupt;
-        std::vector<std::string> keys;
-        std::vector<std::unique_ptr<char, FreeDeleter>> datas;
-        std::vector<hive_set_value> kept;
-        for (const hive_value_h* v = handles.get(); *v != 0; ++v) {
-            if (*v == doomed) continue;
-            std::unique_ptr<char, FreeDeleter> key(hivex_value_key(hive, *v));
-            hive_type type{};
-            std::size_t length = 0;
-            std::unique_ptr<char, FreeDeleter> data(hivex_value_value(hive, *v, &type, &length));
-            if (!key || !data) return kRegistryCorrupt;
-            keys.emplace_back(key.get());
-            datas.push_back(std::move(data));
-            kept.push_back({nullptr, type, length, datas.back().get()});
-        }
-        for (std::size_t i = 0; i < kept.size(); ++i) kept[i].key = keys[i].data();
-        errno = 0;
-        if (hivex_node_set_values(hive, node_, kept.size(), kept.data(), 0) != 0) return WriteFailure();
-        state_->changed = true;
-        return win32::kSuccess;
+        Values values;
+        if (const long code = ReadValues(Utf8FromAnsi(name), values); code != win32::kSuccess) return code;
+        if (!values.dropped) return win32::kFileNotFound;
+        return WriteValues(values);
     }
 
 private:
@@ -179,6 +153,61 @@ private:
     }
 
     static long WriteFailure() { return errno == ENOMEM ? win32::kNotEnoughMemory : kRegistryIoFailed; }
+
+    // A key's values as hivex writes them back.
+    struct Values {
+        std::vector<std::string> keys;
+        std::vector<std::unique_ptr<char, FreeDeleter>> datas;
+        std::vector<hive_set_value> set;
+        bool dropped = false;  // the value named was found and left out
+    };
+
+    // Every value of the key but the one named `left` (UTF-8, letter case
+    // ignored), exactly as stored. hivex replaces a key's values as a whole:
+    // each must read back whole, or the key is not changed at all (its
+    // library stops the process on some damaged values it is asked to free).
+    long ReadValues(const std::string& left, Values& values) const {
+        hive_h* hive = state_->hive.get();
+        errno = 0;
+        std::unique_ptr<hive_value_h, FreeDeleter> handles(hivex_node_values(hive, node_));
+        if (!handles) return kRegistryCorrupt;
+        for (const hive_value_h* v = handles.get(); *v != 0; ++v) {
+            std::unique_ptr<char, FreeDeleter> key(hivex_value_key(hive, *v));
+            hive_type type{};
+            std::size_t length = 0;
+            std::unique_ptr<char, FreeDeleter> data(hivex_value_value(hive, *v, &type, &length));
+            if (!key || !data || !DataCellIsSound(*v)) return kRegistryCorrupt;
+            if (SameRegistryName(key.get(), left)) {
+                values.dropped = true;
+                continue;
+            }
+            values.keys.emplace_back(key.get());
+            values.datas.push_back(std::move(data));
+            values.set.push_back({nullptr, type, length, values.datas.back().get()});
+        }
+        return win32::kSuccess;
+    }
+
+    // The cell that holds the value's data, which hivex frees when it
+    // replaces the values, is a cell of the hive (hivex checks it here and
+    // answers 0 with errno set when not); 0 with no error: the data is held
+    // inside the value record.
+    bool DataCellIsSound(hive_value_h value) const {
+        std::size_t length = 0;
+        errno = 0;
+        const hive_value_h cell = hivex_value_data_cell_offset(state_->hive.get(), value, &length);
+        return cell != 0 || errno == 0;
+    }
+
+    long WriteValues(Values& values) {
+        for (std::size_t i = 0; i < values.set.size(); ++i) values.set[i].key = values.keys[i].data();
+        errno = 0;
+        if (hivex_node_set_values(state_->hive.get(), node_, values.set.size(), values.set.data(), 0) != 0) {
+            return WriteFailure();
+        }
+        state_->changed = true;
+        return win32::kSuccess;
+    }
 
     std::shared_ptr<HiveRegistry::State> state_;
     hive_node_h node_;  // 0: HKEY_LOCAL_MACHINE itself, which holds no values here

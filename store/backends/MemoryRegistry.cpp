@@ -4,6 +4,7 @@
 #include <array>
 #include <map>
 
+#include "store/AnsiText.h"
 #include "store/RegistryPath.h"
 
 namespace quorvane {
@@ -13,12 +14,18 @@ namespace {
 constexpr std::uint32_t kViewFlags = win32::kKeyWow64_64Key | win32::kKeyWow64_32Key;
 
 // Subkeys and values in creation order, found through an index by their
-// letter-case-folded names.
+// letter-case-folded names. A removal leaves an empty slot behind rather than
+// moving everything after it, so that removing many entries takes time in
+// proportion to their number; the slots are squeezed out once they make up
+// half of the list.
 struct Node {
     std::string name;
-    std::vector<std::shared_ptr<Node>> subkeys;
+    std::size_t slot = 0;  // its place in the parent's `subkeys`
+    std::vector<std::shared_ptr<Node>> subkeys;  // nullptr: removed
+    std::size_t removedSubkeys = 0;
     std::map<std::string, std::shared_ptr<Node>, std::less<>> subkeyIndex;
-    std::vector<NamedValue> values;
+    std::vector<std::optional<NamedValue>> values;  // nullopt: removed
+    std::size_t removedValues = 0;
     std::map<std::string, std::size_t, std::less<>> valueIndex;
     std::uint32_t denied = 0;
     bool deleted = false;
@@ -30,6 +37,7 @@ struct Node {
     Node& AddChild(std::string_view childName) {
         auto child = std::make_shared<Node>();
         child->name = std::string(childName);
+        child->slot = subkeys.size();
         subkeys.push_back(child);
         subkeyIndex.emplace(FoldRegistryName(childName), child);
         return *child;
@@ -38,13 +46,18 @@ struct Node {
         const auto it = subkeyIndex.find(FoldRegistryName(childName));
         if (it == subkeyIndex.end()) return false;
         it->second->MarkDeleted();
-        subkeys.erase(std::find(subkeys.begin(), subkeys.end(), it->second));
+        subkeys[it->second->slot].reset();
         subkeyIndex.erase(it);
+        if (++removedSubkeys * 2 > subkeys.size()) {
+            std::erase(subkeys, nullptr);
+            for (std::size_t i = 0; i < subkeys.size(); ++i) subkeys[i]->slot = i;
+            removedSubkeys = 0;
+        }
         return true;
     }
     NamedValue* Value(std::string_view valueName) {
         const auto it = valueIndex.find(FoldRegistryName(valueName));
-        return it == valueIndex.end() ? nullptr : &values[it->second];
+        return it == valueIndex.end() ? nullptr : &*values[it->second];
     }
     void Put(std::string_view valueName, std::uint32_t type, std::span<const std::uint8_t> bytes) {
         if (NamedValue* value = Value(valueName)) {
@@ -58,29 +71,43 @@ struct Node {
     bool Remove(std::string_view valueName) {
         const auto it = valueIndex.find(FoldRegistryName(valueName));
         if (it == valueIndex.end()) return false;
-        const std::size_t removed = it->second;
-        values.erase(values.begin() + static_cast<std::ptrdiff_t>(removed));
+        values[it->second].reset();
         valueIndex.erase(it);
-        for (auto& entry : valueIndex) {
-            if (entry.second > removed) --entry.second;
+        if (++removedValues * 2 > values.size()) {
+            std::erase(values, std::nullopt);
+            for (std::size_t i = 0; i < values.size(); ++i) valueIndex[FoldRegistryName(values[i]->name)] = i;
+            removedValues = 0;
         }
         return true;
+    }
+    std::vector<NamedValue> LiveValues() const {
+        std::vector<NamedValue> live;
+        live.reserve(values.size() - removedValues);
+        for (const auto& value : values) {
+            if (value) live.push_back(*value);
+        }
+        return live;
     }
     std::shared_ptr<Node> Copy() const {
         auto copy = std::make_shared<Node>();
         copy->name = name;
         copy->values = values;
+        copy->removedValues = removedValues;
         copy->valueIndex = valueIndex;
         copy->denied = denied;
         for (const auto& child : subkeys) {
+            if (!child) continue;
             copy->subkeys.push_back(child->Copy());
+            copy->subkeys.back()->slot = copy->subkeys.size() - 1;
             copy->subkeyIndex.emplace(FoldRegistryName(child->name), copy->subkeys.back());
         }
         return copy;
     }
     void MarkDeleted() {
         deleted = true;
-        for (const auto& child : subkeys) child->MarkDeleted();
+        for (const auto& child : subkeys) {
+            if (child) child->MarkDeleted();
+        }
     }
 };
 
@@ -94,6 +121,7 @@ constexpr std::size_t kOperationCount = 5;
 }  // namespace
 
 struct MemoryRegistry::State {
+    TextForm form = TextForm::Ansi;
     std::shared_ptr<Node> root = std::make_shared<Node>();
     std::array<Fault, kOperationCount> faults{};
     std::array<int, kOperationCount> calls{};
@@ -129,6 +157,17 @@ struct MemoryRegistry::State {
 
 namespace {
 
+std::string_view TextOf(std::span<const std::uint8_t> bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// A value's bytes as the ANSI functions give them.
+std::vector<std::uint8_t> AnsiBytesOf(const NamedValue& value, MemoryRegistry::TextForm form) {
+    if (form != MemoryRegistry::TextForm::Unicode || !win32::IsTextType(value.type)) return value.bytes;
+    const std::string ansi = AnsiFromUtf16Le(TextOf(value.bytes));
+    return {ansi.begin(), ansi.end()};
+}
+
 class MemoryKey : public RegistryKey {
 public:
     MemoryKey(std::shared_ptr<MemoryRegistry::State> state, std::shared_ptr<Node> node, std::uint32_t rights)
@@ -143,33 +182,45 @@ public:
         if (const long code = Check(MemoryRegistry::Operation::QueryInfo, win32::kKeyQueryValue)) {
             return {code, win32::kRegNone, 0};
         }
-        const NamedValue* value = node_->Value(name);
+        const NamedValue* value = node_->Value(Held(name));
         if (!value) return {win32::kFileNotFound, win32::kRegNone, 0};
-        return {win32::kSuccess, value->type, static_cast<std::uint32_t>(value->bytes.size())};
+        return {win32::kSuccess, value->type, static_cast<std::uint32_t>(Given(*value).size())};
     }
 
     ValueData QueryValueData(std::string_view name, std::uint32_t capacity) override {
         if (const long code = Check(MemoryRegistry::Operation::QueryData, win32::kKeyQueryValue)) {
             return {code, win32::kRegNone, {}};
         }
-        const NamedValue* value = node_->Value(name);
+        const NamedValue* value = node_->Value(Held(name));
         if (!value) return {win32::kFileNotFound, win32::kRegNone, {}};
-        if (value->bytes.size() > capacity) return {win32::kMoreData, value->type, {}};
-        return {win32::kSuccess, value->type, value->bytes};
+        std::vector<std::uint8_t> bytes = Given(*value);
+        if (bytes.size() > capacity) return {win32::kMoreData, value->type, {}};
+        return {win32::kSuccess, value->type, std::move(bytes)};
     }
 
     long SetValue(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> bytes) override {
         if (const long code = Check(MemoryRegistry::Operation::Set, win32::kKeySetValue)) return code;
-        node_->Put(name, type, bytes);
+        if (Unicode() && win32::IsTextType(type)) {
+            const std::string held = Utf16LeFromAnsi(TextOf(bytes));
+            const auto* first = reinterpret_cast<const std::uint8_t*>(held.data());
+            node_->Put(Held(name), type, std::span<const std::uint8_t>(first, held.size()));
+        } else {
+            node_->Put(Held(name), type, bytes);
+        }
         return win32::kSuccess;
     }
 
     long DeleteValue(std::string_view name) override {
         if (const long code = Check(MemoryRegistry::Operation::Delete, win32::kKeySetValue)) return code;
-        return node_->Remove(name) ? win32::kSuccess : win32::kFileNotFound;
+        return node_->Remove(Held(name)) ? win32::kSuccess : win32::kFileNotFound;
     }
 
 private:
+    bool Unicode() const { return state_->form == MemoryRegistry::TextForm::Unicode; }
+    // A name given in ANSI, as the registry holds it.
+    std::string Held(std::string_view name) const { return Unicode() ? Utf8FromAnsi(name) : std::string(name); }
+    std::vector<std::uint8_t> Given(const NamedValue& value) const { return AnsiBytesOf(value, state_->form); }
+
     long Check(MemoryRegistry::Operation operation, std::uint32_t right) {
         if (const long code = state_->Call(operation)) return code;
         if (node_->deleted) return win32::kKeyDeleted;
@@ -184,7 +235,7 @@ private:
 
 }  // namespace
 
-MemoryRegistry::MemoryRegistry() : state_(std::make_shared<State>()) {}
+MemoryRegistry::MemoryRegistry(TextForm form) : state_(std::make_shared<State>()) { state_->form = form; }
 MemoryRegistry::MemoryRegistry(std::shared_ptr<State> state) : state_(std::move(state)) {}
 MemoryRegistry::~MemoryRegistry() = default;
 MemoryRegistry::MemoryRegistry(MemoryRegistry&&) noexcept = default;
@@ -192,6 +243,7 @@ MemoryRegistry& MemoryRegistry::operator=(MemoryRegistry&&) noexcept = default;
 
 MemoryRegistry MemoryRegistry::Clone() const {
     auto state = std::make_shared<State>();
+    state->form = state_->form;
     state->root = state_->root->Copy();
     return MemoryRegistry(std::move(state));
 }
@@ -200,13 +252,16 @@ long MemoryRegistry::OpenKey(std::string_view path, std::uint32_t access, std::u
     key.reset();
     if (const long code = state_->Call(Operation::Open)) return code;
     if (!path.empty() && path.front() == '\\') return win32::kBadPathname;
-    std::shared_ptr<Node> node = state_->Find(path);
+    std::shared_ptr<Node> node =
+        state_->Find(state_->form == TextForm::Unicode ? std::string_view(Utf8FromAnsi(path)) : path);
     if (!node) return win32::kFileNotFound;
     const std::uint32_t rights = access & ~kViewFlags;
     if ((rights & node->denied) != 0) return win32::kAccessDenied;
     key = std::make_unique<MemoryKey>(state_, std::move(node), rights);
     return win32::kSuccess;
 }
+
+MemoryRegistry::TextForm MemoryRegistry::Form() const { return state_->form; }
 
 void MemoryRegistry::CreateKey(std::string_view path) { state_->Create(path); }
 
@@ -228,9 +283,10 @@ void MemoryRegistry::SetValue(std::string_view path, std::string_view name, std:
 
 void MemoryRegistry::SetString(std::string_view path, std::string_view name, std::string_view text,
                                std::uint32_t type) {
-    std::vector<std::uint8_t> bytes(text.begin(), text.end());
-    bytes.push_back(0);
-    SetValue(path, name, type, bytes);
+    std::string held(text);
+    held.push_back('\0');
+    if (state_->form == TextForm::Unicode) held = Utf16LeFromAnsi(held);
+    SetValue(path, name, type, std::vector<std::uint8_t>(held.begin(), held.end()));
 }
 
 void MemoryRegistry::SetDword(std::string_view path, std::string_view name, std::uint32_t number) {
@@ -254,13 +310,26 @@ std::optional<NamedValue> MemoryRegistry::GetValue(std::string_view path, std::s
 
 std::vector<NamedValue> MemoryRegistry::ValuesOf(std::string_view path) const {
     const std::shared_ptr<Node> node = state_->Find(path);
-    return node ? node->values : std::vector<NamedValue>{};
+    return node ? node->LiveValues() : std::vector<NamedValue>{};
+}
+
+std::vector<NamedValue> MemoryRegistry::AnsiValuesOf(std::string_view path) const {
+    std::vector<NamedValue> values = ValuesOf(path);
+    if (state_->form == TextForm::Unicode) {
+        for (NamedValue& value : values) {
+            value.bytes = AnsiBytesOf(value, state_->form);
+            value.name = AnsiFromUtf8Text(value.name);
+        }
+    }
+    return values;
 }
 
 std::vector<std::string> MemoryRegistry::SubkeysOf(std::string_view path) const {
     std::vector<std::string> names;
     if (const std::shared_ptr<Node> node = state_->Find(path)) {
-        for (const auto& child : node->subkeys) names.push_back(child->name);
+        for (const auto& child : node->subkeys) {
+            if (child) names.push_back(child->name);
+        }
     }
     return names;
 }

@@ -21,7 +21,18 @@ public:
     // The calls that can be made to fail.
     enum class Operation { Open, QueryInfo, QueryData, Set, Delete };
 
-    MemoryRegistry();
+    // How the registry holds its texts.
+    //  - Ansi: names and string values as the ANSI functions give them.
+    //  - Unicode: as Windows and registry files hold them: names in UTF-8,
+    //    string values (win32::IsTextType) in UTF-16LE. The keys that OpenKey
+    //    gives then answer as the ANSI functions do: names are taken in ANSI,
+    //    string values given and taken in ANSI; nothing else is converted, so
+    //    every name and string that no call changes stays exactly as it was.
+    // The fixture calls below work on the texts as held.
+    enum class TextForm { Ansi, Unicode };
+
+    explicit MemoryRegistry(TextForm form = TextForm::Ansi);
+    TextForm Form() const;
     ~MemoryRegistry() override;
     MemoryRegistry(MemoryRegistry&&) noexcept;
     MemoryRegistry& operator=(MemoryRegistry&&) noexcept;
@@ -39,7 +50,8 @@ public:
     // Creates the key when missing; replaces a value of the same name (any case).
     void SetValue(std::string_view path, std::string_view name, std::uint32_t type,
                   std::span<const std::uint8_t> bytes);
-    // A REG_SZ (or `type`) value of `text` followed by one NUL.
+    // A REG_SZ (or `type`) value of the ANSI `text` followed by one NUL (in
+    // UTF-16LE when the registry holds Unicode).
     void SetString(std::string_view path, std::string_view name, std::string_view text,
                    std::uint32_t type = win32::kRegSz);
     void SetDword(std::string_view path, std::string_view name, std::uint32_t number);
@@ -47,6 +59,9 @@ public:
     std::optional<NamedValue> GetValue(std::string_view path, std::string_view name) const;
     // In the order they were first created; empty for a missing key.
     std::vector<NamedValue> ValuesOf(std::string_view path) const;
+    // The same as the ANSI functions give them: names and string values in
+    // ANSI whatever the registry's text form.
+    std::vector<NamedValue> AnsiValuesOf(std::string_view path) const;
     // Names of the direct subkeys, in the order they were created.
     std::vector<std::string> SubkeysOf(std::string_view path) const;
 

@@ -51,13 +51,19 @@ std::string Excerpt(std::string_view text) {
     return "\"" + shown + "\"";
 }
 
-// The whole file as ANSI text, whatever its encoding.
+bool IsUtf16Le(std::string_view bytes) { return bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE'; }
+
+// The whole file as UTF-8 text, whatever its encoding; nothing is lost.
 std::string DecodeFile(std::string_view bytes) {
-    if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') return AnsiFromUtf16Le(bytes.substr(2));
+    if (IsUtf16Le(bytes)) return Utf8FromUtf16Le(bytes.substr(2));
     if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-    std::string ansi;
-    if (AnsiFromUtf8(bytes, ansi)) return ansi;
-    return std::string(bytes);  // not UTF-8: taken as ANSI
+    if (IsUtf8(bytes)) return std::string(bytes);
+    return Utf8FromAnsi(bytes);  // not UTF-8: taken as ANSI
+}
+
+std::vector<std::uint8_t> BytesOf(std::string_view text) { return {text.begin(), text.end()}; }
+std::string_view TextOf(const std::vector<std::uint8_t>& bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 std::vector<std::string_view> SplitLines(std::string_view text) {
@@ -76,9 +82,14 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 
 class Parser {
 public:
-    explicit Parser(std::string_view bytes) : text_(DecodeFile(bytes)), lines_(SplitLines(text_)) {}
+    explicit Parser(std::string_view bytes)
+        : text_(DecodeFile(bytes)), lines_(SplitLines(text_)), halfUnit_(IsUtf16Le(bytes) && bytes.size() % 2 != 0) {}
 
     std::vector<RegOperation> Run() {
+        if (halfUnit_) {
+            Fail(Line(lines_.empty() ? 0 : lines_.size() - 1),
+                 "the file ends in the middle of a UTF-16 character; it may be cut short");
+        }
         std::size_t i = 0;
         while (i < lines_.size() && Trim(lines_[i]).empty()) ++i;
         if (i == lines_.size()) Fail(1, "empty file: expected \"" + std::string(kVersion5Header) + "\"");
@@ -198,18 +209,20 @@ private:
             ExpectEndOfLine(number, rest);
             operation.kind = RegOperation::Kind::SetValue;
             operation.value.type = win32::kRegSz;
-            operation.value.bytes.assign(text.begin(), text.end());
-            operation.value.bytes.push_back(0);
+            operation.value.bytes = BytesOf(Utf16LeFromUtf8(text) + std::string(2, '\0'));
         } else if (StartsWithNoCase(rest, "dword:")) {
             operation.kind = RegOperation::Kind::SetValue;
             operation.value.type = win32::kRegDword;
             operation.value.bytes = Dword(number, rest.substr(6));
         } else if (StartsWithNoCase(rest, "hex")) {
+            // Lines ending in "\" go on in the next line. Each line is
+            // appended once and only the blanks at the end are cut, so the
+            // joining takes time in proportion to the value.
             std::string data(rest);
-            while (!TrimRight(data).empty() && TrimRight(data).back() == '\\' && index + 1 < lines_.size()) {
-                data = std::string(TrimRight(data));
-                data.pop_back();
-                data += TrimLeft(lines_[++index]);
+            for (std::size_t kept = TrimRight(data).size();
+                 kept > 0 && data[kept - 1] == '\\' && index + 1 < lines_.size(); kept = TrimRight(data).size()) {
+                data.resize(kept - 1);
+                data.append(TrimLeft(lines_[++index]));
             }
             operation.kind = RegOperation::Kind::SetValue;
             operation.value = HexValue(number, operation.value.name, data);
@@ -272,14 +285,15 @@ private:
                 bytes.push_back(static_cast<char>(byte));
             }
         }
-        const bool unicodeText = !version4_ && win32::IsTextType(value.type);
-        const std::string stored = unicodeText ? AnsiFromUtf16Le(bytes) : bytes;
-        value.bytes.assign(stored.begin(), stored.end());
+        // Strings are held in UTF-16LE, as a version 5 file gives them; a
+        // REGEDIT4 file gives them in ANSI.
+        value.bytes = BytesOf(version4_ && win32::IsTextType(value.type) ? Utf16LeFromAnsi(bytes) : bytes);
         return value;
     }
 
     std::string text_;
     std::vector<std::string_view> lines_;
+    bool halfUnit_;  // a UTF-16 file of an odd number of bytes
     bool version4_ = false;
     std::optional<std::string> currentKey_;
     std::vector<RegOperation> operations_;
@@ -301,11 +315,19 @@ std::string ValueNameText(const std::string& name) {
     return text;
 }
 
-// A REG_SZ that "text" writes back exactly: one NUL, at the end, no line break.
-bool IsPlainString(const NamedValue& value) {
-    if (value.type != win32::kRegSz || value.bytes.empty() || value.bytes.back() != 0) return false;
-    return std::none_of(value.bytes.begin(), value.bytes.end() - 1,
-                        [](std::uint8_t b) { return b == 0 || b == '\r' || b == '\n'; });
+// The text of a REG_SZ that "text" writes back exactly: whole UTF-16 units,
+// one NUL, at the end, no line break, no lone surrogate. Nothing for any other value.
+std::optional<std::string> PlainString(const NamedValue& value) {
+    const std::vector<std::uint8_t>& bytes = value.bytes;
+    if (value.type != win32::kRegSz || bytes.size() < 2 || bytes.size() % 2 != 0) return std::nullopt;
+    if (bytes[bytes.size() - 2] != 0 || bytes.back() != 0) return std::nullopt;
+    const std::string_view units = TextOf(bytes).substr(0, bytes.size() - 2);
+    for (std::size_t i = 0; i < units.size(); i += 2) {
+        if (units[i + 1] == 0 && (units[i] == 0 || units[i] == '\r' || units[i] == '\n')) return std::nullopt;
+    }
+    std::string text = Utf8FromUtf16Le(units);
+    if (!IsUtf8(text)) return std::nullopt;  // a lone surrogate: kept only in hex(1)
+    return text;
 }
 
 void AppendHexData(std::string& out, std::string prefix, std::string_view bytes) {
@@ -327,9 +349,8 @@ void AppendHexData(std::string& out, std::string prefix, std::string_view bytes)
 
 void AppendValue(std::string& out, const NamedValue& value) {
     const std::string name = ValueNameText(value.name);
-    if (IsPlainString(value)) {
-        const std::string text(value.bytes.begin(), value.bytes.end() - 1);
-        out += name + "=\"" + Escaped(text) + "\"\r\n";
+    if (const std::optional<std::string> text = PlainString(value)) {
+        out += name + "=\"" + Escaped(*text) + "\"\r\n";
         return;
     }
     if (value.type == win32::kRegDword && value.bytes.size() == 4) {
@@ -340,15 +361,42 @@ void AppendValue(std::string& out, const NamedValue& value) {
         out += name + "=dword:" + digits + "\r\n";
         return;
     }
-    const std::string raw(value.bytes.begin(), value.bytes.end());
+    const std::string_view raw = TextOf(value.bytes);
     if (value.type == win32::kRegBinary) {
         AppendHexData(out, name + "=hex:", raw);
         return;
     }
-    const bool unicodeText = win32::IsTextType(value.type);
     char type[24];
     std::snprintf(type, sizeof type, "hex(%lx):", static_cast<unsigned long>(value.type));
-    AppendHexData(out, name + "=" + type, unicodeText ? Utf16LeFromAnsi(raw) : raw);
+    AppendHexData(out, name + "=" + type, raw);
+}
+
+// A value as the ANSI functions give it, in the form a file holds it.
+NamedValue UnicodeValueOf(const NamedValue& value) {
+    NamedValue held{Utf8FromAnsi(value.name), value.type, value.bytes};
+    if (win32::IsTextType(value.type)) held.bytes = BytesOf(Utf16LeFromAnsi(TextOf(value.bytes)));
+    return held;
+}
+
+std::string UnicodePathOf(const MemoryRegistry& registry, const std::string& path) {
+    return registry.Form() == MemoryRegistry::TextForm::Ansi ? Utf8FromAnsi(path) : path;
+}
+
+std::vector<RegOperation> HeldValues(std::string_view keyPath, const std::vector<NamedValue>& values);
+
+// The key's operations, then (when `withSubkeys`) its subkeys', appended in one pass.
+void AppendKey(const MemoryRegistry& registry, const std::string& keyPath, bool withSubkeys,
+               std::vector<RegOperation>& operations) {
+    std::vector<NamedValue> held = registry.ValuesOf(keyPath);
+    if (registry.Form() == MemoryRegistry::TextForm::Ansi) {
+        for (NamedValue& value : held) value = UnicodeValueOf(value);
+    }
+    std::vector<RegOperation> values = HeldValues(UnicodePathOf(registry, keyPath), held);
+    std::move(values.begin(), values.end(), std::back_inserter(operations));
+    if (!withSubkeys) return;
+    for (const std::string& subkey : registry.SubkeysOf(keyPath)) {
+        AppendKey(registry, keyPath.empty() ? subkey : keyPath + "\\" + subkey, true, operations);
+    }
 }
 
 }  // namespace
@@ -381,7 +429,7 @@ void ApplyRegOperations(const std::vector<RegOperation>& operations, MemoryRegis
 }
 
 MemoryRegistry RegistryFromRegFile(std::string_view fileBytes) {
-    MemoryRegistry registry;
+    MemoryRegistry registry(MemoryRegistry::TextForm::Unicode);
     ApplyRegOperations(ParseRegFile(fileBytes), registry);
     return registry;
 }
@@ -394,19 +442,20 @@ std::vector<RegOperation> ExportKey(const MemoryRegistry& registry, std::string_
         if (!keyPath.empty()) keyPath += '\\';
         keyPath.append(part);
     }
-    std::vector<RegOperation> values = ExportValues(keyPath, registry.ValuesOf(keyPath));
-    operations.insert(operations.end(), values.begin(), values.end());
-    if (withSubkeys) {
-        for (const std::string& subkey : registry.SubkeysOf(keyPath)) {
-            std::vector<RegOperation> below =
-                ExportKey(registry, keyPath.empty() ? subkey : keyPath + "\\" + subkey, true);
-            operations.insert(operations.end(), below.begin(), below.end());
-        }
-    }
+    AppendKey(registry, keyPath, withSubkeys, operations);
     return operations;
 }
 
 std::vector<RegOperation> ExportValues(std::string_view keyPath, const std::vector<NamedValue>& values) {
+    std::vector<NamedValue> held;
+    held.reserve(values.size());
+    for (const NamedValue& value : values) held.push_back(UnicodeValueOf(value));
+    return HeldValues(Utf8FromAnsi(keyPath), held);
+}
+
+namespace {
+
+std::vector<RegOperation> HeldValues(std::string_view keyPath, const std::vector<NamedValue>& values) {
     std::vector<RegOperation> operations;
     RegOperation key;
     key.kind = RegOperation::Kind::CreateKey;
@@ -421,6 +470,8 @@ std::vector<RegOperation> ExportValues(std::string_view keyPath, const std::vect
     }
     return operations;
 }
+
+}  // namespace
 
 std::string FormatRegText(const std::vector<RegOperation>& operations) {
     std::string out = std::string(kVersion5Header) + "\r\n";
@@ -448,7 +499,7 @@ std::string FormatRegText(const std::vector<RegOperation>& operations) {
 }
 
 std::string FormatRegFile(const std::vector<RegOperation>& operations) {
-    return "\xFF\xFE" + Utf16LeFromAnsi(FormatRegText(operations));
+    return "\xFF\xFE" + Utf16LeFromUtf8(FormatRegText(operations));
 }
 
 MemoryRegistry LoadRegFile(const std::filesystem::path& file) { return RegistryFromRegFile(ReadRegularFile(file), file); }

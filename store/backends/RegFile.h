@@ -3,17 +3,21 @@
 // Version 5.00": UTF-16LE with a byte-order mark and CRLF line ends).
 //
 // Reading also takes UTF-8 (with or without a byte-order mark), plain ANSI
-// (Windows-1252) and REGEDIT4 files. Texts in the registry are ANSI, as the
-// ANSI registry functions give them; see AnsiText.h for the conversion.
-// Strings in a version 5 file ("..." and hex(1), hex(2), hex(7)) are
-// Unicode and become ANSI; in a REGEDIT4 file hex(N) bytes are taken as they
-// stand. Only keys below HKEY_LOCAL_MACHINE (also written HKLM) are accepted.
+// (Windows-1252) and REGEDIT4 files. The registry read holds its texts as
+// Windows holds them (MemoryRegistry::TextForm::Unicode): key and value names
+// in UTF-8, strings in UTF-16LE exactly as a version 5 file gives them (a
+// REGEDIT4 file's ANSI strings are converted), so writing the file again keeps
+// every name and string that no change touched, whatever its characters. Only
+// the ANSI calls of the store see ANSI. Only keys below HKEY_LOCAL_MACHINE
+// (also written HKLM) are accepted.
 //
 // Writing gives a version 5 file: "name"="text" for a REG_SZ value that ends
 // in its only NUL and holds no line break, dword:xxxxxxxx for a 4-byte
-// REG_DWORD, hex:.. for REG_BINARY, hex(N):.. for everything else (REG_SZ,
-// REG_EXPAND_SZ and REG_MULTI_SZ in UTF-16LE, as regedit writes them), lines
-// wrapped with "\" after 80 columns.
+// REG_DWORD, hex:.. for REG_BINARY, hex(N):.. for everything else (strings in
+// the UTF-16LE they are held in, as regedit writes them), lines wrapped with
+// "\" after 80 columns.
+//
+// Operations (RegOperation) hold texts in that same form.
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -61,14 +65,16 @@ void ApplyRegOperations(const std::vector<RegOperation>& operations, MemoryRegis
 // A fresh registry holding what the file describes.
 MemoryRegistry RegistryFromRegFile(std::string_view fileBytes);
 
-// The operations that recreate the key `path` with its values and, when
-// `withSubkeys`, its subkeys; nothing for a missing key.
+// The operations that recreate the key `path` (as the registry holds names)
+// with its values and, when `withSubkeys`, its subkeys; nothing for a missing
+// key. A registry that holds ANSI texts has them converted.
 std::vector<RegOperation> ExportKey(const MemoryRegistry& registry, std::string_view path, bool withSubkeys = true);
 
-// The operations that set the given values of one key.
+// The operations that set the given values of one key; the path and values
+// as the ANSI functions give them.
 std::vector<RegOperation> ExportValues(std::string_view keyPath, const std::vector<NamedValue>& values);
 
-// The file text (header, key sections, CRLF line ends) as ANSI, and the
+// The file text (header, key sections, CRLF line ends) in UTF-8, and the
 // file's bytes: that text in UTF-16LE with its byte-order mark.
 std::string FormatRegText(const std::vector<RegOperation>& operations);
 std::string FormatRegFile(const std::vector<RegOperation>& operations);

@@ -6,6 +6,7 @@
 #include "store/CustomModes.h"
 #include "store/AnsiText.h"
 #include "store/DeviceList.h"
+#include "store/backends/RegFile.h"
 #include "tests/cli/CliFixture.h"
 
 namespace quorvane::test {
@@ -114,6 +115,11 @@ TEST_P(Cli, BadInputIsRefusedAndNothingWritten) {
         {{"show", "--adapter", "Graphics"}, 2, "--adapter 'Graphics' is no adapter key"},
         {{"clear", "--adapter-match", "Quorbit"}, 1, "contains 'Quorbit'"},
         {{"add"}, 2, "MODE"},
+        {{"clear", "--adapter-match", ""}, 2, "--adapter-match '' is blank"},
+        {{"clear", "--adapter-match", " \t "}, 2, "is blank and would select every adapter"},
+        {{"add", "1920x1080 60Hz", "--class", ""}, 2, "--class '' is no class"},
+        {{"remove", "bad"}, 2, "'bad' is not a resolution of the form"},
+        {{"remove", "1920x1080 60Hz", "1920x0 60Hz", "--adapter", "0001"}, 2, "must be above zero"},
         {{"frobnicate"}, 2, "subcommand is required"},
         {{}, 2, "subcommand"},
     };
@@ -128,7 +134,7 @@ TEST_P(Cli, BadInputIsRefusedAndNothingWritten) {
 }
 
 TEST_P(Cli, RemoveTakesTheEntryFromItsList) {
-    ASSERT_EQ(Run({"remove", "1920x1080 75HZ", "--adapter", "0001"}).code, 0);
+    ASSERT_EQ(Run({"remove", "1920x1080 75Hz", "--adapter", "0001"}).code, 0);
     EXPECT_EQ(ModesOf(ShowJson(*this, {"--adapter", "0001"})["adapters"][0], "16:9"),
               std::vector<std::string>{"1920x1080 60Hz"});
 
@@ -185,7 +191,11 @@ TEST_P(Cli, UnreadableStoredValuesAreNotDroppedWithoutForce) {
     const CliRun show = Run({"show"});
     EXPECT_EQ(show.code, 1);
     EXPECT_NE(show.out.find("1024x768 60Hz"), std::string::npos);  // what was read before it
-    EXPECT_NE(show.err.find("'1A00' is not a valid integer value"), std::string::npos) << show.err;
+    EXPECT_NE(show.err.find("adapter 0002 (Example Graphics 580 Series): reading stopped at DALNonStandardModesBCD2, "
+                            "resolution 1 (bytes 1 to 8): its width is stored as the digits '1A00', which are not "
+                            "a decimal number"),
+              std::string::npos)
+        << show.err;
 
     const CliRun add = Run({"add", "1920x1080 60Hz"});
     EXPECT_EQ(add.code, 1);
@@ -196,6 +206,123 @@ TEST_P(Cli, UnreadableStoredValuesAreNotDroppedWithoutForce) {
     EXPECT_EQ(forced.code, 0) << forced.err;
     EXPECT_NE(forced.err.find("warning"), std::string::npos);
     EXPECT_EQ(Run({"show"}).code, 0);
+}
+
+TEST_P(Cli, StoredFaultsAreNamedInPlainWords) {
+    std::vector<std::uint8_t> zeroHeight = RecordsOf({"800x600 60Hz", "640x480 60Hz"});
+    zeroHeight[10] = zeroHeight[11] = 0;
+    std::vector<std::uint8_t> stray = RecordsOf({"800x600 60Hz"});
+    stray.resize(12, 0xEE);
+    const struct {
+        const char* name;
+        NamedValue value;  // stored as value 2 of adapter 0002
+        int showCode;
+        std::string said;     // in every message about the value
+        std::string notSaid;  // the bare message of the model
+    } cases[] = {
+        {"too long", {"DALNonStandardModesBCD2", win32::kRegBinary, std::vector<std::uint8_t>(520, 0)}, 1,
+         "DALNonStandardModesBCD2: it holds 520 bytes, more than the 512 (64 resolutions) that a value can hold",
+         "Invalid data type"},
+        {"zero height", {"DALNonStandardModesBCD2", win32::kRegBinary, zeroHeight}, 1,
+         "DALNonStandardModesBCD2, resolution 2 (bytes 9 to 16): its height is 0, and a resolution needs a height above zero",
+         "Floating point"},
+        {"zero size", {"DALNonStandardModesBCD2", win32::kRegBinary, RecordsOf({"0x0 60Hz"})}, 1,
+         "its width and height are both 0", "Invalid floating point"},
+        {"text", {"DALNonStandardModesBCD2", win32::kRegSz, {'1', 0}}, 1,
+         "DALNonStandardModesBCD2: it holds text (REG_SZ) where the driver expects bytes (REG_BINARY)", "Invalid data type"},
+        {"number", {"DALNonStandardModesBCD2", win32::kRegDword, {1, 0, 0, 0}}, 1, "it holds a number (REG_DWORD)",
+         "Invalid data type"},
+        {"stray bytes", {"DALNonStandardModesBCD2", win32::kRegBinary, stray}, 0,
+         "warning: adapter 0002 (Example Graphics 580 Series): DALNonStandardModesBCD2 holds 12 bytes: 1 resolution and 4 "
+         "stray bytes after them, which are no whole record and are ignored",
+         "error"},
+    };
+    for (const auto& c : cases) {
+        StoreValue("0002", c.value);
+        const CliRun show = Run({"show"});
+        EXPECT_EQ(show.code, c.showCode) << c.name << ": " << show.err;
+        EXPECT_NE(show.err.find("adapter 0002 (Example Graphics 580 Series)"), std::string::npos) << c.name << ": " << show.err;
+        EXPECT_NE(show.err.find(c.said), std::string::npos) << c.name << ": " << show.err;
+        EXPECT_EQ(show.err.find(c.notSaid), std::string::npos) << c.name << ": " << show.err;
+        if (c.showCode == 0) continue;
+        const CliRun add = Run({"add", "1920x1080 60Hz"});
+        EXPECT_EQ(add.code, 1) << c.name;
+        EXPECT_NE(add.err.find(c.said), std::string::npos) << c.name << ": " << add.err;
+        EXPECT_EQ(add.err.find(c.notSaid), std::string::npos) << c.name << ": " << add.err;
+    }
+}
+
+// n distinct resolutions, all of the class Other.
+std::vector<std::string> ManyModes(int n) {
+    std::vector<std::string> modes;
+    for (int i = 0; i < n; ++i) modes.push_back(std::to_string(1000 + i) + "x100 60Hz");
+    return modes;
+}
+
+TEST_P(Cli, ASaveOfMoreThan64ValuesIsRefused) {
+    // t entries take t div 8 + 1 values: 511 take 64, 512 would take 65.
+    std::vector<std::string> args = ManyModes(511);
+    args.insert(args.begin(), "add");
+    args.insert(args.end(), {"--adapter", "0000"});
+    const CliRun fits = Run(args);
+    ASSERT_EQ(fits.code, 0) << fits.err;
+    EXPECT_EQ(RunOf("0000").size(), 64u);
+
+    const std::string before = ReadBytes(File());
+    for (const std::vector<std::string>& more : std::vector<std::vector<std::string>>{
+             {"add", "999x100 60Hz", "--adapter", "0000"},
+             {"add", "999x100 60Hz", "--adapter", "0000", "--dry-run"},
+             {"add", "999x100 60Hz", "--adapter-match", "a"}}) {  // all three: none is saved
+        const CliRun run = Run(more);
+        EXPECT_EQ(run.code, 2) << run.err;
+        EXPECT_NE(run.err.find("512 resolutions would take 65 values; a save writes at most 64 values, which hold 511"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(ReadBytes(File()), before);
+    }
+}
+
+TEST_P(Cli, ExportDeletesPast64OverWhatALongerRunLeft) {
+    for (int n = 65; n <= 70; ++n) StoreValue("0001", {ModeValueName(n), win32::kRegBinary, RecordsOf({"640x480 60Hz"})});
+    const std::filesystem::path file = dir_ / "run.reg";
+    ASSERT_EQ(Run({"export", file.string(), "--adapter", "0001"}).code, 0);
+    const std::string bytes = ReadBytes(file);
+    EXPECT_NE(bytes.find(Utf16LeFromAnsi("\"DALNonStandardModesBCD2\"=-\r\n")), std::string::npos);
+    EXPECT_NE(bytes.find(Utf16LeFromAnsi("\"DALNonStandardModesBCD70\"=-\r\n")), std::string::npos);
+    EXPECT_EQ(bytes.find(Utf16LeFromAnsi("DALNonStandardModesBCD71")), std::string::npos);
+}
+
+TEST_P(Cli, NamesAndStringsOutsideAnsiSurviveAWrite) {
+    // The fixture's registry as Windows holds it, with texts that have no
+    // ANSI form in keys and values that no command touches.
+    MemoryRegistry held = RegistryFromRegFile(FormatRegFile(ExportKey(registry_, "SYSTEM")));
+    const auto utf16 = [](std::string_view utf8) {
+        const std::string units = Utf16LeFromUtf8(utf8);
+        return std::vector<std::uint8_t>(units.begin(), units.end());
+    };
+    const std::string other = "SYSTEM\\\xD0\x94\xD1\x80\xD1\x83\xD0\xB3\xD0\xBE\xD0\xB9 \xE8\xA1\xA8\\\xE5\xAD\x90";
+    held.SetValue(KeyOf("0000"), "DriverDesc", win32::kRegSz, utf16(std::string_view("\xE8\xA1\xA8\xE7\xA4\xBA \xF0\x9F\x98\x80\0", 12)));
+    held.SetValue(KeyOf("0001"), "Gr\xC3\xB6\xC3\x9F" "e \xE8\xA1\xA8", win32::kRegSz, utf16(std::string_view("\xE5\x80\xA4 \xE2\x9C\x93\0", 8)));
+    held.SetValue(KeyOf("0001"), "\xD0\xA1\xD0\xBF\xD0\xB8\xD1\x81\xD0\xBE\xD0\xBA", win32::kRegMultiSz,
+                  utf16(std::string_view("\xD0\xB0\0\xD0\xB1\0\0", 7)));
+    held.SetValue(other, "\xE5\x90\x8D", win32::kRegExpandSz, std::vector<std::uint8_t>{0x00, 0xD8, 0x41, 0x00, 0x00, 0x00});  // a lone surrogate
+    WriteRegistry(held);
+
+    const CliRun run = Run({"add", "2560x1080 60Hz", "--adapter", "0001"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const MemoryRegistry after = ReadRegistry();
+    const auto sorted = [](std::vector<NamedValue> values, bool withRun) {
+        std::erase_if(values, [&](const NamedValue& v) { return !withRun && v.name.rfind("DALNonStandardModesBCD", 0) == 0; });
+        std::sort(values.begin(), values.end(), [](const NamedValue& a, const NamedValue& b) { return a.name < b.name; });
+        return values;
+    };
+    for (const std::string& key : {KeyOf("0000"), KeyOf("0002"), other}) {
+        EXPECT_EQ(sorted(after.ValuesOf(key), true), sorted(held.ValuesOf(key), true)) << key;
+    }
+    EXPECT_EQ(sorted(after.ValuesOf(KeyOf("0001")), false), sorted(held.ValuesOf(KeyOf("0001")), false));
+    EXPECT_EQ(sorted(after.ValuesOf(KeyOf("0001")), false).size(), 3u);
+    EXPECT_EQ(ModesOf(ShowJson(*this, {"--adapter", "0001"})["adapters"][0], "Other"),
+              std::vector<std::string>{"2560x1080 60Hz"});
 }
 
 TEST_P(Cli, ExportThenImportRoundTripsByteForByte) {
@@ -268,8 +395,13 @@ TEST_P(Cli, ImportRefusesAnythingButOneAdaptersRun) {
         {"leading zero", std::string(kHeader) + "\"DALNonStandardModesBCD01\"=hex:00\r\n", "line 4"},
         {"string type", std::string(kHeader) + "\"DALNonStandardModesBCD1\"=\"1920x1080\"\r\n", "line 4: the value \"DALNonStandardModesBCD1\" is not hex:"},
         {"bad record", std::string(kHeader) + "\"DALNonStandardModesBCD1\"=hex:19,20,10,80,00,00,00,60,\\\r\n  1a,20,10,80,00,00,00,60\r\n",
-         "line 4: the value \"DALNonStandardModesBCD1\", resolution 2, cannot be read: '1A20'"},
-        {"zero height", std::string(kHeader) + "\"DALNonStandardModesBCD1\"=hex:19,20,00,00,00,00,00,60\r\n", "Floating point division by zero"},
+         "line 4: the value \"DALNonStandardModesBCD1\", resolution 2, cannot be read: its width is stored as the digits '1A20'"},
+        {"zero height", std::string(kHeader) + "\"DALNonStandardModesBCD1\"=hex:19,20,00,00,00,00,00,60\r\n",
+         "resolution 1, cannot be read: its height is 0"},
+        {"seven bytes", std::string(kHeader) + "\"DALNonStandardModesBCD1\"=hex:19,20,10,80,00,00,00\r\n",
+         "line 4: the value \"DALNonStandardModesBCD1\" holds 7 bytes, which is no whole number"},
+        {"stray bytes", std::string(kHeader) + "\"DALNonStandardModesBCD1\"=hex:19,20,10,80,00,00,00,60,00,00,00,00\r\n",
+         "holds 12 bytes, which is no whole number of 8-byte resolutions (4 bytes left over)"},
         {"gap", std::string(kHeader) + kGoodValue + "\"DALNonStandardModesBCD3\"=hex:19,20,10,80,00,00,00,60\r\n", "line 5: the value DALNonStandardModesBCD3 follows a gap"},
         {"twice", std::string(kHeader) + kGoodValue + kGoodValue, "line 5: the value \"DALNonStandardModesBCD1\" stands twice"},
         {"deleted inside", std::string(kHeader) + kGoodValue + "\"DALNonStandardModesBCD1\"=-\r\n", "stands twice"},

@@ -107,15 +107,32 @@ void CliFixture::SetUp() {
 }
 
 void CliFixture::StoreValue(const std::string& deviceKey, const NamedValue& value) {
+    registry_.SetValue(KeyOf(deviceKey), value.name, value.type, value.bytes);
+    WriteRegistry(registry_);
+}
+
+std::string CliFixture::KeyOf(const std::string& deviceKey) const {
+#ifndef _WIN32
+    if (GetParam() == RegistryKind::Hive) return std::string(kClassKey001) + "\\" + deviceKey;
+#endif
+    return kCurrentClassKey + "\\" + deviceKey;
+}
+
+void CliFixture::WriteRegistry(const MemoryRegistry& registry) {
     if (GetParam() == RegistryKind::RegFile) {
-        registry_.SetValue(kCurrentClassKey + "\\" + deviceKey, value.name, value.type, value.bytes);
-        WriteBytes(file_, FormatRegFile(ExportKey(registry_, "SYSTEM")));
+        WriteBytes(file_, FormatRegFile(ExportKey(registry, "SYSTEM")));
     } else {
 #ifndef _WIN32
-        registry_.SetValue(std::string(kClassKey001) + "\\" + deviceKey, value.name, value.type, value.bytes);
-        WriteHive(registry_, file_);
+        WriteHive(registry, file_);
 #endif
     }
+}
+
+MemoryRegistry CliFixture::ReadRegistry() const {
+#ifndef _WIN32
+    if (GetParam() == RegistryKind::Hive) return ReadHive(file_);
+#endif
+    return RegistryFromRegFile(ReadBytes(file_));
 }
 
 std::vector<std::string> CliFixture::SourceArgs() const {

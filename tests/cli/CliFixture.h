@@ -61,6 +61,13 @@ public:
     // (written to the file again).
     void StoreValue(const std::string& deviceKey, const NamedValue& value);
 
+    // The path of an adapter's key inside the file (below HKEY_LOCAL_MACHINE).
+    std::string KeyOf(const std::string& deviceKey) const;
+    // Writes `registry` to the file in place of the fixture's; and reads the
+    // file back as it holds names and strings (TextForm::Unicode).
+    void WriteRegistry(const MemoryRegistry& registry);
+    MemoryRegistry ReadRegistry() const;
+
     // Runs the tool on the fixture's registry.
     CliRun Run(std::vector<std::string> args);
 

@@ -5,6 +5,7 @@
 
 #include <sstream>
 
+#include "cli/Backends.h"
 #include "cli/CliError.h"
 #include "cli/Commands.h"
 #include "cli/ModeRun.h"
@@ -14,24 +15,12 @@
 namespace quorvane::test {
 namespace {
 
-class LiveStandIn : public cli::RegistrySource {
-public:
-    explicit LiveStandIn(MemoryRegistry& registry) : registry_(registry) {}
-    RegistryBackend& Backend() override { return registry_; }
-    void Commit() override {}
-    std::string Describe() const override { return "the registry"; }
-    bool Live() const override { return true; }
-
-private:
-    MemoryRegistry& registry_;
-};
-
 class CliRights : public ::testing::Test {
 protected:
     CliRights() {
         AddDemoAdapters(registry_, std::string(DisplayClassKey.substr(0, DisplayClassKey.size() - 1)));
         options_.openSource = [this](const cli::SourceOptions&, bool) {
-            return std::make_unique<LiveStandIn>(registry_);
+            return std::make_unique<cli::BorrowedSource>(registry_, "the registry", true);
         };
         options_.adapter = "0002";
     }

@@ -49,6 +49,27 @@ std::pair<bool, std::string> Capture(const std::string& command) {
     return {pclose(pipe) == 0, output};
 }
 
+TEST(HiveCommit_Damaged, AValueWhoseDataCellIsNoCellStopsTheWriteNotTheProcess) {
+    // hivex frees a key's old value cells when it replaces its values, and
+    // stops the process on a cell that is none: the key must not be written.
+    TempDir dir;
+    const fs::path file = dir / "SYSTEM";
+    MemoryRegistry registry = SystemRegistry(2);
+    registry.SetValue(std::string(kClassKey001) + "\\0001", "DALNonStandardModesBCD1", win32::kRegBinary,
+                      RecordsOf({"1280x1024 60Hz", "1920x1080 60Hz"}));
+    WriteHive(registry, file);
+    std::string bytes = ReadBytes(file);
+    const std::size_t name = bytes.find("DALNonStandardModesBCD1");
+    ASSERT_NE(name, std::string::npos);
+    bytes[name - 20 + 11] = 0x40;  // the value record's data offset (bytes 8 to 11) now points past the hive
+    WriteBytes(file, bytes);
+    for (const char* force : {"--no-backup", "--force"}) {
+        const CliRun run = RunTool({"--hive", file.string(), "--no-backup", "add", "1920x1200 60Hz", "--adapter", "0001", force});
+        EXPECT_EQ(run.code, 1) << run.err;
+        EXPECT_EQ(ReadBytes(file), bytes);
+    }
+}
+
 TEST_F(HiveCommit, KeepsTheOriginalBesideTheNewHive) {
     const CliRun run = Add();
     ASSERT_EQ(run.code, 0) << run.err;

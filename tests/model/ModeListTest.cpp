@@ -150,6 +150,28 @@ TEST(ModeList_Insert, KeepsEntriesSortedWhateverTheOrderOfArrival) {
     EXPECT_EQ(list.Entries(), sorted);
 }
 
+TEST(ModeList_InsertMany, GivesTheOrderOfInsertingOneByOne) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"1920x1080 60Hz"},
+        {"800x600 60Hz", "1000x100 60Hz", "100x100 60Hz", "1024x768 100Hz", "1024x768 60Hz", "1280x7200 60Hz"},
+        {"b", "A", "c ", "c", " ", "0", "Z"},
+    };
+    for (const std::vector<std::string>& texts : cases) {
+        for (std::size_t split = 0; split <= texts.size(); ++split) {
+            ModeList many;
+            ModeList one;
+            for (std::size_t i = 0; i < split; ++i) {
+                many.AddIfAbsent(texts[i]);
+                one.AddIfAbsent(texts[i]);
+            }
+            many.InsertMany({texts.begin() + static_cast<std::ptrdiff_t>(split), texts.end()});
+            for (std::size_t i = split; i < texts.size(); ++i) one.AddIfAbsent(texts[i]);
+            EXPECT_EQ(many.Entries(), one.Entries()) << texts.size() << " texts, " << split << " before";
+        }
+    }
+}
+
 TEST(ModeList_EntryAt, OutsideTheListRaisesAndChangesNothing) {
     ModeList list;
     EXPECT_THAT([&] { list.EntryAt(0); }, ThrowsMessage<Error>(StrEq("List index out of bounds (0)")));
@@ -203,6 +225,17 @@ TEST_F(ModeListSelectionTest, EndsWhenItsEntryIsRemoved) {
     list_.RemoveAt(1);
     EXPECT_EQ(list_.ItemIndex(), -1);
     EXPECT_THAT(list_.Entries(), ElementsAre("1280x720 60Hz", "1920x1080 60Hz"));
+}
+
+TEST_F(ModeListSelectionTest, FollowsItsEntryAcrossInsertManyAndRemoveWhere) {
+    list_.InsertMany({"720x480 60Hz", "1024x576 60Hz", "1366x768 60Hz"});
+    EXPECT_EQ(Selected(), "1600x900 60Hz");
+    EXPECT_EQ(list_.ItemIndex(), 3);
+    EXPECT_EQ(list_.RemoveWhere([](const std::string& entry) { return entry.find("x7") != std::string::npos; }), 2u);
+    EXPECT_EQ(Selected(), "1600x900 60Hz");
+    EXPECT_EQ(list_.RemoveWhere([](const std::string& entry) { return entry == "1600x900 60Hz"; }), 1u);
+    EXPECT_EQ(list_.ItemIndex(), -1);
+    EXPECT_THAT(list_.Entries(), ElementsAre("1024x576 60Hz", "1920x1080 60Hz", "720x480 60Hz"));
 }
 
 TEST_F(ModeListSelectionTest, RemoveSelectedTwiceRemovesOneEntry) {

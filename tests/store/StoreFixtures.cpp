@@ -64,7 +64,7 @@ namespace quorvane::test {
 std::vector<NamedValue> ValuesFromLines(std::string_view lines) {
     const std::string text =
         "Windows Registry Editor Version 5.00\r\n[HKEY_LOCAL_MACHINE\\Seed]\r\n" + std::string(lines) + "\r\n";
-    return RegistryFromRegFile(text).ValuesOf("Seed");
+    return RegistryFromRegFile(text).AnsiValuesOf("Seed");  // as the store reads and writes them
 }
 
 NamedValue Block(int n, std::string_view records) {

@@ -130,7 +130,13 @@ TEST(WineRegFiles, RegExportIsReadAsTheRegistryHoldsIt) {
     std::filesystem::remove(file);
     const std::vector<NamedValue> live = scratch.Values();
     ASSERT_EQ(live.size(), values.size());
-    for (const NamedValue& value : live) EXPECT_EQ(copy.GetValue(scratch.Path(), value.name), value) << value.name;
+    // The file's strings are held in UTF-16LE; the live values are read through the ANSI functions.
+    const std::vector<NamedValue> read = copy.AnsiValuesOf(scratch.Path());
+    for (const NamedValue& value : live) {
+        const auto found = std::find_if(read.begin(), read.end(), [&](const NamedValue& v) { return v.name == value.name; });
+        ASSERT_NE(found, read.end()) << value.name;
+        EXPECT_EQ(*found, value) << value.name;
+    }
 }
 
 TEST(WineRegFiles, RegImportTakesWhatWeWrite) {

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
@@ -61,11 +62,12 @@ void CopyKey(const MemoryRegistry& source, const std::string& path, hive_h* hive
     std::vector<NamedValue> values = source.ValuesOf(path);
     std::vector<std::string> names;
     std::vector<std::vector<std::uint8_t>> datas;
+    // A registry that holds Unicode holds it as the hive does.
+    const bool ansi = source.Form() == MemoryRegistry::TextForm::Ansi;
     for (const NamedValue& v : values) {
-        names.push_back(Utf8FromAnsi(v.name));
-        const bool text = win32::IsTextType(v.type);
+        names.push_back(ansi ? Utf8FromAnsi(v.name) : v.name);
         const std::string_view raw(reinterpret_cast<const char*>(v.bytes.data()), v.bytes.size());
-        const std::string utf16 = text ? Utf16LeFromAnsi(raw) : std::string(raw);
+        const std::string utf16 = ansi && win32::IsTextType(v.type) ? Utf16LeFromAnsi(raw) : std::string(raw);
         datas.emplace_back(utf16.begin(), utf16.end());
     }
     std::vector<hive_set_value> set;
@@ -77,7 +79,33 @@ void CopyKey(const MemoryRegistry& source, const std::string& path, hive_h* hive
         throw std::runtime_error("hivex_node_set_values " + path + ": " + std::strerror(errno));
     }
     for (const std::string& child : source.SubkeysOf(path)) {
-        CopyKey(source, path + "\\" + child, hive, ChildOrNew(hive, node, Utf8FromAnsi(child)));
+        CopyKey(source, path + "\\" + child, hive, ChildOrNew(hive, node, ansi ? Utf8FromAnsi(child) : child));
+    }
+}
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+
+void ReadKey(hive_h* hive, hive_node_h node, const std::string& path, MemoryRegistry& into) {
+    into.CreateKey(path);
+    std::unique_ptr<hive_value_h, FreeDeleter> values(hivex_node_values(hive, node));
+    if (!values) throw std::runtime_error("hivex_node_values " + path + ": " + std::strerror(errno));
+    for (const hive_value_h* v = values.get(); *v != 0; ++v) {
+        std::unique_ptr<char, FreeDeleter> key(hivex_value_key(hive, *v));
+        hive_type type{};
+        std::size_t length = 0;
+        std::unique_ptr<char, FreeDeleter> data(hivex_value_value(hive, *v, &type, &length));
+        if (!key || !data) throw std::runtime_error("hivex cannot read a value of " + path);
+        const auto* first = reinterpret_cast<const std::uint8_t*>(data.get());
+        into.SetValue(path, key.get(), static_cast<std::uint32_t>(type), std::vector<std::uint8_t>(first, first + length));
+    }
+    std::unique_ptr<hive_node_h, FreeDeleter> children(hivex_node_children(hive, node));
+    if (!children) throw std::runtime_error("hivex_node_children " + path + ": " + std::strerror(errno));
+    for (const hive_node_h* c = children.get(); *c != 0; ++c) {
+        std::unique_ptr<char, FreeDeleter> name(hivex_node_name(hive, *c));
+        if (!name) throw std::runtime_error("hivex cannot read a key name below " + path);
+        ReadKey(hive, *c, path + "\\" + name.get(), into);
     }
 }
 
@@ -158,6 +186,14 @@ void AddHiveKey(const std::filesystem::path& file, std::string_view path) {
     hive_node_h node = hivex_root(hive.get());
     for (std::string_view part : SplitRegistryPath(path)) node = ChildOrNew(hive.get(), node, Utf8FromAnsi(part));
     Commit(hive.get());
+}
+
+MemoryRegistry ReadHive(const std::filesystem::path& file) {
+    HivePtr hive(hivex_open(file.c_str(), 0));
+    if (!hive) throw std::runtime_error("hivex_open " + file.string() + ": " + std::strerror(errno));
+    MemoryRegistry registry(MemoryRegistry::TextForm::Unicode);
+    ReadKey(hive.get(), hivex_root(hive.get()), "SYSTEM", registry);
+    return registry;
 }
 
 MemoryRegistry SystemRegistry(int adapters) {

@@ -13,8 +13,13 @@ namespace quorvane::test {
 void WriteEmptyHive(const std::filesystem::path& file);
 
 // A hive holding every key and value of `source` below HKEY_LOCAL_MACHINE\SYSTEM
-// (strings stored as UTF-16LE, as Windows stores them).
+// (strings stored as UTF-16LE, as Windows stores them; a registry that holds
+// ANSI texts has them converted).
 void WriteHive(const MemoryRegistry& source, const std::filesystem::path& file);
+
+// Every key and value of the hive file below SYSTEM, as the hive holds them
+// (TextForm::Unicode: names in UTF-8, strings in UTF-16LE).
+MemoryRegistry ReadHive(const std::filesystem::path& file);
 
 // Adds the key `path` (below the hive's root, every missing parent too) to
 // the hive file in place.

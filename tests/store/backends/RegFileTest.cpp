@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "store/AnsiText.h"
+#include "store/RegistryAccess.h"
 #include "tests/store/StoreFixtures.h"
 
 namespace quorvane {
@@ -21,10 +22,12 @@ struct ValueCase {
 };
 
 const ValueCase kValueCases[] = {
-    {R"("Name"="Text")", {"Name", win32::kRegSz, Bytes("54 65 78 74 00")}},
-    {R"("Quote\"Back\\slash"="a\"b\\c")", {"Quote\"Back\\slash", win32::kRegSz, Bytes("61 22 62 5c 63 00")}},
-    {R"(@="default")", {"", win32::kRegSz, Bytes("64 65 66 61 75 6c 74 00")}},
-    {R"("Empty"="")", {"Empty", win32::kRegSz, Bytes("00")}},
+    // Strings are held in UTF-16LE, as Windows holds them.
+    {R"("Name"="Text")", {"Name", win32::kRegSz, Bytes("54 00 65 00 78 00 74 00 00 00")}},
+    {R"("Quote\"Back\\slash"="a\"b\\c")", {"Quote\"Back\\slash", win32::kRegSz, Bytes("61 00 22 00 62 00 5c 00 63 00 00 00")}},
+    {R"(@="default")", {"", win32::kRegSz, Bytes("64 00 65 00 66 00 61 00 75 00 6c 00 74 00 00 00")}},
+    {R"("Empty"="")", {"Empty", win32::kRegSz, Bytes("00 00")}},
+    {"\"Name \xE8\xA1\xA8\"=\"\xE5\x80\xA4 \xF0\x9F\x98\x80\"", {"Name \xE8\xA1\xA8", win32::kRegSz, Bytes("24 50 20 00 3d d8 00 de 00 00")}},
     {R"("D"=dword:0000003c)", {"D", win32::kRegDword, Bytes("3c 00 00 00")}},
     {R"("D"=DWORD:FFFFFFFF)", {"D", win32::kRegDword, Bytes("ff ff ff ff")}},
     {R"("D" = dword:1 ; spaces and a comment)", {"D", win32::kRegDword, Bytes("01 00 00 00")}},
@@ -33,10 +36,10 @@ const ValueCase kValueCases[] = {
     {R"("B"=hex: 0a , B ,ff,)", {"B", win32::kRegBinary, Bytes("0a 0b ff")}},
     {R"("B"=hex:01,02,\
       03,04)", {"B", win32::kRegBinary, Bytes("01 02 03 04")}},
-    {R"("E"=hex(2):25,00,54,00,4d,00,50,00,25,00,00,00)", {"E", win32::kRegExpandSz, Bytes("25 54 4d 50 25 00")}},
-    {R"("M"=hex(7):61,00,00,00,62,00,00,00,00,00)", {"M", win32::kRegMultiSz, Bytes("61 00 62 00 00")}},
-    {R"("S"=hex(1):e9,00,ac,20,00,00)", {"S", win32::kRegSz, Bytes("e9 80 00")}},  // é and € in Windows-1252
-    {R"("S"=hex(1):00,4e,00,00)", {"S", win32::kRegSz, Bytes("3f 00")}},           // 丠 has no ANSI form
+    {R"("E"=hex(2):25,00,54,00,4d,00,50,00,25,00,00,00)", {"E", win32::kRegExpandSz, Bytes("25 00 54 00 4d 00 50 00 25 00 00 00")}},
+    {R"("M"=hex(7):61,00,00,00,62,00,00,00,00,00)", {"M", win32::kRegMultiSz, Bytes("61 00 00 00 62 00 00 00 00 00")}},
+    {R"("S"=hex(1):00,4e,00,00)", {"S", win32::kRegSz, Bytes("00 4e 00 00")}},
+    {R"("S"=hex(1):00,d8,41)", {"S", win32::kRegSz, Bytes("00 d8 41")}},  // a lone surrogate, an odd byte
     {R"("Q"=hex(b):01,00,00,00,00,00,00,00)", {"Q", win32::kRegQword, Bytes("01 00 00 00 00 00 00 00")}},
     {R"("N"=hex(0):)", {"N", win32::kRegNone, {}}},
     {R"("X"=hex(1234):aa)", {"X", 0x1234, Bytes("aa")}},
@@ -106,8 +109,8 @@ TEST(RegFile_Parse, OperationsInFileOrderWithTheirLines) {
         {RegOperation::Kind::DeleteKey, "Old", {}, 4},
         {RegOperation::Kind::CreateKey, "New", {}, 5},
         {RegOperation::Kind::DeleteValue, "New", {"Gone", win32::kRegNone, {}}, 6},
-        // REGEDIT4 keeps hex(2) bytes as they stand: they are ANSI already.
-        {RegOperation::Kind::SetValue, "New", {"E", win32::kRegExpandSz, Bytes("25 54 25 00")}, 7},
+        // REGEDIT4 gives hex(2) in ANSI; it is held in UTF-16LE.
+        {RegOperation::Kind::SetValue, "New", {"E", win32::kRegExpandSz, Bytes("25 00 54 00 25 00 00 00")}, 7},
     };
     EXPECT_EQ(operations, expected);
 }
@@ -126,7 +129,7 @@ TEST(RegFile_Parse, EncodingsOfTheSameFile) {
     };
     for (const std::string& input : inputs) {
         EXPECT_EQ(RegistryFromRegFile(input).GetValue("K", "T"),
-                  (NamedValue{"T", win32::kRegSz, Bytes("63 61 66 e9 00")}));
+                  (NamedValue{"T", win32::kRegSz, Bytes("63 00 61 00 66 00 e9 00 00 00")}));
     }
 }
 
@@ -185,8 +188,45 @@ TEST(RegFile_Format, EveryValueSurvivesARoundTrip) {
     for (const NamedValue& value : values) registry.SetValue("K\\Sub", value.name, value.type, value.bytes);
     registry.CreateKey("K\\Empty");
     const MemoryRegistry copy = RegistryFromRegFile(FormatRegFile(ExportKey(registry, "K")));
-    EXPECT_EQ(copy.ValuesOf("K\\Sub"), values);
+    EXPECT_EQ(copy.AnsiValuesOf("K\\Sub"), values);
     EXPECT_TRUE(copy.KeyExists("K\\Empty"));
+}
+
+// Names and strings outside Windows-1252, and UTF-16 that is not even
+// well-formed, in a file that is read and written again.
+constexpr const char* kUnicodeFile =
+    "Windows Registry Editor Version 5.00\r\n\r\n"
+    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\\xD0\x9A\xD0\xBB\xD1\x8E\xD1\x87 \xE8\xA1\xA8]\r\n"
+    "\"DriverDesc\"=\"\xE8\xA1\xA8\xE7\xA4\xBA \xCE\xB1\xCE\xB2 \xF0\x9F\x98\x80 caf\xC3\xA9\"\r\n"
+    "\"\xE5\x90\x8D\xE5\x89\x8D\"=hex(2):25,00,00,4e,25,00,00,00\r\n"
+    "\"Lone\"=hex(1):00,d8,41,00,00,00\r\n"
+    "\"Odd\"=hex(7):61,00,00\r\n"
+    "\"Bytes\"=hex:e8,a1,a8\r\n"
+    "\r\n";
+
+TEST(RegFile_Unicode, EveryNameAndStringIsWrittenBackAsRead) {
+    const MemoryRegistry registry = RegistryFromRegFile(kUnicodeFile);
+    const std::string key = "SOFTWARE\\\xD0\x9A\xD0\xBB\xD1\x8E\xD1\x87 \xE8\xA1\xA8";
+    const std::string written = FormatRegFile(ExportKey(registry, key));
+    EXPECT_EQ(FormatRegText(ExportKey(registry, key)), kUnicodeFile);
+    EXPECT_EQ(written, "\xFF\xFE" + Utf16LeFromUtf8(kUnicodeFile));
+    const MemoryRegistry again = RegistryFromRegFile(written);
+    EXPECT_EQ(again.ValuesOf(key), registry.ValuesOf(key));
+    EXPECT_EQ(again.ValuesOf(key).size(), 5u);
+}
+
+TEST(RegFile_Unicode, TheStoreSeesAnsiAsTheAnsiFunctionsGiveIt) {
+    MemoryRegistry registry = RegistryFromRegFile(
+        "Windows Registry Editor Version 5.00\r\n[HKEY_LOCAL_MACHINE\\K\\caf\xC3\xA9]\r\n"
+        "\"D\xC3\xA9sc\"=\"\xE8\xA1\xA8 caf\xC3\xA9 \xE2\x82\xAC\"\r\n");
+    RegistryAccess access(registry, FullAccess);
+    ASSERT_TRUE(access.OpenRegistryKey("K\\caf\xE9"));  // names given in ANSI
+    EXPECT_EQ(access.ReadRegistryString("D\xE9sc"), "? caf\xE9 \x80");
+    // A string written through the ANSI functions is held in UTF-16LE.
+    const std::vector<std::uint8_t> ansi = Bytes("41 e9 00");
+    access.WriteRegistryValue({"N\xE9w", win32::kRegSz, ansi});
+    EXPECT_EQ(registry.GetValue("K\\caf\xC3\xA9", "N\xC3\xA9w"),
+              (NamedValue{"N\xC3\xA9w", win32::kRegSz, Bytes("41 00 e9 00 00 00")}));
 }
 
 TEST(RegFile_Files, SaveThenLoadAndErrorsNameTheFile) {
