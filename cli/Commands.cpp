@@ -22,6 +22,8 @@ namespace fs = std::filesystem;
 
 const std::string kRestartNote = "The display driver reads the change when Windows next starts.";
 
+}  // namespace
+
 std::unique_ptr<RegistrySource> Open(const CommandOptions& options, bool forWriting) {
     return options.openSource ? options.openSource(options.source, forWriting) : OpenSource(options.source, forWriting);
 }
@@ -83,11 +85,6 @@ std::vector<DeviceEntry> ChosenAdapters(const CommandOptions& options, RegistryS
     return {devices.back()};
 }
 
-struct Loaded {
-    AspectLists lists;
-    std::string error;  // empty: everything stored was read
-};
-
 Loaded Load(RegistrySource& source, const DeviceEntry& device) {
     Loaded loaded;
     try {
@@ -97,6 +94,8 @@ Loaded Load(RegistrySource& source, const DeviceEntry& device) {
     }
     return loaded;
 }
+
+namespace {
 
 std::string ElevationHint() {
     return "writing below HKEY_LOCAL_MACHINE needs administrator rights: open a Command Prompt with "
