@@ -16,7 +16,12 @@ std::string NativeToolCommandLine(std::string_view toolPath, std::string_view de
     if (deviceKey.size() != 4 || deviceKey.find_first_not_of("0123456789") != std::string_view::npos) {
         throw Error("'" + std::string(deviceKey) + "' is no adapter key");
     }
-    return "\"" + std::string(toolPath) + "\" restart --adapter " + std::string(deviceKey);
+    // Appended piece by piece: "\"" + text sets off a false -Wrestrict in g++ 12 -O2.
+    std::string line(1, '"');
+    line += toolPath;
+    line += "\" restart --adapter ";
+    line += deviceKey;
+    return line;
 }
 
 RestartResult NativeToolResult(unsigned long exitCode, std::string_view output, const DeviceEntry& device) {
