@@ -23,14 +23,12 @@ std::string StoredLine(const std::string& entry, EntryState state) {
 TOfferedModesDialog::TOfferedModesDialog(HINSTANCE instance, HWND owner, const OfferedModesData& data)
     : Form(kOfferedDialogLayout, kOfferedDialogClientWidth, kOfferedDialogClientHeight) {
     RegisterFormClass(instance, kOfferedDialogClass, nullptr);
-    Create(instance, kOfferedDialogClass, std::string(kOfferedDialogTitle) + " - " + data.adapter,
-           kOfferedDialogStyle, kOfferedDialogExStyle, owner);
+    std::string title = std::string(kOfferedDialogTitle) + " - " + data.adapter;
+    if (!data.offered.outputs.empty()) title += " (" + data.offered.outputs.front().name + ")";
+    Create(instance, kOfferedDialogClass, title, kOfferedDialogStyle, kOfferedDialogExStyle, owner);
     HWND offered = Control(offereddialog::OfferedList);
     for (const DisplayMode& mode : data.offered.modes) AddLine(offered, ModeTextOf(mode));
     if (data.offered.modes.empty()) AddLine(offered, "(none)");
-    std::string by = "Offered now";
-    if (!data.offered.outputs.empty()) by += " by " + data.offered.outputs.front().name;
-    SetWindowTextA(Control(offereddialog::OfferedLabel), by.c_str());
 
     HWND stored = Control(offereddialog::StoredList);
     int tabStop = kStateTabStop;

@@ -217,8 +217,8 @@ TEST_F(DisplayMenus, OfferedDialogListsModesAndStoredStates) {
     };
     SysCommand(kSysOfferedModes);
     ASSERT_EQ(shownDialogs.size(), 1u);
-    EXPECT_EQ(title, "Resolutions offered now - Example Graphics 9100 Series");
-    EXPECT_EQ(label, "Offered now by \\\\.\\DISPLAY1");
+    EXPECT_EQ(title, "Resolutions offered now - Example Graphics 9100 Series (\\\\.\\DISPLAY1)");
+    EXPECT_EQ(label, "Offered now");
     EXPECT_EQ(offered, (std::vector<std::string>{"1280x1024 60Hz", "1920x1080 59Hz"}));
     EXPECT_EQ(stored, (std::vector<std::string>{"1366x768 60Hz\tnot offered yet: restart the driver",
                                                 "1920x1080 60Hz\toffered",
