@@ -11,7 +11,7 @@
 #include "model/ClassLists.h"
 #include "store/CustomModes.h"
 #include "store/DeviceList.h"
-#include "store/MemoryRegistry.h"
+#include "store/backends/MemoryRegistry.h"
 
 namespace quorvane {
 namespace {

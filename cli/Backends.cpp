@@ -2,13 +2,13 @@
 
 #include "cli/CliError.h"
 #include "cli/SafeReplace.h"
-#include "store/MemoryRegistry.h"
-#include "store/RegFile.h"
+#include "store/backends/MemoryRegistry.h"
+#include "store/backends/RegFile.h"
 
 #ifdef _WIN32
-#include "store/Win32Registry.h"
+#include "store/backends/Win32Registry.h"
 #else
-#include "store/hive/HiveRegistry.h"
+#include "store/backends/HiveRegistry.h"
 #endif
 
 namespace quorvane::cli {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "store/hive/Utf8Text.h"
+#include "store/Utf8Text.h"
 
 namespace quorvane::cli {
 

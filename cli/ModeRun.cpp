@@ -6,7 +6,7 @@
 #include "cli/CliError.h"
 #include "store/CustomModes.h"
 #include "store/DeviceList.h"
-#include "store/MemoryRegistry.h"
+#include "store/backends/MemoryRegistry.h"
 #include "store/RegistryAccess.h"
 
 namespace quorvane::cli {

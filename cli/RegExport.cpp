@@ -9,8 +9,8 @@
 #include "model/ModeRecord.h"
 #include "store/CustomModes.h"
 #include "store/DeviceList.h"
-#include "store/MemoryRegistry.h"
-#include "store/RegFile.h"
+#include "store/backends/MemoryRegistry.h"
+#include "store/backends/RegFile.h"
 #include "store/RegistryPath.h"
 
 namespace quorvane::cli {

@@ -10,7 +10,7 @@
 #include "display/DriverKey.h"
 #include "display/NativeTool.h"
 #include "model/Error.h"
-#include "store/UniqueHKey.h"
+#include "store/backends/UniqueHKey.h"
 
 namespace quorvane {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "store/RegFile.h"
+#include "store/backends/RegFile.h"
 
 using namespace quorvane;
 

@@ -16,7 +16,7 @@
 #include "model/Error.h"
 #include "store/CustomModes.h"
 #include "store/DeviceList.h"
-#include "store/MemoryRegistry.h"
+#include "store/backends/MemoryRegistry.h"
 #include "store/RegistryAccess.h"
 
 using namespace quorvane;

@@ -1,7 +1,7 @@
 // The entry point of Quorvane.exe: the program over the live registry.
 #include <windows.h>
 
-#include "store/Win32Registry.h"
+#include "store/backends/Win32Registry.h"
 #include "ui/Program.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {

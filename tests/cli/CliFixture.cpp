@@ -10,9 +10,9 @@
 #include "model/ClassLists.h"
 #include "model/ModeRecord.h"
 #include "store/DeviceList.h"
-#include "store/RegFile.h"
+#include "store/backends/RegFile.h"
 #ifndef _WIN32
-#include "tests/cli/HiveBuilder.h"
+#include "tests/store/backends/HiveBuilder.h"
 #endif
 
 namespace quorvane::test {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "cli/Backends.h"
-#include "store/MemoryRegistry.h"
-#include "tests/cli/TempDir.h"
+#include "store/backends/MemoryRegistry.h"
+#include "tests/support/TempDir.h"
 
 namespace quorvane::test {
 

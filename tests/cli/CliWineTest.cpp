@@ -3,7 +3,8 @@
 #include <cstdlib>
 
 #include "cli/ModeRun.h"
-#include "store/Win32Registry.h"
+#include "store/backends/Win32Registry.h"
+#include "tests/support/ShellCommand.h"
 #include "tests/cli/CliFixture.h"
 
 namespace quorvane::test {
@@ -39,7 +40,7 @@ TEST(Cli_Live, EditsExportsAndImportsTheLiveRegistry) {
     ASSERT_EQ(LiveRun().size(), 4u);
 
     const std::string command = "reg import \"" + file + "\" >NUL 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ASSERT_EQ(RunShellCommand(command), 0) << command;
     EXPECT_EQ(LiveRun(), saved);
 
     ASSERT_EQ(RunTool({"clear", "--adapter", "0000"}).code, 0);

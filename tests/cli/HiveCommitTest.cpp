@@ -8,9 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "store/hive/HiveRegistry.h"
+#include "store/backends/HiveRegistry.h"
 #include "tests/cli/CliFixture.h"
-#include "tests/cli/HiveBuilder.h"
+#include "tests/store/backends/HiveBuilder.h"
 
 namespace quorvane::test {
 namespace {

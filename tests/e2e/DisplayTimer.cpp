@@ -14,7 +14,7 @@
 #include "display/ModeTrial.h"
 #include "model/Error.h"
 #include "store/CustomModes.h"
-#include "store/Win32Registry.h"
+#include "store/backends/Win32Registry.h"
 #include "tests/e2e/XStandIn.h"
 
 namespace {

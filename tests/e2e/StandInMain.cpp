@@ -2,7 +2,7 @@
 // (XStandIn.h); everything else is the program as shipped.
 #include <windows.h>
 
-#include "store/Win32Registry.h"
+#include "store/backends/Win32Registry.h"
 #include "tests/e2e/XStandIn.h"
 #include "ui/DisplayAccess.h"
 #include "ui/Program.h"

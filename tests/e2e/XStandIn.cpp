@@ -8,7 +8,7 @@
 #include "display/ProcessRun.h"
 #include "model/Error.h"
 #include "store/CustomModes.h"
-#include "store/Win32Registry.h"
+#include "store/backends/Win32Registry.h"
 
 namespace quorvane::test {
 namespace {

@@ -2,7 +2,7 @@
 // An adapter key 0000 with a DriverDesc in an in-memory registry.
 #include <memory>
 
-#include "store/MemoryRegistry.h"
+#include "store/backends/MemoryRegistry.h"
 #include "tests/store/StoreScenarios.h"
 
 namespace quorvane::test {

@@ -8,7 +8,7 @@
 #include <array>
 #include <functional>
 
-#include "store/MemoryRegistry.h"
+#include "store/backends/MemoryRegistry.h"
 #include "tests/store/StoreFixtures.h"
 
 namespace quorvane {

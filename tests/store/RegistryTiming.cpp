@@ -15,7 +15,7 @@
 #include "model/ClassLists.h"
 #include "store/CustomModes.h"
 #include "store/DeviceList.h"
-#include "store/Win32Registry.h"
+#include "store/backends/Win32Registry.h"
 #include "tests/store/WineRegistryFixture.h"
 
 using namespace quorvane;

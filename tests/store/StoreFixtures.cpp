@@ -4,7 +4,7 @@
 
 #include "store/CustomModes.h"
 #include "store/DeviceList.h"
-#include "store/RegFile.h"
+#include "store/backends/RegFile.h"
 
 namespace quorvane::test {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "store/MemoryRegistry.h"
+#include "store/backends/MemoryRegistry.h"
 
 namespace quorvane::test {
 

@@ -8,7 +8,7 @@
 
 #include "store/RegistryBackend.h"
 
-#include "store/UniqueHKey.h"
+#include "store/backends/UniqueHKey.h"
 
 namespace quorvane {
 

@@ -7,7 +7,7 @@
 #include "store/CustomModes.h"
 #include "store/DeviceList.h"
 #include "store/RegistryAccess.h"
-#include "store/Win32Registry.h"
+#include "store/backends/Win32Registry.h"
 #include "tests/store/StoreScenarios.h"
 #include "tests/store/WineRegistryFixture.h"
 

@@ -15,9 +15,10 @@
 
 #include "store/CustomModes.h"
 #include "store/DeviceList.h"
-#include "store/RegFile.h"
+#include "store/backends/RegFile.h"
 #include "store/RegistryAccess.h"
-#include "store/Win32Registry.h"
+#include "store/backends/Win32Registry.h"
+#include "tests/support/ShellCommand.h"
 #include "tests/store/StoreFixtures.h"
 #include "tests/store/WineRegistryFixture.h"
 
@@ -38,7 +39,7 @@ std::string ReadAll(const std::filesystem::path& file) {
 // Runs a command line through cmd.exe with its output in a file; gives the output.
 std::string RunCommand(const std::string& command) {
     const std::filesystem::path output = TempFile("command-output.txt");
-    const int status = std::system((command + " > \"" + output.string() + "\" 2>&1").c_str());
+    const int status = test::RunShellCommand(command + " > \"" + output.string() + "\" 2>&1");
     std::string text = ReadAll(output);
     std::filesystem::remove(output);
     EXPECT_EQ(status, 0) << command << "\n" << text;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "model/ModeRecord.h"
-#include "store/MemoryRegistry.h"
+#include "store/backends/MemoryRegistry.h"
 #include "ui/MessageBoxes.h"
 #include "ui/Program.h"
 #include "ui/WebLinks.h"

@@ -5,7 +5,7 @@
 #include "UiTestSupport.h"
 #include "store/CustomModes.h"
 #include "store/RegistryAccess.h"
-#include "store/Win32Registry.h"
+#include "store/backends/Win32Registry.h"
 #include "ui/Layout.h"
 
 namespace quorvane::test {

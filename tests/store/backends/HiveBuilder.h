@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "store/MemoryRegistry.h"
+#include "store/backends/MemoryRegistry.h"
 
 namespace quorvane::test {
 

@@ -1,7 +1,7 @@
 // The registry operations over the live registry (Wine's, here).
 #include <memory>
 
-#include "store/Win32Registry.h"
+#include "store/backends/Win32Registry.h"
 #include "tests/store/RegistryConformance.h"
 #include "tests/store/WineRegistryFixture.h"
 

@@ -1,4 +1,4 @@
-#include "tests/cli/TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include <atomic>
 #include <chrono>

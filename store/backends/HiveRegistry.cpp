@@ -1,4 +1,4 @@
-#include "store/hive/HiveRegistry.h"
+#include "store/backends/HiveRegistry.h"
 
 #include <hivex.h>
 
@@ -13,7 +13,7 @@
 
 #include "store/RegistryPath.h"
 #include "store/AnsiText.h"
-#include "store/hive/Utf8Text.h"
+#include "store/Utf8Text.h"
 
 namespace quorvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "store/hive/Utf8Text.h"
+#include "store/Utf8Text.h"
 
 #include "store/AnsiText.h"
 

@@ -1,4 +1,4 @@
-#include "store/MemoryRegistry.h"
+#include "store/backends/MemoryRegistry.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "store/RegFile.h"
+#include "store/backends/RegFile.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "model/Error.h"
-#include "store/MemoryRegistry.h"
+#include "store/backends/MemoryRegistry.h"
 #include "store/RegistryBackend.h"
 
 namespace quorvane {

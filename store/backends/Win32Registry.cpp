@@ -1,11 +1,11 @@
-#include "store/Win32Registry.h"
+#include "store/backends/Win32Registry.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <string>
 
-#include "store/UniqueHKey.h"
+#include "store/backends/UniqueHKey.h"
 
 namespace quorvane {
 

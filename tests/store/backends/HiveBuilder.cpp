@@ -1,4 +1,4 @@
-#include "tests/cli/HiveBuilder.h"
+#include "tests/store/backends/HiveBuilder.h"
 
 #include <hivex.h>
 
@@ -14,7 +14,7 @@
 
 #include "store/RegistryPath.h"
 #include "store/AnsiText.h"
-#include "store/hive/Utf8Text.h"
+#include "store/Utf8Text.h"
 
 namespace quorvane::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "store/UniqueHKey.h"
+#include "store/backends/UniqueHKey.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The registry operations over the in-memory registry.
-#include "store/MemoryRegistry.h"
+#include "store/backends/MemoryRegistry.h"
 #include "tests/store/RegistryConformance.h"
 
 namespace quorvane {

@@ -1,8 +1,8 @@
 // The registry operations over an offline SYSTEM hive, reached through
 // CurrentControlSet as the store reaches the live registry.
-#include "store/hive/HiveRegistry.h"
-#include "tests/cli/HiveBuilder.h"
-#include "tests/cli/TempDir.h"
+#include "store/backends/HiveRegistry.h"
+#include "tests/store/backends/HiveBuilder.h"
+#include "tests/support/TempDir.h"
 #include "tests/store/RegistryConformance.h"
 
 namespace quorvane {
