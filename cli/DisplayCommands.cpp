@@ -90,6 +90,38 @@ std::optional<std::string> ReadLineWithin(int seconds) {
     return shared->line;
 }
 
+#ifdef _WIN32
+// The trial a Ctrl+C or a closed console interrupts: the screen goes back
+// before the process ends.
+ModeTrial* interruptedTrial = nullptr;
+
+BOOL WINAPI GoBackOnBreak(DWORD) {
+    if (ModeTrial* trial = interruptedTrial) {
+        try {
+            trial->Revert();
+        } catch (...) {
+            // Nothing was stored: the stored setting returns at the next sign-in.
+        }
+    }
+    return FALSE;  // then the default handling ends the process
+}
+
+// Keeps GoBackOnBreak in place while a trial runs.
+class BreakGoesBack {
+public:
+    explicit BreakGoesBack(ModeTrial& trial) {
+        interruptedTrial = &trial;
+        SetConsoleCtrlHandler(GoBackOnBreak, TRUE);
+    }
+    BreakGoesBack(const BreakGoesBack&) = delete;
+    BreakGoesBack& operator=(const BreakGoesBack&) = delete;
+    ~BreakGoesBack() {
+        SetConsoleCtrlHandler(GoBackOnBreak, FALSE);
+        interruptedTrial = nullptr;
+    }
+};
+#endif
+
 bool IsYes(std::string answer) {
     while (!answer.empty() && (answer.back() == '\r' || answer.back() == ' ')) answer.pop_back();
     while (!answer.empty() && answer.front() == ' ') answer.erase(answer.begin());
@@ -250,6 +282,9 @@ void Try(const CommandOptions& options, const std::string& mode, const TryOption
     } catch (const Error& error) {
         throw CliError(kExitRegistry, error.what());
     }
+#ifdef _WIN32
+    const BreakGoesBack breakGoesBack(trial);
+#endif
     out << "Switched to " << ModeTextOf(trial.Switched()) << " (was " << ModeTextOf(trial.Former()) << ").\n";
     bool keep = tryOptions.keep;
     if (!keep) {

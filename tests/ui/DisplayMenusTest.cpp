@@ -228,5 +228,30 @@ TEST_F(DisplayMenus, OfferedDialogListsModesAndStoredStates) {
     EXPECT_TRUE(boxes.calls.empty());
 }
 
+// Wine's own SetupAPI behind the window: an adapter key that no present
+// display device has is refused with the reason, and nothing changes.
+TEST(DisplayMenusLive, RestartOfAKeyWithoutADeviceSaysWhyAndChangesNothing) {
+    MemoryRegistry registry;
+    // Wine's one display device has the key 0000; the window selects the last adapter, 0001.
+    AddAdapter(registry, "0000", "Example Graphics 7800 Series");
+    AddAdapter(registry, "0001", "Example Graphics 9100 Series");
+    StoreModes(registry, "0001", 1, {"1000x600 60Hz"});
+    MessageBoxRecorder boxes;
+    auto previous = SetDisplaySystem(nullptr);  // the live one, made at first use
+    {
+        auto program = StartProgram(GetModuleHandleA(nullptr), registry);
+        SendMessageA(program->form1->Handle(), WM_SYSCOMMAND, kSysRestartDriver, 0);
+        ASSERT_EQ(boxes.calls.size(), 1u);
+        EXPECT_EQ(boxes.calls[0].text,
+                  "No present display device has the driver key {4D36E968-E325-11CE-BFC1-08002BE10318}\\0001 of "
+                  "adapter 0001 (Example Graphics 9100 Series). Nothing was changed.");
+        EXPECT_EQ(boxes.calls[0].flags, static_cast<UINT>(MB_OK | MB_ICONERROR));
+        EXPECT_EQ(StoredModes(registry, "0001", 1), (std::vector<std::string>{"1000x600 60Hz"}));
+    }
+    SetDisplaySystem(std::move(previous));
+    PumpMessages();
+    TakeQuitMessage();
+}
+
 }  // namespace
 }  // namespace quorvane::test
