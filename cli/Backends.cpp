@@ -2,6 +2,7 @@
 
 #include "cli/CliError.h"
 #include "cli/SafeReplace.h"
+#include "store/FileAccess.h"
 #include "store/backends/MemoryRegistry.h"
 #include "store/backends/RegFile.h"
 
@@ -16,22 +17,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Quoted(const fs::path& file) {
-    // Appended piece by piece: "'" + text + "'" sets off a false -Wrestrict in g++ 12 -O2.
-    std::string quoted(1, '\'');
-    quoted += file.string();
-    quoted += '\'';
-    return quoted;
-}
-
 // A .reg file taken as the whole registry below HKEY_LOCAL_MACHINE.
 class RegFileSource : public RegistrySource {
 public:
-    explicit RegFileSource(fs::path file) : file_(std::move(file)) {
+    RegFileSource(fs::path file, bool forWriting, std::chrono::milliseconds wait)
+        : file_(std::move(file)), real_(file_) {
         try {
+#ifndef _WIN32
+            if (forWriting) {
+                lock_ = LockForUpdate(file_, wait);
+                real_ = lock_->realPath;
+                registry_ = RegistryFromRegFile(ReadOpenFile(lock_->file.fd.Get(), file_), file_);
+                return;
+            }
+#else
+            (void)forWriting;
+            (void)wait;
+#endif
             registry_ = LoadRegFile(file_);
         } catch (const RegFileError& error) {
             throw CliError(kExitUsage, error.what());
+        } catch (const CliError&) {
+            throw;
         } catch (const Error& error) {
             throw CliError(kExitRegistry, error.what());
         }
@@ -44,12 +51,17 @@ public:
             operations.insert(operations.end(), key.begin(), key.end());
         }
         const std::string bytes = FormatRegFile(operations);
-        ReplaceFileSafely(file_, [&](const fs::path& temp) { WriteFileDurably(temp, bytes); });
+        ReplaceFileSafely(real_, [&](const NewFile& file) { WriteNewFile(file, bytes); });
     }
-    std::string Describe() const override { return Quoted(file_); }
+    std::string Describe() const override { return QuotedPath(file_); }
+    std::optional<fs::path> File() const override { return real_; }
 
 private:
-    fs::path file_;
+    fs::path file_;  // as given, for messages
+    fs::path real_;  // links resolved: the file replaced
+#ifndef _WIN32
+    std::optional<LockedFile> lock_;
+#endif
     MemoryRegistry registry_;
 };
 
@@ -67,22 +79,38 @@ private:
 #else
 class HiveSource : public RegistrySource {
 public:
-    HiveSource(fs::path file, bool writable, bool keepBackup)
-        : file_(std::move(file)), keepBackup_(keepBackup), hive_(Open(file_, writable)) {}
-    RegistryBackend& Backend() override { return hive_; }
+    HiveSource(fs::path file, bool forWriting, const SourceOptions& options)
+        : file_(std::move(file)), real_(file_), keepBackup_(!options.noBackup) {
+        if (forWriting) {
+            lock_ = LockForUpdate(file_, options.wait);
+            real_ = lock_->realPath;
+        }
+        hive_ = Open(real_, forWriting);
+        if (forWriting && hive_->NeedsRecovery() && !options.force) {
+            throw CliError(kExitRegistry,
+                           Describe() + " was not closed cleanly by Windows: its two sequence numbers differ, so "
+                           "changes Windows made to it are not fully written into the file (Windows was not shut "
+                           "down fully, or hibernated with Fast Startup). Reading it is fine; writing it would lose "
+                           "those changes. Start that Windows once and shut it down fully, then try again; --force "
+                           "writes all the same");
+        }
+    }
+    RegistryBackend& Backend() override { return *hive_; }
     void Commit() override {
-        if (!hive_.Changed()) return;
+        if (!hive_->Changed()) return;
         ReplaceOptions options;
-        if (keepBackup_) options.backup = BackupNameFor(file_);
+        options.keepBackup = keepBackup_;
+        std::optional<fs::path> backup;
         try {
-            ReplaceFileSafely(file_, [&](const fs::path& temp) { hive_.WriteTo(temp); }, options);
+            backup = ReplaceFileSafely(real_, [&](const NewFile& file) { hive_->WriteTo(file.path); }, options);
         } catch (const HiveError& error) {
             throw CliError(kExitRegistry, error.what());
         }
-        if (options.backup) note_ = "the original hive is kept as " + Quoted(*options.backup);
+        if (backup) note_ = "the original hive is kept as " + QuotedPath(*backup);
     }
-    std::string Describe() const override { return "the hive " + Quoted(file_); }
+    std::string Describe() const override { return "the hive " + QuotedPath(file_); }
     std::string CommitNote() const override { return note_; }
+    std::optional<fs::path> File() const override { return real_; }
 
 private:
     static HiveRegistry Open(const fs::path& file, bool writable) {
@@ -92,9 +120,11 @@ private:
             throw CliError(kExitRegistry, error.what());
         }
     }
-    fs::path file_;
+    fs::path file_;  // as given, for messages
+    fs::path real_;  // links resolved: the file replaced
     bool keepBackup_;
-    HiveRegistry hive_;
+    std::optional<LockedFile> lock_;
+    std::optional<HiveRegistry> hive_;
     std::string note_;
 };
 #endif
@@ -105,18 +135,38 @@ std::unique_ptr<RegistrySource> OpenSource(const SourceOptions& options, bool fo
     if (options.registryFile && options.hiveFile) {
         throw CliError(kExitUsage, "--registry and --hive name two registries; give one of them");
     }
-    if (options.registryFile) return std::make_unique<RegFileSource>(*options.registryFile);
 #ifdef _WIN32
     if (options.hiveFile) {
         throw CliError(kExitUsage,
                        "--hive works in the Linux build only; on Windows, load the hive with "
                        "'reg load' and use the live registry, or use --registry FILE.reg");
     }
-    (void)forWriting;
-    return std::make_unique<LiveSource>();
+    // Taken before anything is read, so that the read, the change and the
+    // write of two saves never interleave.
+    std::optional<HeldMutex> held;
+    if (forWriting) {
+        try {
+            held = TakeSaveMutex(static_cast<DWORD>(options.wait.count()));
+        } catch (const Error& error) {
+            throw CliError(kExitRegistry, error.what());
+        }
+        if (!held) {
+            throw CliError(kExitRegistry, "another program is saving custom resolutions (the Quorvane window or "
+                                          "another quorvane-cli run holds the save lock); gave up after " +
+                                              WaitText(options.wait) + ". Try again, or wait longer with --wait SECONDS");
+        }
+    }
+    std::unique_ptr<RegistrySource> source;
+    if (options.registryFile) {
+        source = std::make_unique<RegFileSource>(*options.registryFile, forWriting, options.wait);
+    } else {
+        source = std::make_unique<LiveSource>();
+    }
+    source->saveMutex = std::move(held);
+    return source;
 #else
-    if (options.hiveFile) return std::make_unique<HiveSource>(*options.hiveFile, forWriting, !options.noBackup);
-    (void)forWriting;
+    if (options.registryFile) return std::make_unique<RegFileSource>(*options.registryFile, forWriting, options.wait);
+    if (options.hiveFile) return std::make_unique<HiveSource>(*options.hiveFile, forWriting, options);
     throw CliError(kExitUsage,
                    "there is no live Windows registry here: name one with --registry FILE.reg or --hive PATH/TO/SYSTEM");
 #endif

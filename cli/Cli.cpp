@@ -5,6 +5,7 @@
 #include "cli/CliError.h"
 #include "cli/Commands.h"
 #include "cli/DisplayCommands.h"
+#include "cli/FileLock.h"
 
 namespace quorvane::cli {
 namespace {
@@ -47,7 +48,8 @@ void AddWriteOptions(CLI::App& command, CommandOptions& options) {
     AddAdapterOptions(command, options);
     command.add_flag("--dry-run", options.dryRun, "Show the values that would be deleted and written; write nothing");
     command.add_flag("--force", options.force,
-                     "Save even when some stored values cannot be read (they are replaced)");
+                     "Save even when some stored values cannot be read (they are replaced), or to a hive "
+                     "that Windows did not close cleanly");
     command.add_flag("--json", options.json, "Answer in JSON");
 }
 
@@ -66,6 +68,12 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     app.add_option("--registry", registryFile, "Work on a .reg file as the whole registry")->type_name("FILE.reg");
     app.add_option("--hive", hiveFile, "Work on an offline Windows SYSTEM hive (Linux build)")->type_name("SYSTEM");
     app.add_flag("--no-backup", options.source.noBackup, "With --hive: do not keep the original as SYSTEM.bak-<time>");
+    double waitSeconds = static_cast<double>(kDefaultLockWait.count());
+    app.add_option("--wait", waitSeconds,
+                   "How long a writing command waits for another one working on the same registry to finish "
+                   "(default 30)")
+        ->type_name("SECONDS")
+        ->check(CLI::Range(0.0, 86400.0));
 
     auto* adapters = app.add_subcommand("adapters", "List the display adapters: key and description, in scan order");
     adapters->add_flag("--json", options.json, "Answer in JSON");
@@ -94,8 +102,11 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     std::string file;
     auto* exportCommand = app.add_subcommand(
         "export", "Write the adapter's values to a .reg file that 'reg import' and regedit accept (a backup)");
-    exportCommand->add_option("FILE", file, "The .reg file to write")->required()->type_name("FILE.reg");
+    exportCommand->add_option("FILE", file, "The .reg file to write; - writes it to standard output")
+        ->required()
+        ->type_name("FILE.reg");
     AddAdapterOptions(*exportCommand, options);
+    exportCommand->add_flag("--force", options.force, "Replace FILE if it exists (a regular file only)");
     exportCommand->add_flag("--json", options.json, "Answer in JSON");
 
     auto* importCommand = app.add_subcommand(
@@ -148,6 +159,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     }
     if (!registryFile.empty()) options.source.registryFile = registryFile;
     if (!hiveFile.empty()) options.source.hiveFile = hiveFile;
+    options.source.wait = std::chrono::milliseconds(static_cast<long long>(waitSeconds * 1000.0));
     (void)classOption;
 
     try {

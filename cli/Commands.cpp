@@ -1,8 +1,13 @@
 #include "cli/Commands.h"
 
-#include <fstream>
 #include <functional>
+#include <iostream>
 #include <sstream>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include "cli/CliError.h"
 #include "cli/Json.h"
@@ -13,6 +18,7 @@
 #include "model/TextCase.h"
 #include "store/CustomModes.h"
 #include "store/DeviceList.h"
+#include "store/FileAccess.h"
 #include "store/RegistryAccess.h"
 
 namespace quorvane::cli {
@@ -25,7 +31,9 @@ const std::string kRestartNote = "The display driver reads the change when Windo
 }  // namespace
 
 std::unique_ptr<RegistrySource> Open(const CommandOptions& options, bool forWriting) {
-    return options.openSource ? options.openSource(options.source, forWriting) : OpenSource(options.source, forWriting);
+    SourceOptions source = options.source;
+    source.force = options.force;
+    return options.openSource ? options.openSource(source, forWriting) : OpenSource(source, forWriting);
 }
 
 std::string Named(const DeviceEntry& device) {
@@ -156,11 +164,13 @@ void Edit(const CommandOptions& options, std::ostream& out, std::ostream& err,
     }
     nlohmann::json report = nlohmann::json::array();
     bool saved = false;
+    // Said only once the changes are in place: a commit that fails prints no "saved".
+    std::ostringstream said;
     for (std::size_t i = 0; i < devices.size(); ++i) {
         const DeviceEntry& device = devices[i];
         Loaded& loaded = loads[i];
         if (!change(device, loaded.lists)) {
-            if (!options.json) out << Named(device) << ": nothing to change\n";
+            if (!options.json) said << Named(device) << ": nothing to change\n";
             report.push_back({{"adapter", AdapterJson(device)}, {"changed", false}});
             continue;
         }
@@ -187,12 +197,18 @@ void Edit(const CommandOptions& options, std::ostream& out, std::ostream& err,
                               {"lists", ListsJson(loaded.lists)},
                               {"plan", PlanJson(plan)}});
         } else {
-            out << Named(device) << ": " << (options.dryRun ? "would save " : "saved ") << total
-                << (total == 1 ? " resolution" : " resolutions") << (options.dryRun ? ":\n" : "\n");
-            if (options.dryRun) PrintPlan(out, plan);
+            said << Named(device) << ": " << (options.dryRun ? "would save " : "saved ") << total
+                 << (total == 1 ? " resolution" : " resolutions") << (options.dryRun ? ":\n" : "\n");
+            if (options.dryRun) PrintPlan(said, plan);
+        }
+        // The live registry has nothing to commit: each save is in place when it returns.
+        if (source->Live()) {
+            out << said.str();
+            said.str("");
         }
     }
     if (saved) source->Commit();
+    out << said.str();
     if (options.json) {
         out << DumpJson({{"dryRun", options.dryRun}, {"adapters", report}});
         return;
@@ -220,13 +236,57 @@ void CheckModes(const std::vector<std::string>& modes) {
     }
 }
 
-std::string ReadWholeFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw CliError(kExitRegistry, "cannot open '" + file.string() + "' for reading");
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) throw CliError(kExitRegistry, "cannot read '" + file.string() + "'");
-    return bytes.str();
+std::string ReadInputFile(const fs::path& file) {
+    try {
+        return ReadRegularFile(file);
+    } catch (const FileError& error) {
+        throw CliError(kExitRegistry, error.what());
+    }
+}
+
+// The export's bytes on standard output, as they are (no line-end translation).
+void WriteToOutput(std::ostream& out, const std::string& bytes) {
+#ifdef _WIN32
+    if (&out == &std::cout) {
+        std::cout.flush();
+        _setmode(_fileno(stdout), _O_BINARY);
+    }
+#endif
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    if (!out) throw CliError(kExitRegistry, "cannot write the export to standard output");
+}
+
+// Writes an export to `file`: a new file, or with --force a regular file
+// replaced; never the registry file being worked on, under any of its names.
+void WriteExportFile(const CommandOptions& options, const RegistrySource& source, const fs::path& file,
+                     const std::string& bytes) {
+    const auto write = [&](const NewFile& newFile) { WriteNewFile(newFile, bytes); };
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(file, error))) {
+        ReplaceOptions create;
+        create.mayReplace = false;
+        ReplaceFileSafely(file, write, create);
+        return;
+    }
+    if (const std::optional<fs::path> edited = source.File(); edited && fs::equivalent(file, *edited, error)) {
+        throw CliError(kExitUsage, QuotedPath(file) + " is the file of " + source.Describe() +
+                                       "; export writes to another file");
+    }
+    const fs::file_status target = fs::status(file, error);
+    if (!fs::is_regular_file(target)) {
+        throw CliError(kExitUsage, QuotedPath(file) + (fs::exists(target) ? " is not a regular file" : " is a link to nothing") +
+                                       "; export creates a new file or, with --force, replaces a regular file only");
+    }
+    if (!options.force) {
+        throw CliError(kExitUsage, QuotedPath(file) + " exists; export does not replace it unless --force is given");
+    }
+#ifdef _WIN32
+    ReplaceFileSafely(file, write);
+#else
+    const LockedFile locked = LockForUpdate(file, options.source.wait);
+    ReplaceFileSafely(locked.realPath, write);
+#endif
 }
 
 }  // namespace
@@ -329,6 +389,9 @@ void Clear(const CommandOptions& options, std::ostream& out, std::ostream& err) 
 }
 
 void Export(const CommandOptions& options, const fs::path& file, std::ostream& out) {
+    if (file == "-" && options.json) {
+        throw CliError(kExitUsage, "export - writes the file to standard output, where --json cannot go too");
+    }
     std::unique_ptr<RegistrySource> source = Open(options, false);
     const std::vector<DeviceEntry> devices = ChosenAdapters(options, *source);
     if (devices.size() != 1) {
@@ -338,7 +401,11 @@ void Export(const CommandOptions& options, const fs::path& file, std::ostream& o
     const DeviceEntry& device = devices.front();
     const std::vector<NamedValue> run = ReadModeRun(source->Backend(), device.DeviceKey);
     const std::string bytes = ExportRun(device.DeviceKey, run);
-    ReplaceFileSafely(file, [&](const fs::path& temp) { WriteFileDurably(temp, bytes); });
+    if (file == "-") {
+        WriteToOutput(out, bytes);
+        return;
+    }
+    WriteExportFile(options, *source, file, bytes);
     if (options.json) {
         out << DumpJson({{"adapter", AdapterJson(device)}, {"file", file.string()}, {"values", run.size()}});
         return;
@@ -348,7 +415,7 @@ void Export(const CommandOptions& options, const fs::path& file, std::ostream& o
 }
 
 void Import(const CommandOptions& options, const fs::path& file, std::ostream& out, std::ostream& err) {
-    const ImportedRun imported = ImportRun(ReadWholeFile(file), file.string());
+    const ImportedRun imported = ImportRun(ReadInputFile(file), file.string());
     const AspectLists fromFile = ListsOfRun(imported.values);
     Edit(options, out, err, [&](const DeviceEntry& device, AspectLists& lists) {
         if (device.DeviceKey != imported.deviceKey && !options.json) {

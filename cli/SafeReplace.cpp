@@ -1,6 +1,5 @@
 #include "cli/SafeReplace.h"
 
-#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -12,58 +11,45 @@
 #else
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 #include "cli/CliError.h"
+#include "store/FileAccess.h"
 
 namespace quorvane::cli {
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path TempNameBeside(const fs::path& target) {
-    std::random_device random;
+constexpr std::string_view kNewInfix = ".new-";
+constexpr std::size_t kNewSuffixDigits = 8;
+
+fs::path NewNameBeside(const fs::path& target) {
+    static std::random_device random;
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, ".new-%08x", static_cast<unsigned>(random()));
     return target.parent_path() / (target.filename().string() + suffix);
 }
 
+bool IsNewNameOf(const std::string& name, const std::string& base) {
+    if (name.size() != base.size() + kNewInfix.size() + kNewSuffixDigits || name.rfind(base, 0) != 0) return false;
+    if (name.compare(base.size(), kNewInfix.size(), kNewInfix) != 0) return false;
+    return name.find_first_not_of("0123456789abcdef", base.size() + kNewInfix.size()) == std::string::npos;
+}
+
 [[noreturn]] void Fail(const std::string& what, const fs::path& file, const std::string& reason) {
-    throw CliError(kExitRegistry, what + " '" + file.string() + "': " + reason);
+    throw CliError(kExitRegistry, what + " " + QuotedPath(file) + ": " + reason);
 }
 
-#ifndef _WIN32
-void SyncPath(const fs::path& path, bool directory) {
-    const int fd = ::open(path.c_str(), (directory ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
-    if (fd < 0) Fail("cannot open", path, std::generic_category().message(errno));
-    const int synced = ::fsync(fd);
-    const int error = errno;
-    ::close(fd);
-    // Some file systems cannot flush a directory; the rename is done all the same.
-    if (synced != 0 && !(directory && (error == EINVAL || error == ENOTSUP))) {
-        Fail("cannot flush", path, std::generic_category().message(error));
-    }
-}
-#endif
-
-void CopyAsBackup(const fs::path& original, const fs::path& backup) {
-    std::error_code error;
-#ifndef _WIN32
-    // A second name for the same file costs nothing and cannot half-fail.
-    fs::create_hard_link(original, backup, error);
-    if (!error) return;
-#endif
-    fs::copy_file(original, backup, fs::copy_options::none, error);
-    if (error) Fail("cannot keep the original as", backup, error.message());
-#ifndef _WIN32
-    SyncPath(backup, false);
-#endif
+[[noreturn]] void Exists(const fs::path& target) {
+    throw CliError(kExitUsage, QuotedPath(target) + " exists; it is not replaced (give --force to replace it)");
 }
 
-}  // namespace
-
-fs::path BackupNameFor(const fs::path& file) {
+// "NAME.bak-20261215-031500", for the local time now.
+std::string BackupBase(const fs::path& file) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
 #ifdef _WIN32
@@ -73,52 +59,174 @@ fs::path BackupNameFor(const fs::path& file) {
 #endif
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    const std::string base = file.filename().string() + ".bak-" + stamp;
-    fs::path candidate = file.parent_path() / base;
-    std::error_code ignored;
-    for (int n = 2; fs::exists(candidate, ignored); ++n) {
-        candidate = file.parent_path() / (base + "-" + std::to_string(n));
-    }
-    return candidate;
+    return file.filename().string() + ".bak-" + stamp;
 }
 
-void WriteFileDurably(const fs::path& file, const std::string& bytes) {
-    {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        if (!out) Fail("cannot create", file, "the directory does not allow it or does not exist");
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) Fail("cannot write", file, "the disk may be full");
-    }
-#ifndef _WIN32
-    SyncPath(file, false);
-#endif
-}
-
-void ReplaceFileSafely(const fs::path& target, const std::function<void(const fs::path&)>& write,
-                 const ReplaceOptions& options) {
-    const fs::path temp = TempNameBeside(target);
-    std::error_code ignored;
-    try {
-        write(temp);
-        std::error_code missing;
-        const fs::file_status original = fs::status(target, missing);
-        if (!missing && fs::exists(original)) {
-            fs::permissions(temp, original.permissions(), fs::perm_options::replace, missing);
-        }
-        if (options.backup) CopyAsBackup(target, *options.backup);
-#ifdef _WIN32
-        if (!MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            Fail("cannot replace", target, "error " + std::to_string(GetLastError()));
-        }
-#else
+// Keeps `original` under the first free backup name: names are taken by
+// creating them, so two runs in the same second never pick the same one.
+fs::path KeepBackup(const fs::path& original) {
+    const std::string base = BackupBase(original);
+    for (int n = 1;; ++n) {
+        const fs::path backup = original.parent_path() / (n == 1 ? base : base + "-" + std::to_string(n));
         std::error_code error;
-        fs::rename(temp, target, error);
-        if (error) Fail("cannot replace", target, error.message());
-        SyncPath(target.parent_path().empty() ? fs::path(".") : target.parent_path(), true);
+#ifndef _WIN32
+        // A second name for the same file costs nothing and cannot half-fail.
+        if (::link(original.c_str(), backup.c_str()) == 0) return backup;
+        if (errno == EEXIST) continue;
 #endif
+        if (fs::copy_file(original, backup, fs::copy_options::none, error)) {
+#ifndef _WIN32
+            try {
+                const OpenedFile copy = OpenRegularFile(backup);
+                SyncFile(copy.fd.Get(), backup);
+            } catch (const FileError& failure) {
+                throw CliError(kExitRegistry, failure.what());
+            }
+#endif
+            return backup;
+        }
+        if (error != std::errc::file_exists) Fail("cannot keep the original as", backup, error.message());
+    }
+}
+
+#ifndef _WIN32
+// Creates the new file with the final permissions of the target (or the
+// default ones for a new target) and the target's owner, and locks it.
+UniqueFd CreateNewFile(const fs::path& target, fs::path& path) {
+    struct stat original {};
+    const bool replacing = ::stat(target.c_str(), &original) == 0;
+    // Never setuid, setgid or sticky; the umask can only narrow this.
+    const mode_t mode = replacing ? (original.st_mode & 0777) : 0666;
+    UniqueFd fd;
+    for (int attempt = 0; !fd; ++attempt) {
+        path = NewNameBeside(target);
+        fd.Reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        if (!fd && (errno != EEXIST || attempt == 16)) {
+            const int error = errno;
+            Fail("cannot create a new file beside", target, ErrnoText(error));
+        }
+    }
+    // Held until the file is renamed: a run that finds it knows it is in use.
+    ::flock(fd.Get(), LOCK_EX);
+    if (replacing) {
+        struct stat created {};
+        ::fstat(fd.Get(), &created);
+        if ((created.st_uid != original.st_uid || created.st_gid != original.st_gid) &&
+            ::fchown(fd.Get(), original.st_uid, original.st_gid) != 0) {
+            const int error = errno;
+            ::unlink(path.c_str());
+            Fail("cannot give the new file the owner and group of", target,
+                 ErrnoText(error) + " (run as the file's owner or as root)");
+        }
+        // The umask narrowed the mode at creation: now exactly the original's.
+        ::fchmod(fd.Get(), mode);
+    }
+    return fd;
+}
+#endif
+
+// Moves the complete new file into place.
+void MoveIntoPlace(const fs::path& path, const fs::path& target, bool mayReplace) {
+#ifdef _WIN32
+    const DWORD flags = MOVEFILE_WRITE_THROUGH | (mayReplace ? MOVEFILE_REPLACE_EXISTING : 0);
+    if (!MoveFileExW(path.c_str(), target.c_str(), flags)) {
+        const DWORD error = GetLastError();
+        if (!mayReplace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) Exists(target);
+        Fail("cannot replace", target, "error " + std::to_string(error));
+    }
+#else
+    if (mayReplace) {
+        if (::rename(path.c_str(), target.c_str()) != 0) {
+            const int error = errno;
+            Fail("cannot replace", target, ErrnoText(error));
+        }
+    } else {
+        // link() never replaces: a file that appeared meanwhile stays.
+        if (::link(path.c_str(), target.c_str()) != 0) {
+            const int error = errno;
+            if (error == EEXIST) Exists(target);
+            Fail("cannot create", target, ErrnoText(error));
+        }
+        ::unlink(path.c_str());
+    }
+    try {
+        SyncDirectoryOf(target);
+    } catch (const FileError& error) {
+        throw CliError(kExitRegistry, error.what());
+    }
+#endif
+}
+
+}  // namespace
+
+void RemoveStaleNewFiles(const fs::path& target) {
+    const std::string base = target.filename().string();
+    const fs::path directory = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory, error)) {
+        const fs::path& path = entry.path();
+        if (!IsNewNameOf(path.filename().string(), base)) continue;
+#ifdef _WIN32
+        // A file another process has open cannot be deleted.
+        fs::remove(path, error);
+#else
+        const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd || ::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) continue;  // held: in use
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(fd.Get(), &held) == 0 && ::lstat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+            ::unlink(path.c_str());
+        }
+#endif
+    }
+}
+
+void WriteNewFile(const NewFile& file, const std::string& bytes) {
+#ifdef _WIN32
+    std::ofstream out(file.path, std::ios::binary | std::ios::trunc);
+    if (!out) Fail("cannot create", file.path, "the directory does not allow it or does not exist");
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    if (!out) Fail("cannot write", file.path, "the disk may be full");
+#else
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = ::write(file.fd, bytes.data() + done, bytes.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) {
+            const int error = wrote < 0 ? errno : ENOSPC;
+            Fail("cannot write", file.path, ErrnoText(error));
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    try {
+        SyncFile(file.fd, file.path);
+    } catch (const FileError& error) {
+        throw CliError(kExitRegistry, error.what());
+    }
+#endif
+}
+
+std::optional<fs::path> ReplaceFileSafely(const fs::path& target, const std::function<void(const NewFile&)>& write,
+                                          const ReplaceOptions& options) {
+    RemoveStaleNewFiles(target);
+    NewFile file;
+#ifdef _WIN32
+    file.path = NewNameBeside(target);
+#else
+    const UniqueFd fd = CreateNewFile(target, file.path);
+    file.fd = fd.Get();
+#endif
+    try {
+        write(file);
+        std::optional<fs::path> backup;
+        if (options.keepBackup) backup = KeepBackup(target);
+        MoveIntoPlace(file.path, target, options.mayReplace);
+        return backup;
     } catch (...) {
-        fs::remove(temp, ignored);
+        std::error_code ignored;
+        fs::remove(file.path, ignored);
         throw;
     }
 }

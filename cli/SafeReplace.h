@@ -1,7 +1,13 @@
 #pragma once
 // Replacing a file so that a failure at any point leaves the original as it
-// was: the new content goes to a new file beside it, which is flushed and
-// then renamed over the original.
+// was: the new content goes to a new file beside it (NAME.new-XXXXXXXX),
+// which is flushed and then renamed over the original.
+//
+// The new file is created with the original's permissions from the start
+// (without setuid, setgid and sticky bits) and, on Linux, given the
+// original's owner and group before any byte is written; when they cannot
+// be kept (a user other than root replacing another user's file) the
+// replacement is refused. Callers pass the real file, links resolved.
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -10,22 +16,36 @@
 namespace quorvane::cli {
 
 struct ReplaceOptions {
-    // Keep the original under this name (beside it) before replacing it.
-    std::optional<std::filesystem::path> backup;
+    // Keep the original beside it as NAME.bak-YYYYMMDD-HHMMSS, with "-2",
+    // "-3", ... after it when that name is taken.
+    bool keepBackup = false;
+    // False: the target must not exist; it is created and never replaced,
+    // even by a file that appears meanwhile.
+    bool mayReplace = true;
 };
 
-// Calls `write` with the path of a new file in the target's directory, which
-// `write` must create and fill (and may flush); then keeps the backup, if
-// asked, and renames the new file over `target`. On any failure the new
-// file is removed, `target` is untouched and the error is raised as CliError.
-void ReplaceFileSafely(const std::filesystem::path& target, const std::function<void(const std::filesystem::path&)>& write,
-                 const ReplaceOptions& options = {});
+// The new file as `write` gets it: its path and (Linux) a descriptor open
+// for writing; -1 on Windows, where `write` opens the path itself.
+struct NewFile {
+    std::filesystem::path path;
+    int fd = -1;
+};
 
-// Writes `bytes` to `file`, creating or truncating it, and flushes it to the disk.
-void WriteFileDurably(const std::filesystem::path& file, const std::string& bytes);
+// Creates the new file beside `target`, lets `write` fill it (and flush it),
+// keeps the backup if asked, and moves the new file into place. Returns the
+// backup's path when one was kept. On any failure the new file is removed,
+// `target` is untouched and the error is raised as CliError (2 when
+// `mayReplace` is false and the target exists, 1 otherwise).
+std::optional<std::filesystem::path> ReplaceFileSafely(const std::filesystem::path& target,
+                                                       const std::function<void(const NewFile&)>& write,
+                                                       const ReplaceOptions& options = {});
 
-// "SYSTEM.bak-20261215-031500" beside `file`, for the local time now; a
-// "-2", "-3", ... suffix when that name is taken.
-std::filesystem::path BackupNameFor(const std::filesystem::path& file);
+// Writes `bytes` to the new file and flushes them to the disk.
+void WriteNewFile(const NewFile& file, const std::string& bytes);
+
+// Removes the new files NAME.new-XXXXXXXX beside `target` that runs killed
+// part-way left behind: those that no process holds (a run holds its new
+// file's lock until it is renamed). ReplaceFileSafely does this first.
+void RemoveStaleNewFiles(const std::filesystem::path& target);
 
 }  // namespace quorvane::cli

@@ -12,6 +12,12 @@ endif()
 if(MINGW)
   # A self-contained .exe: no libstdc++, libgcc or winpthread DLLs needed beside it.
   add_link_options(-static -static-libgcc -static-libstdc++)
-  # The shipped Release build carries no symbols.
-  add_link_options($<$<CONFIG:Release>:-s>)
+  # The shipped Release build is optimised for size and carries no symbols,
+  # and no code or data that nothing refers to (each function and object in
+  # a section of its own, the unreferenced sections dropped at link).
+  add_compile_options($<$<CONFIG:Release>:-Os> $<$<CONFIG:Release>:-ffunction-sections>
+                      $<$<CONFIG:Release>:-fdata-sections>)
+  add_link_options($<$<CONFIG:Release>:-s> $<$<CONFIG:Release>:-Wl,--gc-sections>)
+  # No link time in the PE header: one commit builds byte-identical programs.
+  add_link_options(-Wl,--no-insert-timestamp)
 endif()

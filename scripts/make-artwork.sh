@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Draws the program's pictures into ui/res: the icon (Quorvane.ico: 256 x 256
 # PNG and 48, 32, 16 px 32-bit images) and the 24-bit bitmaps (logo, donation
-# button, flag, plus and minus). The results are committed, so building needs
-# none of this; run it again after changing a picture here.
+# button, flag, plus and minus). The donation button, the flag and the plus
+# and minus come also at 1.5 and 2 times their size (NAME-150.bmp,
+# NAME-200.bmp), for screens of 144 and 192 pixels per inch; at higher DPI the
+# window draws the logo from the icon's 256-pixel image. The results are
+# committed, so building needs none of this; run it again after changing a
+# picture here.
 # Needs ImageMagick's convert, the DejaVu fonts and python3 (scripts/setup.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -121,25 +125,44 @@ open(ico, 'wb').write(data)
 PY
 
 # Donation button, 53 x 31: an amber pill with "Donate".
-convert -size 212x124 xc:none -stroke '#D99A00' -strokewidth 4 -fill '#FFC439' \
-  -draw 'roundrectangle 6,16 205,107 45,45' -filter Lanczos -resize 53x31 \
-  -font "$font" -pointsize 9 -fill '#16325C' -stroke none -gravity center \
-  -annotate +0+0 'Donate' "${png_opts[@]}" "PNG32:$work/donate.png"
-to_bmp24 "$work/donate.png" "$out/donate.bmp"
+draw_donate() { # width, height, point size, output .bmp
+  convert -size 212x124 xc:none -stroke '#D99A00' -strokewidth 4 -fill '#FFC439' \
+    -draw 'roundrectangle 6,16 205,107 45,45' -filter Lanczos -resize "$1x$2!" \
+    -font "$font" -pointsize "$3" -fill '#16325C' -stroke none -gravity center \
+    -annotate +0+0 'Donate' "${png_opts[@]}" "PNG32:$work/donate.png"
+  to_bmp24 "$work/donate.png" "$4"
+}
+draw_donate 53 31 9 "$out/donate.bmp"
+draw_donate 80 47 13.5 "$out/donate-150.bmp"
+draw_donate 106 62 18 "$out/donate-200.bmp"
 
-# Flag, 15 x 10: three plain horizontal bands in a thin grey frame.
-convert -size 15x10 xc:'#7A7A7A' \
-  -fill '#2A7F8F' -draw 'rectangle 1,1 13,3' \
-  -fill '#F4F4F4' -draw 'rectangle 1,4 13,5' \
-  -fill '#E07B2A' -draw 'rectangle 1,6 13,8' "${png_opts[@]}" "PNG32:$work/flag.png"
-to_bmp24 "$work/flag.png" "$out/flag.bmp"
+# Flag of Switzerland, 15 x 10: a white cross on a red field. The cross is
+# centred; its arms are about a fifth of the height thick and together about
+# three fifths of it long.
+draw_flag() { # width, height, vertical bar "x0,y0 x1,y1", horizontal bar, output .bmp
+  convert -size "$1x$2" xc:'#DA291C' -fill '#FFFFFF' -draw "rectangle $3" -draw "rectangle $4" \
+    "${png_opts[@]}" "PNG32:$work/flag.png"
+  to_bmp24 "$work/flag.png" "$5"
+}
+draw_flag 15 10 '6,2 8,7' '4,4 10,5' "$out/flag.bmp"
+draw_flag 23 15 '10,3 12,11' '7,6 15,8' "$out/flag-150.bmp"
+draw_flag 30 20 '13,4 16,15' '9,8 20,11' "$out/flag-200.bmp"
 
-# Plus and minus, 9 x 9, on the face colour (its bottom-left pixel).
-convert -size 9x9 xc:"$face" -fill '#2E7D32' \
-  -draw 'rectangle 1,3 7,5' -draw 'rectangle 3,1 5,7' "${png_opts[@]}" "PNG32:$work/plus.png"
-to_bmp24 "$work/plus.png" "$out/plus.bmp"
-convert -size 9x9 xc:"$face" -fill '#C62828' \
-  -draw 'rectangle 1,3 7,5' "${png_opts[@]}" "PNG32:$work/minus.png"
-to_bmp24 "$work/minus.png" "$out/minus.bmp"
+# Plus and minus, 9 x 9, on the face colour (its bottom-left pixel): bars of
+# a third of the side, a side's ninth in from the edges.
+draw_sign() { # side, margin, bar thickness, colour, plus|minus, output .bmp
+  local side=$1 margin=$2 thick=$3 from to
+  from=$(((side - thick) / 2))
+  to=$((from + thick - 1))
+  local draw=(-draw "rectangle $margin,$from $((side - 1 - margin)),$to")
+  [ "$5" = plus ] && draw+=(-draw "rectangle $from,$margin $to,$((side - 1 - margin))")
+  convert -size "${side}x$side" xc:"$face" -fill "$4" "${draw[@]}" "${png_opts[@]}" "PNG32:$work/sign.png"
+  to_bmp24 "$work/sign.png" "$6"
+}
+for variant in '9 1 3' '14 2 4 -150' '18 2 6 -200'; do
+  read -r side margin thick suffix <<<"$variant"
+  draw_sign "$side" "$margin" "$thick" '#2E7D32' plus "$out/plus${suffix:-}.bmp"
+  draw_sign "$side" "$margin" "$thick" '#C62828' minus "$out/minus${suffix:-}.bmp"
+done
 
-echo "make-artwork: wrote $out/Quorvane.ico and $out/{logo,donate,flag,plus,minus}.bmp"
+echo "make-artwork: wrote $out/Quorvane.ico, $out/logo.bmp and $out/{donate,flag,plus,minus}{,-150,-200}.bmp"

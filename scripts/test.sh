@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Every test of every build: native, Windows x86_64 under Wine (with Xvfb for
-# the windows), the 32-bit Windows build, and a bounded fuzzing run.
+# the windows), the 32-bit Windows build, the release packages, and a bounded
+# fuzzing run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -31,6 +32,9 @@ step "win32 build (the shipped 32-bit program; not run here)"
 cmake --preset win32 >/dev/null
 cmake --build --preset win32 -j "$jobs"
 
+step "release packages: zip, MSI, checksums, winget, signing; install under Wine"
+bash tests/package/run.sh
+
 step "fuzzing, bounded"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
@@ -38,7 +42,7 @@ bash scripts/fuzz.sh "${QUORVANE_FUZZ_SECONDS:-60}"
 
 step "summary"
 passed=0; failed=0
-for log in build/ctest-native.log build/ctest-win64.log; do
+for log in build/ctest-native.log build/ctest-win64.log build/ctest-package.log; do
   line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1)
   total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")
   bad=$(sed -E 's/.*passed, ([0-9]+) tests failed.*/\1/' <<<"$line")

@@ -26,9 +26,14 @@ wine_start() {
   "$WINE64" wineboot -i >"$1.boot.log" 2>&1 </dev/null || true
   timeout 30 "$WINESERVER" -w >/dev/null 2>&1 </dev/null || true
   "$WINESERVER" -p >/dev/null 2>&1 </dev/null || true
+  if [ -n "$QUORVANE_XVFB_PID" ]; then
+    # Our own X server has no window manager: Wine draws the title bars
+    # itself, rather than wait (about 2 s per window) for a manager's answer.
+    "$WINE64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >"$1.first.log" 2>&1 </dev/null || true
+  fi
   # One more start inside the persistent session, so the adapter keys are
   # those of this session before anything is seeded.
-  "$WINE64" cmd /c exit >"$1.first.log" 2>&1 </dev/null || true
+  "$WINE64" cmd /c exit >>"$1.first.log" 2>&1 </dev/null || true
   if ! "$WINE64" cmd /c exit >>"$1.first.log" 2>&1 </dev/null; then
     echo "wine_start: Wine does not run programs in $WINEPREFIX (see $1.*.log)" >&2
     return 1

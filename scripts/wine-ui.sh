@@ -19,14 +19,38 @@ quorvane_wine() {
   "$WINE64" "$@" >>"$log" 2>&1 </dev/null
 }
 
+# Windows' default colour scheme, for the prefix's "Control Panel\Colors".
+# Wine's own differs; its pale grey hot-tracking colour would make the links
+# all but invisible in screenshots. The program itself takes whatever the
+# system's colours are.
+QUORVANE_UI_COLOURS=(
+  ActiveBorder='180 180 180' ActiveTitle='153 180 209' AppWorkSpace='171 171 171'
+  Background='0 0 0' ButtonAlternateFace='0 0 0' ButtonDkShadow='105 105 105'
+  ButtonFace='240 240 240' ButtonHilight='255 255 255' ButtonLight='227 227 227'
+  ButtonShadow='160 160 160' ButtonText='0 0 0' GradientActiveTitle='185 209 234'
+  GradientInactiveTitle='215 228 242' GrayText='109 109 109' Hilight='0 120 215'
+  HilightText='255 255 255' HotTrackingColor='0 102 204' InactiveBorder='244 247 252'
+  InactiveTitle='191 205 219' InactiveTitleText='0 0 0' InfoText='0 0 0'
+  InfoWindow='255 255 225' Menu='240 240 240' MenuBar='240 240 240'
+  MenuHilight='0 120 215' MenuText='0 0 0' Scrollbar='200 200 200' TitleText='0 0 0'
+  Window='255 255 255' WindowFrame='100 100 100' WindowText='0 0 0'
+)
+
 # quorvane_ui_prepare EXE_NAME...: title bars drawn by Wine for these
-# programs, and the caption-button font in the prefix when Debian's
-# fonts-wine provides it.
+# programs, Windows' default colours, and the caption-button font in the
+# prefix when Debian's fonts-wine provides it. The colours stay for the
+# prefix's life; programs started afterwards draw with them.
 quorvane_ui_prepare() {
-  local name fonts=/usr/share/wine/fonts
+  local name colour fonts=/usr/share/wine/fonts
   for name in "$@"; do
     quorvane_wine reg add "$QUORVANE_UI_APP_KEY\\$name\\X11 Driver" /v Managed /d N /f
   done
+  local colours=$WINEPREFIX/quorvane-colours.reg
+  {
+    printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Control Panel\\Colors]\r\n'
+    for colour in "${QUORVANE_UI_COLOURS[@]}"; do printf '"%s"="%s"\r\n' "${colour%%=*}" "${colour#*=}"; done
+  } >"$colours"
+  quorvane_wine regedit /S "Z:$colours"
   if [ -r "$fonts/marlett.ttf" ] && [ ! -e "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf" ]; then
     mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
     cp "$fonts/marlett.ttf" "$WINEPREFIX/drive_c/windows/Fonts/"

@@ -22,6 +22,7 @@ inline constexpr long kAccessDenied = 5;       // ERROR_ACCESS_DENIED
 inline constexpr long kInvalidHandle = 6;      // ERROR_INVALID_HANDLE
 inline constexpr long kNotEnoughMemory = 8;    // ERROR_NOT_ENOUGH_MEMORY
 inline constexpr long kInvalidParameter = 87;  // ERROR_INVALID_PARAMETER
+inline constexpr long kBadPathname = 161;      // ERROR_BAD_PATHNAME
 inline constexpr long kMoreData = 234;         // ERROR_MORE_DATA
 inline constexpr long kWriteFault = 29;        // ERROR_WRITE_FAULT
 inline constexpr long kKeyDeleted = 1018;      // ERROR_KEY_DELETED

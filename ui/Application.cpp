@@ -7,6 +7,7 @@
 #include "model/Error.h"
 #include "ui/ErrorBox.h"
 #include "ui/OwnedWindow.h"
+#include "ui/Pictures.h"
 #include "ui/SpeedButton.h"
 
 namespace quorvane {
@@ -27,7 +28,7 @@ Application::Application(HINSTANCE instance) : instance_(instance) {
         windowClass.cbSize = sizeof windowClass;
         windowClass.lpfnWndProc = WindowProc;
         windowClass.hInstance = instance;
-        windowClass.hIcon = LoadIconA(instance, "MAINICON");
+        windowClass.hIcon = ProgramIcon(instance);
         windowClass.lpszClassName = kApplicationClass;
         RegisterClassExA(&windowClass);
     }

@@ -9,6 +9,8 @@
 #include <span>
 #include <string_view>
 
+#include "QuorvaneVersion.h"
+
 namespace quorvane {
 
 struct FontSpec {
@@ -55,7 +57,7 @@ inline constexpr DWORD kSpeedButtonMinus = 0x0001;
 // Main window: client 737 x 369 at 96 DPI.
 inline constexpr int kForm1ClientWidth = 737;
 inline constexpr int kForm1ClientHeight = 369;
-inline constexpr std::string_view kForm1Title = "Quorvane v.1.0.0";
+inline constexpr std::string_view kForm1Title = "Quorvane v." QUORVANE_VERSION_TEXT;
 inline constexpr int kComboItemHeight = 16;
 inline constexpr int kListItemHeight = 13;
 inline constexpr int kComboDropRows = 8;

@@ -51,7 +51,6 @@ void Paint(HWND window) {
         DrawEdge(dc, &client, BDR_RAISEDINNER, BF_RECT);
     }
     const bool minus = (GetWindowLongPtrA(window, GWL_STYLE) & kSpeedButtonMinus) != 0;
-    HBITMAP picture = PictureBitmap(minus ? Picture::Minus : Picture::Plus);
     const UINT dpi = WindowDpi(window);
     const int side = ScaleToDpi(9, dpi);
     const int shift = pressed ? 1 : 0;
@@ -60,9 +59,7 @@ void Paint(HWND window) {
     target.top = (client.bottom - side) / 2 + shift;
     target.right = target.left + side;
     target.bottom = target.top + side;
-    if (picture != nullptr) {
-        DrawPicture(dc, picture, target, true);
-    } else {
+    if (!DrawPicture(dc, minus ? Picture::Minus : Picture::Plus, target)) {
         // Without the resource: a plain sign of the same size.
         const int thickness = std::max(1, side / 4);
         const int middle = target.top + (side - thickness) / 2;

@@ -2,6 +2,7 @@
 
 #include "model/Error.h"
 #include "store/CustomModes.h"
+#include "store/SaveMutex.h"
 #include "ui/Application.h"
 #include "ui/DisplayMenus.h"
 #include "ui/Dpi.h"
@@ -9,7 +10,6 @@
 #include "ui/Gdi.h"
 #include "ui/MessageBoxes.h"
 #include "ui/Pictures.h"
-#include "ui/Program.h"
 #include "ui/Unit2.h"
 #include "ui/WebLinks.h"
 
@@ -52,7 +52,7 @@ void FillListBox(HWND listBox, const Entries& entries) {
 
 TForm1::TForm1(Application& application, RegistryBackend& registry)
     : Form(kForm1Layout, kForm1ClientWidth, kForm1ClientHeight), application_(application), registry_(registry) {
-    RegisterFormClass(application.Instance(), kForm1Class, LoadIconA(application.Instance(), "MAINICON"));
+    RegisterFormClass(application.Instance(), kForm1Class, ProgramIcon(application.Instance()));
     Create(application.Instance(), kForm1Class, kForm1Title, kForm1Style, 0, application.Handle());
     application.AddForm(hwnd_);
     AddDisplayMenus(hwnd_);
@@ -179,6 +179,8 @@ void TForm1::Button1Click() {
     }
     SaveOutcome outcome = SaveOutcome::NothingSaved;
     try {
+        // Waits while a quorvane-cli run saves, so that the two never interleave.
+        const std::optional<HeldMutex> held = TakeSaveMutex(INFINITE);
         outcome = SaveCustomModes(registry_, SelectedDeviceKey(), lists_);
     } catch (...) {
         ShowSaveList();
@@ -292,37 +294,11 @@ void TForm1::OnDrawItem(const DRAWITEMSTRUCT& item) {
                                 : id == form1::Image3 ? Picture::Donate
                                                       : Picture::Flag;
         FillRect(item.hDC, &item.rcItem, GetSysColorBrush(COLOR_BTNFACE));
-        DrawPicture(item.hDC, PictureBitmap(picture), item.rcItem, picture != Picture::Flag);
+        DrawPicture(item.hDC, picture, item.rcItem);
         break;
     }
     default:
         break;
-    }
-}
-
-std::unique_ptr<Program> StartProgram(HINSTANCE instance, RegistryBackend& registry) {
-    auto program = std::make_unique<Program>(instance);
-    program->form1 = std::make_unique<TForm1>(program->application, registry);
-    program->form2 = std::make_unique<TForm2>(program->application, *program->form1);
-    program->form1->SetAddDialog(program->form2.get());
-    program->application.SetTitle("Quorvane");
-    return program;
-}
-
-int RunProgram(Program& program) {
-    program.form1->CenterOnScreen();
-    program.application.Run();
-    return 0;
-}
-
-int RunQuorvane(HINSTANCE instance, RegistryBackend& registry) {
-    try {
-        auto program = StartProgram(instance, registry);
-        return RunProgram(*program);
-    } catch (...) {
-        // Start-up itself failed (no window could be made): say why and end.
-        ReportCurrentException(nullptr);
-        return 1;
     }
 }
 

@@ -1,7 +1,5 @@
 #include "ui/WebLinks.h"
 
-#include <shellapi.h>
-
 #include <string>
 #include <utility>
 
@@ -13,6 +11,24 @@ WebPageOpener& CurrentOpener() {
     return opener;
 }
 
+using ShellExecuteFn = HINSTANCE(WINAPI*)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT);
+
+// ShellExecuteA, from shell32 loaded at the first link clicked: shell32 pulls
+// in the COM libraries, which a start of the program does not need. Loaded
+// from the system folder only (systems too old for that flag refuse it; they
+// get the plain load, which for shell32, a known system library, is the same
+// file). Null when it cannot be had. The library stays loaded until the
+// program ends.
+ShellExecuteFn ShellExecuteFunction() {
+    static const ShellExecuteFn function = [] {
+        HMODULE shell = LoadLibraryExA("shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        if (shell == nullptr && GetLastError() == ERROR_INVALID_PARAMETER) shell = LoadLibraryA("shell32.dll");
+        if (shell == nullptr) return ShellExecuteFn{};
+        return reinterpret_cast<ShellExecuteFn>(reinterpret_cast<void*>(GetProcAddress(shell, "ShellExecuteA")));
+    }();
+    return function;
+}
+
 }  // namespace
 
 void OpenWebPage(HWND owner, std::string_view address) {
@@ -21,7 +37,9 @@ void OpenWebPage(HWND owner, std::string_view address) {
         return;
     }
     const std::string text(address);
-    ShellExecuteA(owner, "open", text.c_str(), nullptr, nullptr, SW_SHOW);
+    if (const ShellExecuteFn shellExecute = ShellExecuteFunction()) {
+        shellExecute(owner, "open", text.c_str(), nullptr, nullptr, SW_SHOW);
+    }
 }
 
 WebPageOpener SetWebPageOpener(WebPageOpener opener) {

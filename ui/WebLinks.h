@@ -13,8 +13,8 @@ struct WebAddresses {
     static constexpr std::string_view kHomesite = "https://www.google.com/search?q=Quorvane+Tornwell";
     // The donation button: the donation page of an online payment service.
     static constexpr std::string_view kDonate = "https://www.paypal.com/donate/";
-    // The flag: a national web portal.
-    static constexpr std::string_view kNationalPortal = "https://www.gov.pl/";
+    // The flag, Switzerland's: the Swiss authorities' web portal.
+    static constexpr std::string_view kNationalPortal = "https://www.ch.ch/";
 };
 
 // Asks the shell to open `address` in the default browser ("open", no

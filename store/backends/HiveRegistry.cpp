@@ -11,8 +11,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "store/RegistryPath.h"
 #include "store/AnsiText.h"
+#include "store/FileAccess.h"
+#include "store/RegistryPath.h"
 #include "store/Utf8Text.h"
 
 namespace quorvane {
@@ -20,7 +21,6 @@ namespace {
 
 constexpr long kRegistryCorrupt = 1015;    // ERROR_REGISTRY_CORRUPT
 constexpr long kRegistryIoFailed = 1016;   // ERROR_REGISTRY_IO_FAILED
-constexpr long kBadPathname = 161;         // ERROR_BAD_PATHNAME
 
 // Every right that could change a key or the hive: KEY_SET_VALUE,
 // KEY_CREATE_SUB_KEY, KEY_CREATE_LINK, DELETE, WRITE_DAC, WRITE_OWNER.
@@ -45,8 +45,6 @@ std::string_view TextOf(std::span<const std::uint8_t> bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 std::vector<std::uint8_t> BytesOf(std::string_view text) { return {text.begin(), text.end()}; }
-
-std::string ErrnoText(int error) { return std::generic_category().message(error); }
 
 std::string OpenFailure(const std::filesystem::path& file, int error) {
     if (error == ENOTSUP || error == EINVAL || error == EFAULT) {
@@ -86,6 +84,7 @@ struct HiveRegistry::State {
     std::filesystem::path file;
     bool writable = false;
     bool changed = false;
+    bool needsRecovery = false;
     std::string controlSet;
 };
 
@@ -201,10 +200,28 @@ HiveRegistry HiveRegistry::Open(const std::filesystem::path& file, bool writable
     auto state = std::make_shared<State>();
     state->file = file;
     state->writable = writable;
-    // Opened for writing, hivex reads the whole file into memory and never
-    // touches it again: changes reach a disk only through WriteTo.
+    OpenedFile opened;
+    try {
+        opened = OpenRegularFile(file);
+    } catch (const FileError& error) {
+        throw HiveError(error.what());
+    }
+    // The base block starts "regf", then the primary and the secondary
+    // sequence numbers: Windows raises the first before it writes and the
+    // second when the write is complete.
+    unsigned char base[12] = {};
+    if (::pread(opened.fd.Get(), base, sizeof base, 0) == static_cast<ssize_t>(sizeof base) &&
+        std::memcmp(base, "regf", 4) == 0) {
+        state->needsRecovery = std::memcmp(base + 4, base + 8, 4) != 0;
+    }
+    // hivex reads the file that was checked, through its descriptor. Opened
+    // for writing, it reads the whole file into memory and never touches it
+    // again: changes reach a disk only through WriteTo.
+    const std::string descriptorPath = "/proc/self/fd/" + std::to_string(opened.fd.Get());
+    std::error_code noProc;
+    const bool byDescriptor = std::filesystem::exists(descriptorPath, noProc);
     errno = 0;
-    state->hive.reset(hivex_open(file.c_str(), HIVEX_OPEN_WRITE));
+    state->hive.reset(hivex_open(byDescriptor ? descriptorPath.c_str() : file.c_str(), HIVEX_OPEN_WRITE));
     if (!state->hive) throw HiveError(OpenFailure(file, errno));
     state->controlSet = FindCurrentControlSet(state->hive.get(), file);
     return HiveRegistry(std::move(state));
@@ -212,7 +229,7 @@ HiveRegistry HiveRegistry::Open(const std::filesystem::path& file, bool writable
 
 long HiveRegistry::OpenKey(std::string_view path, std::uint32_t access, std::unique_ptr<RegistryKey>& key) {
     key.reset();
-    if (!path.empty() && path.front() == '\\') return kBadPathname;
+    if (!path.empty() && path.front() == '\\') return win32::kBadPathname;
     if (!state_->writable && (access & kChangingRights) != 0) return win32::kAccessDenied;
     const std::vector<std::string_view> parts = SplitRegistryPath(path);
     hive_h* hive = state_->hive.get();
@@ -234,6 +251,7 @@ long HiveRegistry::OpenKey(std::string_view path, std::uint32_t access, std::uni
 const std::string& HiveRegistry::CurrentControlSet() const { return state_->controlSet; }
 bool HiveRegistry::Writable() const { return state_->writable; }
 bool HiveRegistry::Changed() const { return state_->changed; }
+bool HiveRegistry::NeedsRecovery() const { return state_->needsRecovery; }
 
 void HiveRegistry::WriteTo(const std::filesystem::path& file) const {
     std::error_code ignored;
@@ -246,12 +264,13 @@ void HiveRegistry::WriteTo(const std::filesystem::path& file) const {
     };
     errno = 0;
     if (hivex_commit(state_->hive.get(), file.c_str(), 0) != 0) fail("cannot write the hive to", errno);
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) fail("cannot reopen the hive written to", errno);
-    const int synced = ::fsync(fd);
-    const int syncError = errno;
-    ::close(fd);
-    if (synced != 0) fail("cannot flush the hive written to", syncError);
+    try {
+        const OpenedFile written = OpenRegularFile(file);
+        SyncFile(written.fd.Get(), file);
+    } catch (const FileError& error) {
+        std::filesystem::remove(file, ignored);
+        throw HiveError(error.what());
+    }
     errno = 0;
     HivePtr check(hivex_open(file.c_str(), 0));
     if (!check) fail("the hive written does not open again:", errno);

@@ -50,6 +50,10 @@ public:
     bool Writable() const;
     // True once a value was set or deleted since opening.
     bool Changed() const;
+    // True when the hive's two sequence numbers differ: Windows did not end
+    // its last write of the hive (it was not shut down cleanly, or its logs
+    // were not replayed). Reading is fine; a write would lose those changes.
+    bool NeedsRecovery() const;
 
     // Writes the hive with its changes to `file` (which must not be the file
     // that was opened), flushes it to the disk and checks that it opens again

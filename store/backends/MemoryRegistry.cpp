@@ -10,7 +10,6 @@ namespace quorvane {
 
 namespace {
 
-constexpr long kBadPathname = 161;  // ERROR_BAD_PATHNAME
 constexpr std::uint32_t kViewFlags = win32::kKeyWow64_64Key | win32::kKeyWow64_32Key;
 
 // Subkeys and values in creation order, found through an index by their
@@ -200,7 +199,7 @@ MemoryRegistry MemoryRegistry::Clone() const {
 long MemoryRegistry::OpenKey(std::string_view path, std::uint32_t access, std::unique_ptr<RegistryKey>& key) {
     key.reset();
     if (const long code = state_->Call(Operation::Open)) return code;
-    if (!path.empty() && path.front() == '\\') return kBadPathname;
+    if (!path.empty() && path.front() == '\\') return win32::kBadPathname;
     std::shared_ptr<Node> node = state_->Find(path);
     if (!node) return win32::kFileNotFound;
     const std::uint32_t rights = access & ~kViewFlags;

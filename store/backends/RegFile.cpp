@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
+#include <new>
 #include <optional>
 
 #include "store/AnsiText.h"
+#include "store/FileAccess.h"
 #include "store/RegistryPath.h"
 
 namespace quorvane {
@@ -352,14 +353,6 @@ void AppendValue(std::string& out, const NamedValue& value) {
     AppendHexData(out, name + "=" + type, unicodeText ? Utf16LeFromAnsi(raw) : raw);
 }
 
-std::string ReadWholeFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw Error("Cannot open " + file.string());
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw Error("Cannot read " + file.string());
-    return bytes;
-}
-
 }  // namespace
 
 RegFileError::RegFileError(int line, const std::string& what)
@@ -460,12 +453,16 @@ std::string FormatRegFile(const std::vector<RegOperation>& operations) {
     return "\xFF\xFE" + Utf16LeFromAnsi(FormatRegText(operations));
 }
 
-MemoryRegistry LoadRegFile(const std::filesystem::path& file) {
-    const std::string bytes = ReadWholeFile(file);
+MemoryRegistry LoadRegFile(const std::filesystem::path& file) { return RegistryFromRegFile(ReadRegularFile(file), file); }
+
+MemoryRegistry RegistryFromRegFile(std::string_view fileBytes, const std::filesystem::path& file) {
     try {
-        return RegistryFromRegFile(bytes);
+        return RegistryFromRegFile(fileBytes);
     } catch (const RegFileError& error) {
         throw RegFileError(file.string() + ": ", error);
+    } catch (const std::bad_alloc&) {
+        throw FileError("cannot read " + QuotedPath(file) + ": not enough memory for the registry it holds (" +
+                        std::to_string(fileBytes.size()) + " bytes of text)");
     }
 }
 

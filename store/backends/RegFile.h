@@ -73,9 +73,12 @@ std::vector<RegOperation> ExportValues(std::string_view keyPath, const std::vect
 std::string FormatRegText(const std::vector<RegOperation>& operations);
 std::string FormatRegFile(const std::vector<RegOperation>& operations);
 
-// Whole files; raise Error naming the file when it cannot be read or
-// written, RegFileError ("FILE: line N: ...") on bad input.
+// Whole files; raise FileError (FileAccess.h) naming the file when it cannot
+// be read (only regular files up to kMaxInputFileBytes are) or written,
+// RegFileError ("FILE: line N: ...") on bad input.
 MemoryRegistry LoadRegFile(const std::filesystem::path& file);
+// The same for bytes already read from `file`.
+MemoryRegistry RegistryFromRegFile(std::string_view fileBytes, const std::filesystem::path& file);
 void SaveRegFile(const std::filesystem::path& file, const std::vector<RegOperation>& operations);
 
 }  // namespace quorvane

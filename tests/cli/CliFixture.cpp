@@ -3,6 +3,11 @@
 #include <fstream>
 #include <sstream>
 
+#ifndef _WIN32
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
 #include "cli/Backends.h"
 #include "cli/Cli.h"
 #include "cli/CliError.h"
@@ -64,6 +69,28 @@ std::vector<std::uint8_t> RecordsOf(const std::vector<std::string>& modes) {
     }
     return bytes;
 }
+
+#ifndef _WIN32
+struct FileSizeLimit::Saved {
+    struct sigaction signal {};
+    rlimit limit{};
+};
+
+FileSizeLimit::FileSizeLimit(unsigned long bytes) : saved_(std::make_unique<Saved>()) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &saved_->signal);
+    getrlimit(RLIMIT_FSIZE, &saved_->limit);
+    rlimit small = saved_->limit;
+    small.rlim_cur = bytes;
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_->limit);
+    sigaction(SIGXFSZ, &saved_->signal, nullptr);
+}
+#endif
 
 void AddDemoAdapters(MemoryRegistry& registry, const std::string& classKey) {
     registry.SetString(classKey + "\\0000", "DriverDesc", "Microsoft Basic Display Adapter");

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <utility>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,6 +55,21 @@ private:
 // Runs a command function; its exit code and error message, or 0 and ""
 // when it ran through.
 std::pair<int, std::string> CliOutcome(const std::function<void()>& command);
+#ifndef _WIN32
+// While it lives, files this process writes may not grow past `bytes`, as on
+// a disk that fills up (writes beyond fail with EFBIG, SIGXFSZ ignored).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(unsigned long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    struct Saved;
+    std::unique_ptr<Saved> saved_;
+};
+#endif
 
 enum class RegistryKind { RegFile, Hive };
 

@@ -1,8 +1,12 @@
 // quorvane-cli on the live registry (Wine's, when the tests run here), and
 // Windows' own "reg import" of what it exports.
+#include <chrono>
 #include <cstdlib>
+#include <future>
+#include <thread>
 
 #include "cli/ModeRun.h"
+#include "store/SaveMutex.h"
 #include "store/backends/Win32Registry.h"
 #include "tests/support/ShellCommand.h"
 #include "tests/cli/CliFixture.h"
@@ -46,6 +50,35 @@ TEST(Cli_Live, EditsExportsAndImportsTheLiveRegistry) {
     ASSERT_EQ(RunTool({"clear", "--adapter", "0000"}).code, 0);
     ASSERT_EQ(RunTool({"import", file, "--adapter", "0000"}).code, 0);
     EXPECT_EQ(LiveRun(), saved);
+    ASSERT_EQ(RunTool({"clear", "--adapter", "0000"}).code, 0);
+}
+
+// Another save holds the mutex (in another thread, as the window's would be
+// in another process) while the tool writes.
+TEST(Cli_Live, WritersWaitForTheSaveMutex) {
+    std::promise<void> taken;
+    std::promise<void> letGo;
+    std::thread holder([&] {
+        const std::optional<HeldMutex> held = TakeSaveMutex(INFINITE);
+        taken.set_value();
+        letGo.get_future().wait();
+    });
+    taken.get_future().wait();
+    const CliRun refused = RunTool({"--wait", "0.3", "add", "1920x1080 60Hz", "--adapter", "0000"});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_NE(refused.err.find("another program is saving custom resolutions"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("gave up after 300 ms"), std::string::npos) << refused.err;
+    EXPECT_EQ(RunTool({"show", "--adapter", "0000"}).code, 0) << "reading does not wait";
+
+    // A writer that waits long enough goes on once the other save ends.
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        letGo.set_value();
+    });
+    const CliRun waited = RunTool({"--wait", "20", "add", "1920x1080 60Hz", "--adapter", "0000"});
+    EXPECT_EQ(waited.code, 0) << waited.err;
+    release.join();
+    holder.join();
     ASSERT_EQ(RunTool({"clear", "--adapter", "0000"}).code, 0);
 }
 

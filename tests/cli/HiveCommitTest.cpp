@@ -2,9 +2,7 @@
 // complete, and is kept beside it unless --no-backup.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,21 +83,11 @@ TEST_F(HiveCommit, ReadingAndDryRunsLeaveTheFileAlone) {
 }
 
 TEST_F(HiveCommit, AWriteThatFailsPartWayLeavesTheOriginal) {
-    // A disk that fills up: files of this process may not grow past 8 KiB,
-    // less than the new hive needs.
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    struct sigaction previous {};
-    sigaction(SIGXFSZ, &ignore, &previous);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 8192;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const CliRun run = Add();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    sigaction(SIGXFSZ, &previous, nullptr);
-
+    // A disk that fills up: the new hive needs more than 8 KiB.
+    const CliRun run = [&] {
+        const FileSizeLimit full(8192);
+        return Add();
+    }();
     EXPECT_EQ(run.code, 1);
     EXPECT_NE(run.err.find("cannot write the hive"), std::string::npos) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
@@ -116,7 +104,7 @@ TEST_F(HiveCommit, AReadOnlyDirectoryLeavesTheOriginal) {
     if (child == 0) {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
         const CliRun run = Add();
-        _exit(run.code == 1 && run.err.find("cannot write the hive") != std::string::npos ? 0 : 10 + run.code);
+        _exit(run.code == 1 && run.err.find("Permission denied") != std::string::npos ? 0 : 10 + run.code);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -134,7 +122,7 @@ TEST_F(HiveCommit, FilesThatAreNoSystemHiveAreRefused) {
         fs::path file;
         std::string error;
     } cases[] = {
-        {dir_ / "missing", "cannot read the hive"},
+        {dir_ / "missing", "missing': No such file or directory"},
         {dir_ / "text", "is not a Windows registry hive file"},
         {dir_ / "empty", "is not a SYSTEM hive: it has no key \\Select"},
     };

@@ -2,9 +2,25 @@
 // start-up benchmark (scripts/bench-startup.sh). It registers a class, shows
 // a window titled "Minimal window" with the main window's client size, and
 // runs the message loop until the window is closed.
+//
+// Built a second time with QUORVANE_THEMED_YARDSTICK and Quorvane.exe's own
+// manifest: the themed yardstick, "Minimal themed window". It initialises the
+// common controls as Quorvane does and holds one push button, so that the
+// themed control library and the theme engine the manifest selects are
+// loaded and drawn, as they are for any program with themed controls.
 #include <windows.h>
 
+#ifdef QUORVANE_THEMED_YARDSTICK
+#include <commctrl.h>
+#endif
+
 namespace {
+
+#ifdef QUORVANE_THEMED_YARDSTICK
+constexpr const char* kTitle = "Minimal themed window";
+#else
+constexpr const char* kTitle = "Minimal window";
+#endif
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_DESTROY) {
@@ -17,6 +33,10 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
+#ifdef QUORVANE_THEMED_YARDSTICK
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&controls);
+#endif
     WNDCLASSA windowClass{};
     windowClass.lpfnWndProc = WindowProc;
     windowClass.hInstance = instance;
@@ -28,10 +48,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
     RECT frame{0, 0, 737, 369};
     AdjustWindowRect(&frame, style, FALSE);
-    HWND window = CreateWindowA("MinimalWindow", "Minimal window", style, CW_USEDEFAULT, CW_USEDEFAULT,
+    HWND window = CreateWindowA("MinimalWindow", kTitle, style, CW_USEDEFAULT, CW_USEDEFAULT,
                                 frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
                                 instance, nullptr);
     if (window == nullptr) return 1;
+#ifdef QUORVANE_THEMED_YARDSTICK
+    CreateWindowA("BUTTON", "Save", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 648, 328, 75, 25, window,
+                  nullptr, instance, nullptr);
+#endif
     ShowWindow(window, show);
     UpdateWindow(window);
 

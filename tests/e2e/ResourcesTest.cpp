@@ -144,14 +144,15 @@ TEST_F(Resources_VersionRecord, HasNoOtherStringTable) {
 
 // ---- manifest ------------------------------------------------------------
 
-TEST_F(Resources_Module, ManifestIsTheOneInTheSourceTree) {
+TEST_F(Resources_Module, ManifestIsTheOneTheBuildWrote) {
     const std::string_view manifest =
         ResourceBytes(Module(), MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24) /* RT_MANIFEST */);
     ASSERT_FALSE(manifest.empty());
-    const char* root = std::getenv("QUORVANE_SOURCE_DIR");
-    ASSERT_NE(root, nullptr);
-    std::ifstream file(std::string(root) + "/ui/res/Quorvane.manifest", std::ios::binary);
-    ASSERT_TRUE(file) << "cannot read ui/res/Quorvane.manifest";
+    // ui/res/Quorvane.manifest.in with the project version filled in.
+    const char* generated = std::getenv("QUORVANE_GENERATED_DIR");
+    ASSERT_NE(generated, nullptr);
+    std::ifstream file(std::string(generated) + "/Quorvane.manifest", std::ios::binary);
+    ASSERT_TRUE(file) << "cannot read " << generated << "/Quorvane.manifest";
     std::ostringstream source;
     source << file.rdbuf();
     EXPECT_EQ(manifest, source.str());
@@ -163,6 +164,7 @@ TEST_F(Resources_Module, ManifestDeclaresIdentityControlsAndRights) {
     const char* const kExpected[] = {
         R"(manifestVersion="1.0")",
         R"(name="../Quorvane.exe")",
+        R"(version="1.0.0.0")",
         R"(<description>Quorvane</description>)",
         R"(name="Microsoft.Windows.Common-Controls")",
         R"(version="6.0.0.0")",
@@ -248,8 +250,19 @@ struct BitmapCase {
 };
 
 const BitmapCase kBitmaps[] = {
-    {IDB_LOGO, "logo", 128, 128}, {IDB_DONATE, "donation button", 53, 31}, {IDB_FLAG, "flag", 15, 10},
-    {IDB_PLUS, "plus", 9, 9},     {IDB_MINUS, "minus", 9, 9},
+    {IDB_LOGO, "logo", 128, 128},
+    {IDB_DONATE, "donation button", 53, 31},
+    {IDB_FLAG, "flag", 15, 10},
+    {IDB_PLUS, "plus", 9, 9},
+    {IDB_MINUS, "minus", 9, 9},
+    {IDB_DONATE_150, "donation button at 144 DPI", 80, 47},
+    {IDB_FLAG_150, "flag at 144 DPI", 23, 15},
+    {IDB_PLUS_150, "plus at 144 DPI", 14, 14},
+    {IDB_MINUS_150, "minus at 144 DPI", 14, 14},
+    {IDB_DONATE_200, "donation button at 192 DPI", 106, 62},
+    {IDB_FLAG_200, "flag at 192 DPI", 30, 20},
+    {IDB_PLUS_200, "plus at 192 DPI", 18, 18},
+    {IDB_MINUS_200, "minus at 192 DPI", 18, 18},
 };
 
 TEST_F(Resources_Module, BitmapsHaveTheirSizesAt24BitsPerPixel) {

@@ -1,13 +1,17 @@
 // Start-up time of a Windows program to its first painted main window,
-// against a yardstick program, for scripts/bench-startup.sh.
+// against yardstick programs, for scripts/bench-startup.sh.
 //
-//   StartupTimer REPETITIONS PROGRAM TITLE YARDSTICK YARDSTICK_TITLE
+//   StartupTimer REPETITIONS PROGRAM TITLE YARDSTICK TITLE [YARDSTICK TITLE]...
 //
-// Each repetition starts PROGRAM and then YARDSTICK; a start counts from
-// CreateProcess until the process has gone idle waiting for input and its
-// visible window of the given title has nothing left to paint. The window is
-// then closed (WM_CLOSE) and the process awaited. One warm-up pair runs
-// first and is not counted. Prints each pair and the median of the ratios.
+// Each repetition starts PROGRAM and then each YARDSTICK in turn; a start
+// counts from CreateProcess until the process has gone idle waiting for
+// input and its visible window of the given title has nothing left to paint.
+// The window is then closed (WM_CLOSE) and the process awaited. One warm-up
+// round runs first and is not counted. Prints each round and, per
+// yardstick, the median time and the median of the ratios of the pairs
+// (program / yardstick, both of the same round); also the median processor
+// time each process had used by its painted window, which a machine busy
+// with other work disturbs less than the time on the clock.
 #include <windows.h>
 
 #include <algorithm>
@@ -40,8 +44,23 @@ HWND PaintedWindow(const std::string& title) {
     return GetUpdateRect(window, nullptr, FALSE) ? nullptr : window;
 }
 
-// Milliseconds from start to the painted window, or nothing on failure.
-std::optional<double> TimeStart(const std::string& program, const std::string& title) {
+// Processor time (user and kernel) the process has used so far, in ms.
+double ProcessorMilliseconds(HANDLE process) {
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
+    const auto ticks = [](FILETIME time) {
+        return static_cast<double>((static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+    };
+    return (ticks(kernel) + ticks(user)) / 10000.0;  // 100 ns units
+}
+
+struct StartTime {
+    double wall;       // ms from CreateProcess to the painted window
+    double processor;  // ms of processor time the process used by then
+};
+
+// The start of `program` to its painted window, or nothing on failure.
+std::optional<StartTime> TimeStart(const std::string& program, const std::string& title) {
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
@@ -72,9 +91,10 @@ std::optional<double> TimeStart(const std::string& program, const std::string& t
         TerminateProcess(process.get(), 1);
         return std::nullopt;
     }
+    const double processor = ProcessorMilliseconds(process.get());
     PostMessageA(window, WM_CLOSE, 0, 0);
     if (WaitForSingleObject(process.get(), kTimeoutMs) != WAIT_OBJECT_0) TerminateProcess(process.get(), 1);
-    return Milliseconds(begin, end);
+    return StartTime{Milliseconds(begin, end), processor};
 }
 
 double Median(std::vector<double> values) {
@@ -86,8 +106,8 @@ double Median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 6) {
-        std::fprintf(stderr, "usage: StartupTimer REPETITIONS PROGRAM TITLE YARDSTICK YARDSTICK_TITLE\n");
+    if (argc < 6 || argc % 2 != 0) {
+        std::fprintf(stderr, "usage: StartupTimer REPETITIONS PROGRAM TITLE YARDSTICK TITLE [YARDSTICK TITLE]...\n");
         return 2;
     }
     const int repetitions = std::atoi(argv[1]);
@@ -95,19 +115,42 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "REPETITIONS must be a positive number\n");
         return 2;
     }
-    std::vector<double> programTimes, yardstickTimes, ratios;
+    struct Yardstick {
+        std::string program, title;
+        std::vector<double> times, ratios, processorTimes;
+    };
+    std::vector<Yardstick> yardsticks;
+    for (int at = 4; at + 1 < argc; at += 2) yardsticks.push_back({argv[at], argv[at + 1], {}, {}, {}});
+    std::vector<double> programTimes, programProcessorTimes;
     for (int i = 0; i <= repetitions; ++i) {
         const auto program = TimeStart(argv[2], argv[3]);
-        const auto yardstick = TimeStart(argv[4], argv[5]);
-        if (!program || !yardstick) return 1;
-        if (i == 0) continue;  // warm-up
-        programTimes.push_back(*program);
-        yardstickTimes.push_back(*yardstick);
-        ratios.push_back(*program / *yardstick);
-        std::printf("run %d: program %.1f ms, yardstick %.1f ms, ratio %.2f\n", i, *program, *yardstick,
-                    ratios.back());
+        if (!program) return 1;
+        if (i > 0) {
+            programTimes.push_back(program->wall);
+            programProcessorTimes.push_back(program->processor);
+            std::printf("run %d: program %.1f ms", i, program->wall);
+        }
+        for (Yardstick& yardstick : yardsticks) {
+            const auto time = TimeStart(yardstick.program, yardstick.title);
+            if (!time) return 1;
+            if (i == 0) continue;  // warm-up
+            yardstick.times.push_back(time->wall);
+            yardstick.processorTimes.push_back(time->processor);
+            yardstick.ratios.push_back(program->wall / time->wall);
+            std::printf(", \"%s\" %.1f ms (ratio %.2f)", yardstick.title.c_str(), time->wall,
+                        yardstick.ratios.back());
+        }
+        if (i > 0) std::printf("\n");
     }
-    std::printf("median: program %.1f ms, yardstick %.1f ms, ratio %.2f\n", Median(programTimes),
-                Median(yardstickTimes), Median(ratios));
+    const double programProcessor = Median(programProcessorTimes);
+    std::printf("median: program %.1f ms, processor time %.1f ms\n", Median(programTimes), programProcessor);
+    for (const Yardstick& yardstick : yardsticks) {
+        const auto [low, high] = std::minmax_element(yardstick.ratios.begin(), yardstick.ratios.end());
+        const double processor = Median(yardstick.processorTimes);
+        std::printf("median: \"%s\" %.1f ms, ratio of the pairs %.2f (from %.2f to %.2f); "
+                    "processor time %.1f ms, ratio %.2f\n",
+                    yardstick.title.c_str(), Median(yardstick.times), Median(yardstick.ratios), *low, *high,
+                    processor, processor > 0 ? programProcessor / processor : 0.0);
+    }
     return 0;
 }

@@ -3,7 +3,8 @@
 # start Quorvane.exe, click "Sugested Custom Resolutions" and "Save", confirm
 # the message, open the 16:9 add dialog and type a width, close the program,
 # and check the three values the save wrote to the adapter's key. Takes
-# screenshots of the main window and the dialog on the way.
+# screenshots of the main window and the dialog on the way, and one of the
+# main window at 144 DPI in a second run.
 #
 # Usage: save-suggested.sh QUORVANE_EXE SCREENSHOT_DIR
 # Needs WINEPREFIX (a prefix with its wineserver alive) and DISPLAY, as
@@ -32,6 +33,7 @@ cleanup() {
   quorvane_running && quorvane_close "$program" 10
   local n
   for n in 1 2 3 4; do quorvane_wine reg delete "$key" /v "$value$n" /f || true; done
+  quorvane_wine reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f || true
   quorvane_ui_unprepare "$program"
   rm -rf "$work"
 }
@@ -93,4 +95,21 @@ done
 ! grep -q "$value"4 "$work/key.txt" || fail "$value""4 was written"
 
 echo "saved the suggested set: $value""1..3 as expected"
-echo "screenshots: $shots/main-window.png $shots/add-dialog.png"
+
+# The main window at 144 DPI, after "Sugested Custom Resolutions": layout,
+# fonts and pictures at 1.5 times their size. Every figure of the layout
+# scales as the program scales it (rounded to the nearest pixel).
+dpi_key='HKCU\Control Panel\Desktop'
+scaled() { echo $((($1 * 144 + 48) / 96)); }
+quorvane_wine reg add "$dpi_key" /v LogPixels /t REG_DWORD /d 144 /f
+quorvane_start "$exe" "$work/program-144.log"
+main=$(quorvane_find_window "$main_title" 60) || fail "the main window did not appear at 144 DPI"
+quorvane_click_control "$main" "$(scaled $main_w)" "$(scaled $main_h)" \
+  "$(scaled 568)" "$(scaled 112)" "$(scaled 154)" "$(scaled 13)"
+sleep 0.5
+quorvane_screenshot "$main" "$shots/main-window-144dpi.png"
+quorvane_close "$program" 20
+quorvane_wine reg delete "$dpi_key" /v LogPixels /f || true
+((QUORVANE_EXIT_CODE == 0)) || fail "the program ended with code $QUORVANE_EXIT_CODE at 144 DPI"
+
+echo "screenshots: $shots/main-window.png $shots/add-dialog.png $shots/main-window-144dpi.png"

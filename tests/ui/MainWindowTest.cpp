@@ -3,8 +3,14 @@
 // and the high-DPI scaling.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
 #include "UiTestSupport.h"
 #include "store/CustomModes.h"
+#include "store/SaveMutex.h"
 #include "ui/Dpi.h"
 #include "ui/ErrorBox.h"
 #include "ui/Layout.h"
@@ -431,6 +437,26 @@ TEST_F(MainWindow, SaveWritesTheListsShowsThemInListBoxAllAndConfirms) {
     EXPECT_EQ(saveList.front(), "1024x820 60Hz");
     EXPECT_EQ(saveList.back(), "720x480 60Hz");
     EXPECT_EQ(Shown(AspectClass::Ratio16x9).size(), 7u);  // the lists stay as they were
+}
+
+TEST_F(MainWindow, SaveWaitsWhileAnotherProgramSaves) {
+    std::promise<void> taken;
+    std::atomic<bool> released{false};
+    std::thread other([&] {
+        const std::optional<HeldMutex> held = TakeSaveMutex(INFINITE);
+        taken.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        released = true;  // just before the mutex is let go
+    });
+    taken.get_future().wait();
+    Notify(Named("Label4"), STN_CLICKED);
+    Click(Named("Button1"));
+    EXPECT_TRUE(released) << "the save ran while the other one held the mutex";
+    other.join();
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].caption, "Information");
+    EXPECT_EQ(StoredModes(registry, "0001", 3),
+              (std::vector<std::string>{"1920x1080 60Hz", "1280x768 60Hz", "720x480 60Hz"}));
 }
 
 TEST_F(MainWindow, NothingSavedIsSaidAsSuch) {

@@ -9,6 +9,18 @@
 #define IDB_PLUS 104    // 9 x 9, the picture on the add buttons
 #define IDB_MINUS 105   // 9 x 9, the picture on the remove buttons
 
+// The same pictures at 1.5 and 2 times their size (144 and 192 DPI): the
+// identifier above plus 10 and plus 20. The logo has none: it is drawn from
+// the icon's 256-pixel image there.
+#define IDB_DONATE_150 112
+#define IDB_FLAG_150 113
+#define IDB_PLUS_150 114
+#define IDB_MINUS_150 115
+#define IDB_DONATE_200 122
+#define IDB_FLAG_200 123
+#define IDB_PLUS_200 124
+#define IDB_MINUS_200 125
+
 // The program icon is the icon group named "MAINICON" (256, 48, 32, 16 px).
 #define QUORVANE_ICON_NAME "MAINICON"
 

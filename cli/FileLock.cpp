@@ -1,0 +1,102 @@
+#include "cli/FileLock.h"
+
+#include "cli/CliError.h"
+
+#include <string>
+
+#ifndef _WIN32
+#include <cerrno>
+#include <climits>
+#include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
+#include <memory>
+#include <sys/file.h>
+#include <thread>
+#endif
+
+namespace quorvane::cli {
+
+std::string WaitText(std::chrono::milliseconds wait) {
+    if (wait.count() % 1000 == 0) return std::to_string(wait.count() / 1000) + " s";
+    return std::to_string(wait.count()) + " ms";
+}
+
+#ifndef _WIN32
+namespace {
+
+namespace fs = std::filesystem;
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The real file behind `file`, every link resolved.
+fs::path RealPath(const fs::path& file) {
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(file.c_str(), nullptr), &std::free);
+    if (!resolved) {
+        const int error = errno;
+        throw CliError(kExitRegistry, "cannot open " + QuotedPath(file) + ": " + ErrnoText(error));
+    }
+    return resolved.get();
+}
+
+// Names of `file` beside it that are backups of it made by this tool (a
+// replacement cut short after the backup was linked leaves one behind).
+nlink_t BackupNamesOf(const fs::path& file, const struct stat& status) {
+    const std::string prefix = file.filename().string() + ".bak-";
+    nlink_t count = 0;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(file.parent_path(), error)) {
+        if (entry.path().filename().string().rfind(prefix, 0) != 0) continue;
+        struct stat other {};
+        if (::lstat(entry.path().c_str(), &other) == 0 && SameFile(other, status)) ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+LockedFile LockForUpdate(const fs::path& file, std::chrono::milliseconds wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    // flock has no timeout: poll, often enough that a waiter follows close
+    // behind the writer before it.
+    std::chrono::milliseconds pause{1};
+    for (;;) {
+        LockedFile locked;
+        locked.realPath = RealPath(file);
+        try {
+            locked.file = OpenRegularFile(locked.realPath, kMaxInputFileBytes, O_NOFOLLOW);
+        } catch (const FileError& error) {
+            throw CliError(kExitRegistry, error.what());
+        }
+        const int fd = locked.file.fd.Get();
+        while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR) {
+                const int error = errno;
+                throw CliError(kExitRegistry, "cannot lock " + QuotedPath(file) + ": " + ErrnoText(error));
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                throw CliError(kExitRegistry,
+                               QuotedPath(file) + " is being changed by another program (another quorvane-cli run "
+                               "holds its lock); gave up after " + WaitText(wait) +
+                                   ". Try again, or wait longer with --wait SECONDS");
+            }
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, std::chrono::milliseconds(10));
+        }
+        // The writer that held the lock may have renamed a new file over the
+        // name: lock that one instead.
+        struct stat now {};
+        if (::stat(locked.realPath.c_str(), &now) != 0 || !SameFile(now, locked.file.status)) continue;
+        ::fstat(fd, &locked.file.status);
+        if (locked.file.status.st_nlink > 1 + BackupNamesOf(locked.realPath, locked.file.status)) {
+            throw CliError(kExitRegistry,
+                           QuotedPath(file) + " has " + std::to_string(locked.file.status.st_nlink - 1) +
+                               " other name(s) (hard links); a change is written as a new file, which would leave "
+                               "those names with the old content. Work on a copy, or remove the other names");
+        }
+        return locked;
+    }
+}
+#endif
+
+}  // namespace quorvane::cli

@@ -1,0 +1,40 @@
+#pragma once
+// Keeping other writers out for the whole read, change and write of a
+// registry file or hive.
+//
+// Linux: an exclusive flock(2) on the file itself, taken before it is read
+// and held until the command ends. The file is replaced by renaming a new
+// one over it, so a writer that waited checks, once it holds the lock, that
+// the name still leads to the file it locked, and otherwise locks the new
+// one. Links are followed to the real file, which is the one replaced.
+// Windows: every writing command takes the one save mutex that the window
+// takes too (store/SaveMutex.h).
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "store/FileAccess.h"
+
+namespace quorvane::cli {
+
+// How long a command waits for another writer by default.
+inline constexpr std::chrono::seconds kDefaultLockWait{30};
+
+// "30 s", "250 ms": a wait, for messages.
+std::string WaitText(std::chrono::milliseconds wait);
+
+#ifndef _WIN32
+// A file open for reading and locked against other writers of this tool.
+struct LockedFile {
+    std::filesystem::path realPath;  // links resolved: the file that is replaced
+    OpenedFile file;                 // its descriptor (holding the lock) and status
+};
+
+// Resolves links, opens the real file (a regular file of at most
+// kMaxInputFileBytes), refuses a file that has other names (hard links, which
+// a replacement would leave with the old content) and waits at most `wait`
+// for the lock. Raises CliError naming the file.
+LockedFile LockForUpdate(const std::filesystem::path& file, std::chrono::milliseconds wait);
+#endif
+
+}  // namespace quorvane::cli

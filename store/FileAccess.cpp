@@ -1,0 +1,206 @@
+#include "store/FileAccess.h"
+
+#include <algorithm>
+#include <new>
+#include <system_error>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace quorvane {
+namespace {
+
+std::string SizeText(std::uint64_t bytes) {
+    if (bytes >= (std::uint64_t{1} << 30) && bytes % (std::uint64_t{1} << 30) == 0) {
+        return std::to_string(bytes >> 30) + " GiB";
+    }
+    return std::to_string(bytes) + " bytes";
+}
+
+[[noreturn]] void TooLarge(const std::filesystem::path& file, std::uint64_t size, std::uint64_t maxBytes) {
+    throw FileError("cannot read " + QuotedPath(file) + ": it is " + std::to_string(size) +
+                    " bytes, more than the " + SizeText(maxBytes) + " this tool reads");
+}
+
+// Room for the `size` bytes a file holds, within the cap.
+std::string BufferFor(const std::filesystem::path& file, std::uint64_t size, std::uint64_t maxBytes) {
+    if (size > maxBytes) TooLarge(file, size, maxBytes);
+    try {
+        return std::string(static_cast<std::size_t>(size), '\0');
+    } catch (const std::bad_alloc&) {
+        throw FileError("cannot read " + QuotedPath(file) + ": not enough memory for its " + std::to_string(size) +
+                        " bytes");
+    }
+}
+
+#ifndef _WIN32
+// What a file that is not regular is, in words.
+std::string KindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+#endif
+
+}  // namespace
+
+std::string QuotedPath(const std::filesystem::path& file) {
+    // Appended piece by piece: "'" + text + "'" sets off a false -Wrestrict in g++ 12 -O2.
+    std::string quoted(1, '\'');
+    quoted += file.string();
+    quoted += '\'';
+    return quoted;
+}
+
+#ifndef _WIN32
+
+std::string ErrnoText(int error) { return std::generic_category().message(error); }
+
+OpenedFile OpenRegularFile(const std::filesystem::path& file, std::uint64_t maxBytes, int extraFlags) {
+    OpenedFile opened;
+    // O_NONBLOCK: opening a FIFO with no writer returns at once instead of waiting.
+    opened.fd.Reset(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | extraFlags));
+    if (!opened.fd) {
+        const int error = errno;
+        throw FileError("cannot open " + QuotedPath(file) + ": " + ErrnoText(error));
+    }
+    if (::fstat(opened.fd.Get(), &opened.status) != 0) {
+        const int error = errno;
+        throw FileError("cannot read " + QuotedPath(file) + ": " + ErrnoText(error));
+    }
+    if (!S_ISREG(opened.status.st_mode)) {
+        throw FileError("cannot read " + QuotedPath(file) + ": it is " + KindOf(opened.status.st_mode) +
+                        "; only regular files are read");
+    }
+    const auto size = static_cast<std::uint64_t>(opened.status.st_size);
+    if (size > maxBytes) TooLarge(file, size, maxBytes);
+    // Reads of a regular file do not block; the flag is dropped all the same.
+    ::fcntl(opened.fd.Get(), F_SETFL, ::fcntl(opened.fd.Get(), F_GETFL) & ~O_NONBLOCK);
+    return opened;
+}
+
+std::string ReadOpenFile(int fd, const std::filesystem::path& file, std::uint64_t maxBytes) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        const int error = errno;
+        throw FileError("cannot read " + QuotedPath(file) + ": " + ErrnoText(error));
+    }
+    std::string bytes = BufferFor(file, static_cast<std::uint64_t>(status.st_size), maxBytes);
+    // pread: the file is read from its start whatever the descriptor's offset.
+    const auto readAt = [&](char* into, std::size_t count, std::uint64_t offset) -> std::size_t {
+        for (;;) {
+            const ssize_t got = ::pread(fd, into, count, static_cast<off_t>(offset));
+            if (got >= 0) return static_cast<std::size_t>(got);
+            if (errno == EINTR) continue;
+            const int error = errno;
+            throw FileError("cannot read " + QuotedPath(file) + ": " + ErrnoText(error));
+        }
+    };
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const std::size_t got = readAt(bytes.data() + done, bytes.size() - done, done);
+        if (got == 0) break;
+        done += got;
+    }
+    if (done == bytes.size()) {
+        // The file may have grown since fstat: read on, within the cap.
+        char chunk[65536];
+        while (const std::size_t got = readAt(chunk, sizeof chunk, done)) {
+            if (done + got > maxBytes) TooLarge(file, done + got, maxBytes);
+            bytes.append(chunk, got);
+            done += got;
+        }
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+std::string ReadRegularFile(const std::filesystem::path& file, std::uint64_t maxBytes) {
+    const OpenedFile opened = OpenRegularFile(file, maxBytes);
+    return ReadOpenFile(opened.fd.Get(), file, maxBytes);
+}
+
+void SyncFile(int fd, const std::filesystem::path& file) {
+    if (::fsync(fd) != 0) {
+        const int error = errno;
+        throw FileError("cannot flush " + QuotedPath(file) + " to the disk: " + ErrnoText(error));
+    }
+}
+
+void SyncDirectoryOf(const std::filesystem::path& file) {
+    const std::filesystem::path directory = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+    UniqueFd fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd) {
+        const int error = errno;
+        throw FileError("cannot open the directory " + QuotedPath(directory) + ": " + ErrnoText(error));
+    }
+    // Some file systems cannot flush a directory; the rename is done all the same.
+    if (::fsync(fd.Get()) != 0 && errno != EINVAL && errno != ENOTSUP) {
+        const int error = errno;
+        throw FileError("cannot flush the directory " + QuotedPath(directory) + ": " + ErrnoText(error));
+    }
+}
+
+#else
+
+namespace {
+
+std::string Win32Text(DWORD code) {
+    char* buffer = nullptr;
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                            FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, code, 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
+    std::string text = length != 0 && buffer != nullptr ? std::string(buffer, length) : std::string();
+    LocalFree(buffer);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.')) {
+        text.pop_back();
+    }
+    return (text.empty() ? std::string("error") : text) + " (error " + std::to_string(code) + ")";
+}
+
+}  // namespace
+
+std::string ReadRegularFile(const std::filesystem::path& file, std::uint64_t maxBytes) {
+    const DWORD attributes = GetFileAttributesW(file.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        throw FileError("cannot read " + QuotedPath(file) + ": it is a directory; only regular files are read");
+    }
+    HANDLE raw = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (raw == INVALID_HANDLE_VALUE) {
+        throw FileError("cannot open " + QuotedPath(file) + ": " + Win32Text(GetLastError()));
+    }
+    const UniqueWinHandle handle(raw);
+    if (GetFileType(raw) != FILE_TYPE_DISK) {
+        throw FileError("cannot read " + QuotedPath(file) + ": it is a device or a pipe; only regular files are read");
+    }
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(raw, &size)) {
+        throw FileError("cannot read " + QuotedPath(file) + ": " + Win32Text(GetLastError()));
+    }
+    std::string bytes = BufferFor(file, static_cast<std::uint64_t>(size.QuadPart), maxBytes);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD got = 0;
+        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 24));
+        if (!ReadFile(raw, bytes.data() + done, want, &got, nullptr)) {
+            throw FileError("cannot read " + QuotedPath(file) + ": " + Win32Text(GetLastError()));
+        }
+        if (got == 0) break;
+        done += got;
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+#endif
+
+}  // namespace quorvane

@@ -1,0 +1,60 @@
+#pragma once
+// Reading whole input files safely, and flushing written ones to the disk.
+//
+// Input is taken only from regular files: a FIFO, a directory or a device is
+// refused without blocking on it (the file is opened non-blocking and looked
+// at through the opened descriptor), and a file larger than the cap is
+// refused before anything is read. Every failure names the file and its cause.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "model/Error.h"
+#include "store/UniqueHandle.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+namespace quorvane {
+
+// A file that cannot be opened, read, written or flushed.
+class FileError : public Error {
+public:
+    using Error::Error;
+};
+
+// The largest file read whole: far above a full registry export (a few
+// hundred MB in UTF-16) and the SYSTEM hives of real installations.
+inline constexpr std::uint64_t kMaxInputFileBytes = std::uint64_t{1} << 30;
+
+// "'path'", for messages.
+std::string QuotedPath(const std::filesystem::path& file);
+
+// The whole content of a regular file of at most `maxBytes`. Raises FileError.
+std::string ReadRegularFile(const std::filesystem::path& file, std::uint64_t maxBytes = kMaxInputFileBytes);
+
+#ifndef _WIN32
+// The text of an errno value ("No such file or directory").
+std::string ErrnoText(int error);
+
+struct OpenedFile {
+    UniqueFd fd;
+    struct stat status {};
+};
+
+// Opens `file` read-only (links followed) without blocking, and checks through
+// the descriptor that it is a regular file of at most `maxBytes`. Raises FileError.
+OpenedFile OpenRegularFile(const std::filesystem::path& file, std::uint64_t maxBytes = kMaxInputFileBytes,
+                           int extraFlags = 0);
+
+// The whole content of an open regular file, from its start.
+std::string ReadOpenFile(int fd, const std::filesystem::path& file, std::uint64_t maxBytes = kMaxInputFileBytes);
+
+// Flushes an open file, or the directory that holds `file` (a file system
+// that cannot flush directories is no error). Raise FileError.
+void SyncFile(int fd, const std::filesystem::path& file);
+void SyncDirectoryOf(const std::filesystem::path& file);
+#endif
+
+}  // namespace quorvane
