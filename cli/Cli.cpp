@@ -4,6 +4,7 @@
 
 #include "cli/CliError.h"
 #include "cli/Commands.h"
+#include "cli/DisplayCommands.h"
 #include "cli/FileLock.h"
 
 namespace quorvane::cli {
@@ -27,6 +28,8 @@ const char* const kFooter =
     "  quorvane-cli add \"1920x1080 60Hz\" \"2560x1080 75Hz\" --dry-run\n"
     "  quorvane-cli export backup.reg\n"
     "  quorvane-cli import backup.reg --adapter-match Graphics\n"
+    "  quorvane-cli restart                       (then: quorvane-cli modes)\n"
+    "  quorvane-cli try \"1000x600 60Hz\" --seconds 10\n"
     "\n"
     "Exit codes: 0 done, 1 registry or file error, 2 bad usage or bad input (nothing written).";
 
@@ -116,6 +119,29 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     importCommand->add_option("FILE", file, "The .reg file to read")->required()->type_name("FILE.reg");
     AddWriteOptions(*importCommand, options);
 
+    auto* restart = app.add_subcommand(
+        "restart", "Restart the adapter's display driver, so that it reads its custom resolutions now (live system, "
+                   "administrator rights)");
+    AddAdapterOptions(*restart, options);
+
+    auto* modesCommand = app.add_subcommand(
+        "modes", "List the modes the adapter's outputs offer now, and for each stored resolution whether it is "
+                 "offered (live system)");
+    AddAdapterOptions(*modesCommand, options);
+    modesCommand->add_flag("--json", options.json, "Answer in JSON");
+
+    std::string tryMode;
+    TryOptions tryOptions;
+    auto* tryCommand = app.add_subcommand(
+        "try", "Switch the adapter's primary display to a resolution it offers, for now; keep it on 'y', else go back "
+               "after --seconds (live system)");
+    tryCommand->add_option("MODE", tryMode, "WIDTHxHEIGHT RATEHz, quoted")->required();
+    tryCommand->add_option("--seconds", tryOptions.seconds,
+                           "Go back after N seconds without an answer (default 15)")->type_name("N");
+    tryCommand->add_flag("--keep", tryOptions.keep,
+                         "Keep the resolution without asking (without a terminal it goes back unless this is given)");
+    AddAdapterOptions(*tryCommand, options);
+
     try {
         std::vector<const char*> argv{"quorvane-cli"};
         for (const std::string& arg : args) argv.push_back(arg.c_str());
@@ -148,6 +174,9 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         if (clear->parsed()) Clear(options, out, err);
         if (exportCommand->parsed()) Export(options, file, out);
         if (importCommand->parsed()) Import(options, file, out, err);
+        if (restart->parsed()) Restart(options, out, err);
+        if (modesCommand->parsed()) Modes(options, out, err);
+        if (tryCommand->parsed()) Try(options, tryMode, tryOptions, out);
     } catch (const CliError& error) {
         err << "quorvane-cli: error: " << error.what() << "\n";
         return error.ExitCode();

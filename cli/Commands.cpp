@@ -35,6 +35,8 @@ const std::string kRestartNote = "The display driver reads the change when Windo
 
 bool IsBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos; }
 
+}  // namespace
+
 std::unique_ptr<RegistrySource> Open(const CommandOptions& options, bool forWriting) {
     // Every description contains the empty text: a blank match would pick every adapter.
     if (options.adapterMatch && IsBlank(*options.adapterMatch)) {
@@ -104,12 +106,6 @@ std::vector<DeviceEntry> ChosenAdapters(const CommandOptions& options, RegistryS
     return {devices.back()};
 }
 
-struct Loaded {
-    AspectLists lists;
-    LoadState state;    // whether saving needs consent
-    std::string fault;  // what stopped the load, in plain words; empty when it was whole
-};
-
 Loaded Load(RegistrySource& source, const DeviceEntry& device) {
     Loaded loaded;
     try {
@@ -119,6 +115,8 @@ Loaded Load(RegistrySource& source, const DeviceEntry& device) {
     }
     return loaded;
 }
+
+namespace {
 
 // Warns of bytes that loading ignores: they are no whole record.
 void WarnOfStrayBytes(RegistrySource& source, const DeviceEntry& device, std::ostream& err) {

@@ -12,6 +12,10 @@
 #include <vector>
 
 #include "cli/Backends.h"
+#include "display/DisplaySystem.h"
+#include "model/ClassLists.h"
+#include "store/CustomModes.h"
+#include "store/DeviceList.h"
 
 namespace quorvane::cli {
 
@@ -25,7 +29,25 @@ struct CommandOptions {
     // Opens the registry in place of OpenSource when set (tests stand in a
     // registry of their own for the live one).
     std::function<std::unique_ptr<RegistrySource>(const SourceOptions&, bool forWriting)> openSource;
+    // Opens the live display system (restart, modes, try) in place of
+    // OpenLiveDisplay when set (tests stand in a display of their own).
+    std::function<std::unique_ptr<DisplaySystem>()> openDisplay;
 };
+
+// What the commands share: the registry the options name, an adapter's
+// name for messages, the adapters a command works on (--adapter,
+// --adapter-match, or the last one, as the window selects it at start) and
+// an adapter's stored resolutions (with the error that stopped the load).
+std::unique_ptr<RegistrySource> Open(const CommandOptions& options, bool forWriting);
+std::string Named(const DeviceEntry& device);
+std::vector<DeviceEntry> Adapters(RegistrySource& source);
+std::vector<DeviceEntry> ChosenAdapters(const CommandOptions& options, RegistrySource& source);
+struct Loaded {
+    AspectLists lists;
+    LoadState state;    // whether saving needs consent
+    std::string fault;  // what stopped the load, in plain words; empty when it was whole
+};
+Loaded Load(RegistrySource& source, const DeviceEntry& device);
 
 void ListAdapters(const CommandOptions& options, std::ostream& out);
 void Show(const CommandOptions& options, std::ostream& out, std::ostream& err);

@@ -7,6 +7,7 @@ packages=(
   libcli11-dev nlohmann-json3-dev libhivex-dev libhivex-bin
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
   wine wine64 xvfb xauth xdotool x11-apps imagemagick fonts-dejavu-core fonts-wine python3
+  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils xcvt
   msitools wixl osslsigncode openssl python3-yaml
 )
 missing=()

@@ -141,3 +141,12 @@ quorvane_close() {
   [ -z "$QUORVANE_PID" ] || wait "$QUORVANE_PID" 2>/dev/null || QUORVANE_EXIT_CODE=$?
   QUORVANE_PID=
 }
+
+# quorvane_fail_logs DIR MESSAGE: says MESSAGE and the end of every log in DIR
+# on stderr, and ends the script with status 1.
+quorvane_fail_logs() {
+  echo "FAIL: $2" >&2
+  local log
+  for log in "$1"/*.log; do [ -s "$log" ] && { echo "--- $(basename "$log")"; tail -20 "$log"; }; done >&2
+  exit 1
+}

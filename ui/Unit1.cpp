@@ -4,6 +4,7 @@
 #include "store/CustomModes.h"
 #include "store/SaveMutex.h"
 #include "ui/Application.h"
+#include "ui/DisplayMenus.h"
 #include "ui/Dpi.h"
 #include "ui/ErrorBox.h"
 #include "ui/Gdi.h"
@@ -81,6 +82,7 @@ TForm1::TForm1(Application& application, RegistryBackend& registry)
     RegisterFormClass(application.Instance(), kForm1Class, ProgramIcon(application.Instance()));
     Create(application.Instance(), kForm1Class, kForm1Title, kForm1Style, 0, application.Handle());
     application.AddForm(hwnd_);
+    AddDisplayMenus(hwnd_);
     SetFocusOnActivate(Control(form1::Button1));
     Guarded(hwnd_, 0, [this] {
         FormCreate();
@@ -90,10 +92,16 @@ TForm1::TForm1(Application& application, RegistryBackend& registry)
 
 HWND TForm1::ListBoxOf(AspectClass aspect) const { return Control(kListIds[IndexOf(aspect)]); }
 
-std::optional<std::string> TForm1::SelectedDeviceKey() const {
+std::optional<DeviceEntry> TForm1::SelectedDevice() const {
     const LRESULT selected = SendMessageA(Control(form1::JvComboBoxDevices), CB_GETCURSEL, 0, 0);
     if (selected < 0 || static_cast<std::size_t>(selected) >= devices_.size()) return std::nullopt;
-    return devices_[static_cast<std::size_t>(selected)].DeviceKey;
+    return devices_[static_cast<std::size_t>(selected)];
+}
+
+std::optional<std::string> TForm1::SelectedDeviceKey() const {
+    const std::optional<DeviceEntry> device = SelectedDevice();
+    if (!device) return std::nullopt;
+    return device->DeviceKey;
 }
 
 void TForm1::ShowDevices(const std::vector<DeviceEntry>& found) {
@@ -266,6 +274,7 @@ void TForm1::OnClose() {
 }
 
 LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (HandleDisplayMenus(*this, message, wParam, lParam)) return 0;
     if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_MINIMIZE) {
         // The taskbar button is the application window's: minimise that one,
         // which hides this window with it.

@@ -48,11 +48,16 @@ public:
     // True when the last load of the selected adapter stopped on an error.
     bool LastLoadIncomplete() const { return load_.SaveNeedsConsent(); }
     HWND ListBoxOf(AspectClass aspect) const;
+    // The selected adapter, and the registry the window loads from and saves to.
+    std::optional<DeviceEntry> SelectedDevice() const;
+    RegistryBackend& Registry() const { return registry_; }
 
     // Adds the text to the class's list unless an equal entry is there
     // (AddIfAbsent), and shows it at its place.
     void AddMode(AspectClass aspect, std::string_view modeText);
     void ShowAndBringToFront();
+    // Removes the selected entry of the class's list, if any (the remove buttons).
+    void RemoveSelectedOf(AspectClass aspect);
 
     // Handlers.
     void FormCreate();
@@ -86,7 +91,6 @@ private:
     void ShowList(AspectClass aspect);
     void ShowAllLists();
     void ShowSaveList();
-    void RemoveSelectedOf(AspectClass aspect);
     // The add or remove button `control` under a list, as the table of
     // list buttons has it; nothing for any other control.
     void ListButtonClick(int control);

@@ -10,6 +10,7 @@
 
 #include "cli/Backends.h"
 #include "cli/Cli.h"
+#include "cli/CliError.h"
 #include "cli/ModeRun.h"
 #include "model/ClassLists.h"
 #include "model/ModeRecord.h"
@@ -35,6 +36,15 @@ CliRun RunTool(const std::vector<std::string>& args) {
     run.out = out.str();
     run.err = err.str();
     return run;
+}
+
+std::pair<int, std::string> CliOutcome(const std::function<void()>& command) {
+    try {
+        command();
+    } catch (const cli::CliError& error) {
+        return {error.ExitCode(), error.what()};
+    }
+    return {0, ""};
 }
 
 std::string ReadBytes(const std::filesystem::path& file) {

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <utility>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "cli/Backends.h"
 #include "store/backends/MemoryRegistry.h"
 #include "tests/support/TempDir.h"
 
@@ -35,6 +38,23 @@ void AddDemoAdapters(MemoryRegistry& registry, const std::string& classKey);
 // The record bytes of a list of resolutions, as one value.
 std::vector<std::uint8_t> RecordsOf(const std::vector<std::string>& modes);
 
+// The live registry stood in for by an in-memory one (for the commands
+// that behave differently on the live system).
+class LiveStandIn : public cli::RegistrySource {
+public:
+    explicit LiveStandIn(MemoryRegistry& registry) : registry_(registry) {}
+    RegistryBackend& Backend() override { return registry_; }
+    void Commit() override {}
+    std::string Describe() const override { return "the registry"; }
+    bool Live() const override { return true; }
+
+private:
+    MemoryRegistry& registry_;
+};
+
+// Runs a command function; its exit code and error message, or 0 and ""
+// when it ran through.
+std::pair<int, std::string> CliOutcome(const std::function<void()>& command);
 #ifndef _WIN32
 // While it lives, files this process writes may not grow past `bytes`, as on
 // a disk that fills up (writes beyond fail with EFBIG, SIGXFSZ ignored).

@@ -24,15 +24,6 @@ protected:
         };
         options_.adapter = "0002";
     }
-    // The error a command raised, or "" when it ran through.
-    std::pair<int, std::string> Failure(const std::function<void()>& command) {
-        try {
-            command();
-        } catch (const cli::CliError& error) {
-            return {error.ExitCode(), error.what()};
-        }
-        return {0, ""};
-    }
 
     MemoryRegistry registry_;
     cli::CommandOptions options_;
@@ -43,19 +34,19 @@ protected:
 TEST_F(CliRights, AKeyThatRefusesWritingAsksForAnElevatedPrompt) {
     registry_.DenyAccess(AdapterKeyPath("0002"), win32::kKeySetValue);
     const std::vector<NamedValue> before = cli::ReadModeRun(registry_, "0002");
-    const auto [code, message] = Failure([&] { cli::Add(options_, {"1920x1080 60Hz"}, std::nullopt, out_, err_); });
+    const auto [code, message] = CliOutcome([&] { cli::Add(options_, {"1920x1080 60Hz"}, std::nullopt, out_, err_); });
     EXPECT_EQ(code, 1);
     EXPECT_NE(message.find("needs administrator rights"), std::string::npos) << message;
     EXPECT_NE(message.find("Run as administrator"), std::string::npos) << message;
     EXPECT_EQ(cli::ReadModeRun(registry_, "0002"), before);
     // Reading needs no elevation.
-    EXPECT_EQ(Failure([&] { cli::Show(options_, out_, err_); }).first, 0);
+    EXPECT_EQ(CliOutcome([&] { cli::Show(options_, out_, err_); }).first, 0);
 }
 
 TEST_F(CliRights, AWriteRefusedPartWayPutsTheOldValuesBack) {
     const std::vector<NamedValue> before = cli::ReadModeRun(registry_, "0002");
     registry_.FailNth(MemoryRegistry::Operation::Set, 2, win32::kAccessDenied);
-    const auto [code, message] = Failure([&] { cli::Suggest(options_, out_, err_); });
+    const auto [code, message] = CliOutcome([&] { cli::Suggest(options_, out_, err_); });
     EXPECT_EQ(code, 1);
     EXPECT_NE(message.find("Failed to set data for 'DALNonStandardModesBCD2'"), std::string::npos) << message;
     EXPECT_NE(message.find("the previous values were put back"), std::string::npos) << message;

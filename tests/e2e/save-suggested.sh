@@ -27,11 +27,7 @@ main_title='Quorvane v.1.0.0'
 main_w=737 main_h=369
 dialog_w=177 dialog_h=153
 
-fail() {
-  echo "FAIL: $*" >&2
-  for log in "$work"/*.log; do [ -s "$log" ] && { echo "--- $(basename "$log")"; tail -20 "$log"; }; done >&2
-  exit 1
-}
+fail() { quorvane_fail_logs "$work" "$*"; }
 
 cleanup() {
   quorvane_running && quorvane_close "$program" 10

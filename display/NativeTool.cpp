@@ -1,0 +1,43 @@
+#include "display/NativeTool.h"
+
+#include "display/DisplaySystem.h"
+#include "model/Error.h"
+
+namespace quorvane {
+
+std::string NativeToolPath(std::string_view programPath) {
+    const std::size_t slash = programPath.find_last_of("\\/");
+    std::string path(slash == std::string_view::npos ? std::string_view{} : programPath.substr(0, slash + 1));
+    path += kNativeToolPlace;
+    return path;
+}
+
+std::string NativeToolCommandLine(std::string_view toolPath, std::string_view deviceKey) {
+    if (deviceKey.size() != 4 || deviceKey.find_first_not_of("0123456789") != std::string_view::npos) {
+        throw Error("'" + std::string(deviceKey) + "' is no adapter key");
+    }
+    // Appended piece by piece: "\"" + text sets off a false -Wrestrict in g++ 12 -O2.
+    std::string line(1, '"');
+    line += toolPath;
+    line += "\" restart --adapter ";
+    line += deviceKey;
+    return line;
+}
+
+RestartResult NativeToolResult(unsigned long exitCode, std::string_view output, const DeviceEntry& device) {
+    std::string text(output);
+    constexpr std::string_view kPrefix = "quorvane-cli: error: ";
+    for (std::size_t at = text.find(kPrefix); at != std::string::npos; at = text.find(kPrefix, at)) {
+        text.erase(at, kPrefix.size());
+    }
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    if (exitCode == 0) {
+        if (text.empty()) text = "The display driver of " + AdapterName(device) + " was restarted.";
+        return {RestartOutcome::Restarted, 0, text};
+    }
+    if (text.empty()) text = "The 64-bit tool could not restart the display driver of " + AdapterName(device) + ".";
+    return {RestartOutcome::Failed, static_cast<std::uint32_t>(exitCode),
+            text + " (" + std::string(kNativeToolPlace) + " ended with exit code " + std::to_string(exitCode) + ")"};
+}
+
+}  // namespace quorvane

@@ -1,0 +1,33 @@
+#pragma once
+// The 64-bit tool that restarts a driver for the 32-bit program on 64-bit
+// Windows (where a 32-bit process cannot restart a device): it lives at the
+// fixed place x64\quorvane-cli.exe in the folder of the program that starts it.
+#include <string>
+#include <string_view>
+
+#include "display/Restart.h"
+#include "store/DeviceList.h"
+
+namespace quorvane {
+
+inline constexpr std::string_view kNativeToolPlace = "x64\\quorvane-cli.exe";
+
+// The tool's path for a program at `programPath`: its folder followed by
+// x64\quorvane-cli.exe.
+std::string NativeToolPath(std::string_view programPath);
+
+// The tool's command line: the quoted path, "restart --adapter" and the
+// key. Raises Error for a key that is not four digits, so that nothing but
+// a key reaches the command line.
+std::string NativeToolCommandLine(std::string_view toolPath, std::string_view deviceKey);
+
+// The restart's result from what the tool did: its exit code and its
+// output (the tool's "quorvane-cli: error: " prefix taken off).
+RestartResult NativeToolResult(unsigned long exitCode, std::string_view output, const DeviceEntry& device);
+
+#ifdef _WIN32
+// Runs the tool beside this program for `device`, waits for it and gives its outcome.
+RestartResult RestartThroughNativeTool(const DeviceEntry& device);
+#endif
+
+}  // namespace quorvane

@@ -1,0 +1,63 @@
+#pragma once
+// Restarting an adapter's driver in place: a property change (what a device
+// manager's "restart" does), or where that is refused, disable and enable.
+// The adapter is never left disabled: enabling is tried again, and a failure
+// to enable is reported with what the user can do about it.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quorvane {
+
+namespace win32 {
+inline constexpr std::uint32_t kErrorAccessDenied = 5;            // ERROR_ACCESS_DENIED
+inline constexpr std::uint32_t kErrorInWow64 = 0xE0000235u;       // ERROR_IN_WOW64 (setupapi)
+inline constexpr std::uint32_t kErrorNotDisableable = 0xE0000231u;  // ERROR_NOT_DISABLEABLE
+}  // namespace win32
+
+// The outcome of one state change: a Win32 code (0 done) and whether
+// Windows asks for a restart of the computer to finish it.
+struct StateChange {
+    std::uint32_t code = 0;
+    bool needsReboot = false;
+};
+
+// The device's state changes (DIF_PROPERTYCHANGE through the class installer).
+class DeviceStateChanger {
+public:
+    virtual ~DeviceStateChanger() = default;
+    virtual StateChange PropertyChange() = 0;  // DICS_PROPCHANGE
+    virtual StateChange Disable() = 0;         // DICS_DISABLE
+    virtual StateChange Enable() = 0;          // DICS_ENABLE
+    // Waits before enabling again.
+    virtual void Pause(int milliseconds) = 0;
+};
+
+inline constexpr int kEnableAttempts = 3;
+inline constexpr int kEnablePauseMs = 1000;
+
+enum class RestartOutcome {
+    Restarted,
+    NeedsReboot,       // done as far as it goes; Windows finishes it at the next start
+    HandToNativeTool,  // a 32-bit process on 64-bit Windows: the 64-bit tool has to do it
+    Failed,            // nothing was changed
+    LeftDisabled,      // disabled, and enabling failed every time
+};
+
+struct RestartResult {
+    RestartOutcome outcome = RestartOutcome::Failed;
+    std::uint32_t code = 0;  // the Win32 code of the failure
+    std::string message;     // for the user
+    bool Succeeded() const { return outcome == RestartOutcome::Restarted || outcome == RestartOutcome::NeedsReboot; }
+};
+
+// True when a refused restart has to be handed to the 64-bit tool.
+bool HandsRestartToNativeTool(std::uint32_t code);
+
+// "5", or "0xE0000235" for codes with the top bit set (SetupAPI's own).
+std::string Win32CodeText(std::uint32_t code);
+
+// Restarts the device of `adapterName` ("adapter 0001 (Example Graphics)").
+RestartResult RestartDevice(DeviceStateChanger& device, std::string_view adapterName);
+
+}  // namespace quorvane

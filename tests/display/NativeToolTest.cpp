@@ -1,0 +1,47 @@
+// The hand-over of a restart to the 64-bit tool: where the tool is, what it
+// is started with, and how its outcome reads.
+#include "display/NativeTool.h"
+
+#include <gtest/gtest.h>
+
+#include "model/Error.h"
+
+namespace quorvane {
+namespace {
+
+TEST(NativeTool_Path, BesideTheProgramInX64) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:\\Program Files (x86)\\Quorvane\\Quorvane.exe", "C:\\Program Files (x86)\\Quorvane\\x64\\quorvane-cli.exe"},
+        {"D:\\Tools\\Quorvane.exe", "D:\\Tools\\x64\\quorvane-cli.exe"},
+        {"Quorvane.exe", "x64\\quorvane-cli.exe"},
+    };
+    for (const auto& [program, tool] : cases) EXPECT_EQ(NativeToolPath(program), tool) << program;
+}
+
+TEST(NativeTool_CommandLine, QuotesThePathAndTakesOnlyAKey) {
+    EXPECT_EQ(NativeToolCommandLine("C:\\Program Files (x86)\\Quorvane\\x64\\quorvane-cli.exe", "0001"),
+              "\"C:\\Program Files (x86)\\Quorvane\\x64\\quorvane-cli.exe\" restart --adapter 0001");
+    for (const char* key : {"", "1", "00001", "0001 --registry x.reg", "00a1", "0001\""}) {
+        EXPECT_THROW(NativeToolCommandLine("x64\\quorvane-cli.exe", key), Error) << key;
+    }
+}
+
+TEST(NativeTool_Result, ReadsTheToolsExitCodeAndMessage) {
+    const DeviceEntry device{"Example Graphics 7800 Series", "0001"};
+    const RestartResult done = NativeToolResult(0, "The display driver of adapter 0001 (...) was restarted.\r\n", device);
+    EXPECT_EQ(done.outcome, RestartOutcome::Restarted);
+    EXPECT_EQ(done.message, "The display driver of adapter 0001 (...) was restarted.");
+
+    const RestartResult failed =
+        NativeToolResult(1, "quorvane-cli: error: The display adapter was disabled ... (error 1167).\r\n", device);
+    EXPECT_EQ(failed.outcome, RestartOutcome::Failed);
+    EXPECT_EQ(failed.message,
+              "The display adapter was disabled ... (error 1167). (x64\\quorvane-cli.exe ended with exit code 1)");
+
+    const RestartResult silent = NativeToolResult(3221225477ul, "", device);  // a crash
+    EXPECT_EQ(silent.outcome, RestartOutcome::Failed);
+    EXPECT_NE(silent.message.find("could not restart the display driver of adapter 0001"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quorvane

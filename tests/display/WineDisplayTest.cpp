@@ -1,0 +1,54 @@
+// The live display under Wine: SetupAPI finds "Wine Adapter" by its driver
+// key, its output and modes are listed; Wine's class installer takes the
+// property change (it reports success), and an adapter key without a device
+// fails with a clear message and changes nothing.
+#include <gtest/gtest.h>
+
+#include "display/AdapterDevice.h"
+#include "display/DisplaySystem.h"
+#include "model/Error.h"
+
+namespace quorvane {
+namespace {
+
+const DeviceEntry kWineAdapter{"Wine Adapter", "0000"};
+
+TEST(WineDisplay_FindAdapterDevice, FindsTheDeviceByItsDriverKey) {
+    std::optional<AdapterDevice> device = FindAdapterDevice("0000");
+    ASSERT_TRUE(device);
+    EXPECT_EQ(device->instanceId.rfind("PCI\\VEN_", 0), 0u) << device->instanceId;
+    EXPECT_FALSE(FindAdapterDevice("0999"));
+    EXPECT_FALSE(FindAdapterDevice(""));
+}
+
+TEST(WineDisplay_Offered, ListsTheOutputAndItsCurrentMode) {
+    const auto display = OpenLiveDisplay();
+    const OfferedNow offered = display->Offered(kWineAdapter);
+    ASSERT_FALSE(offered.outputs.empty());
+    EXPECT_TRUE(offered.outputs.front().primary);
+    ASSERT_FALSE(offered.modes.empty());
+    const auto output = display->PrimaryOutput(kWineAdapter);
+    const std::optional<DisplayMode> current = output->Current();
+    ASSERT_TRUE(current);
+    EXPECT_TRUE(FindOffered(offered.modes, *current)) << ModeTextOf(*current);
+    EXPECT_TRUE(offered.times.keyWritten);
+    EXPECT_GT(offered.times.systemStarted, 0u);
+    EXPECT_THROW(display->Offered({"Nowhere", "0999"}), Error);
+}
+
+TEST(WineDisplay_Restart, LeavesTheDeviceThereOrFailsClearly) {
+    const auto display = OpenLiveDisplay();
+    const RestartResult result = display->Restart(kWineAdapter);
+    EXPECT_EQ(result.outcome, RestartOutcome::Restarted) << result.message;
+    // Still present and enabled: found again, with its modes.
+    EXPECT_TRUE(FindAdapterDevice("0000"));
+    EXPECT_FALSE(display->Offered(kWineAdapter).modes.empty());
+
+    const RestartResult missing = display->Restart({"Nowhere", "0999"});
+    EXPECT_EQ(missing.outcome, RestartOutcome::Failed);
+    EXPECT_NE(missing.message.find("No present display device"), std::string::npos) << missing.message;
+    EXPECT_NE(missing.message.find("Nothing was changed"), std::string::npos) << missing.message;
+}
+
+}  // namespace
+}  // namespace quorvane

@@ -1,0 +1,257 @@
+// The display functions of the main window through its two menus, with a
+// stand-in display system: the system menu's items, the lists' context menu,
+// the driver restart's messages, the trial with its countdown and every way
+// out of it, and the dialog of the resolutions offered now.
+#include <gtest/gtest.h>
+
+#include "UiTestSupport.h"
+#include "tests/display/StandInDisplay.h"
+#include "ui/DisplayAccess.h"
+#include "ui/DisplayLayouts.h"
+#include "ui/DisplayMenus.h"
+#include "ui/ErrorBox.h"
+#include "ui/KeepDialog.h"
+#include "ui/ModalDialog.h"
+
+namespace quorvane::test {
+namespace {
+
+std::string MenuText(HMENU menu, UINT position) {
+    char text[128] = {};
+    GetMenuStringA(menu, position, text, sizeof text, MF_BYPOSITION);
+    return text;
+}
+
+class DisplayMenus : public ProgramFixture {
+protected:
+    void SetUp() override {
+        AddAdapter(registry, "0000", "Example Graphics 7800 Series");
+        AddAdapter(registry, "0001", "Example Graphics 9100 Series");
+        StoreModes(registry, "0001", 1, {"1000x600 60Hz", "1920x1080 60Hz", "1366x768 60Hz"});
+        previousDisplay_ = SetDisplaySystem(std::make_unique<StandInDisplay>(display));
+        previousChooser_ = SetMenuChooser([this](HMENU menu, HWND, POINT at) {
+            menus.emplace_back();
+            for (int i = 0; i < GetMenuItemCount(menu); ++i) menus.back().push_back(MenuText(menu, static_cast<UINT>(i)));
+            menuPoints.push_back(at);
+            return choice;
+        });
+        previousHook_ = SetDialogShownHook([this](HWND dialog) {
+            shownDialogs.push_back(dialog);
+            if (onDialog) onDialog(dialog);
+        });
+        Start();
+    }
+    void TearDown() override {
+        SetDialogShownHook(std::move(previousHook_));
+        SetMenuChooser(std::move(previousChooser_));
+        SetDisplaySystem(std::move(previousDisplay_));
+        ProgramFixture::TearDown();
+    }
+    TForm1& Form() { return *program->form1; }
+    void SysCommand(UINT command) { SendMessageA(Form().Handle(), WM_SYSCOMMAND, command, 0); }
+    void ContextMenu(AspectClass aspect, LPARAM at) {
+        SendMessageA(Form().Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Form().ListBoxOf(aspect)), at);
+    }
+    // The screen point in the middle of entry `index` of a list, or `rowsBelow`
+    // rows further down.
+    LPARAM PointOnEntry(AspectClass aspect, int index, int rowsBelow = 0) {
+        RECT item{};
+        HWND list = Form().ListBoxOf(aspect);
+        SendMessageA(list, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+        POINT at{(item.left + item.right) / 2, (item.top + item.bottom) / 2 + rowsBelow * (item.bottom - item.top)};
+        ClientToScreen(list, &at);
+        return MAKELPARAM(at.x, at.y);
+    }
+
+    StandInState display;
+    UINT choice = 0;
+    std::vector<std::vector<std::string>> menus;
+    std::vector<POINT> menuPoints;
+    std::vector<HWND> shownDialogs;
+    std::function<void(HWND)> onDialog;
+
+private:
+    std::unique_ptr<DisplaySystem> previousDisplay_;
+    MenuChooser previousChooser_;
+    DialogShownHook previousHook_;
+};
+
+TEST_F(DisplayMenus, SystemMenuEndsWithTheTwoItemsBelowASeparator) {
+    HMENU menu = GetSystemMenu(Form().Handle(), FALSE);
+    const int count = GetMenuItemCount(menu);
+    ASSERT_GE(count, 3);
+    MENUITEMINFOA separator{};
+    separator.cbSize = sizeof separator;
+    separator.fMask = MIIM_FTYPE;
+    GetMenuItemInfoA(menu, static_cast<UINT>(count - 3), TRUE, &separator);
+    EXPECT_NE(separator.fType & MFT_SEPARATOR, 0u);
+    EXPECT_EQ(MenuText(menu, static_cast<UINT>(count - 2)), "Restart display driver");
+    EXPECT_EQ(MenuText(menu, static_cast<UINT>(count - 1)), "Resolutions offered now\x85");
+    EXPECT_EQ(GetMenuItemID(menu, count - 2), kSysRestartDriver);
+    EXPECT_EQ(GetMenuItemID(menu, count - 1), kSysOfferedModes);
+}
+
+TEST_F(DisplayMenus, RestartTellsTheOutcomeAndChangesNoList) {
+    const auto before = ListBoxTexts(Form().ListBoxOf(AspectClass::Other));
+    SysCommand(kSysRestartDriver);
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text,
+              "The display driver of adapter 0001 (Example Graphics 9100 Series) was restarted.");
+    EXPECT_EQ(boxes.calls[0].caption, "Information");
+    EXPECT_EQ(boxes.calls[0].flags, static_cast<UINT>(MB_OK | MB_ICONINFORMATION));
+
+    display.restarts["0001"] = {RestartOutcome::Failed, 0xE000020Bu, "The display driver ... could not be restarted "
+                                                                      "(error 0xE000020B). Nothing was changed."};
+    SysCommand(kSysRestartDriver);
+    ASSERT_EQ(boxes.calls.size(), 2u);
+    EXPECT_EQ(boxes.calls[1].text, display.restarts["0001"].message);
+    EXPECT_EQ(boxes.calls[1].caption, ApplicationTitle());
+    EXPECT_EQ(boxes.calls[1].flags, static_cast<UINT>(MB_OK | MB_ICONERROR));
+    EXPECT_EQ(display.restarted, (std::vector<std::string>{"0001", "0001"}));
+    EXPECT_EQ(ListBoxTexts(Form().ListBoxOf(AspectClass::Other)), before);
+}
+
+TEST_F(DisplayMenus, ContextMenuOpensOnAnEntryOnly) {
+    // The keyboard (Shift+F10, the menu key): at the selected entry; none without one.
+    ContextMenu(AspectClass::Ratio16x9, -1);
+    EXPECT_TRUE(menus.empty());
+    PickEntry(Form(), AspectClass::Ratio16x9, 1);
+    ContextMenu(AspectClass::Ratio16x9, -1);
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ(menus[0], (std::vector<std::string>{"Try this resolution\x85", "Remove"}));
+
+    // A right-click on an entry selects it first; one below the entries opens nothing.
+    ContextMenu(AspectClass::Ratio16x9, PointOnEntry(AspectClass::Ratio16x9, 0));
+    EXPECT_EQ(menus.size(), 2u);
+    EXPECT_EQ(ListBoxSelection(Form().ListBoxOf(AspectClass::Ratio16x9)), 0);
+    EXPECT_EQ(Form().Lists().ListOf(AspectClass::Ratio16x9).ItemIndex(), 0);
+    ContextMenu(AspectClass::Ratio16x9, PointOnEntry(AspectClass::Ratio16x9, 1, 3));
+    EXPECT_EQ(menus.size(), 2u);
+
+    // "Remove" is the remove button's work.
+    choice = kRemoveEntryCommand;
+    ContextMenu(AspectClass::Ratio16x9, PointOnEntry(AspectClass::Ratio16x9, 1));
+    EXPECT_EQ(ListBoxTexts(Form().ListBoxOf(AspectClass::Ratio16x9)), (std::vector<std::string>{"1366x768 60Hz"}));
+    EXPECT_EQ(Form().Lists().ListOf(AspectClass::Ratio16x9).Entries(), (std::vector<std::string>{"1366x768 60Hz"}));
+    EXPECT_EQ(ListBoxSelection(Form().ListBoxOf(AspectClass::Ratio16x9)), -1);
+    EXPECT_TRUE(shownDialogs.empty());
+}
+
+// Every way out of the question, and the countdown running out: only Keep
+// keeps the mode; everything else returns to the former one.
+TEST_F(DisplayMenus, TryAsksAndGoesBackUnlessKept) {
+    struct Case {
+        const char* name;
+        void (*answer)(HWND dialog);
+        bool kept;
+    };
+    const Case cases[] = {
+        {"Keep", [](HWND d) { Click(GetDlgItem(d, keepdialog::KeepButton)); }, true},
+        {"Go back", [](HWND d) { Click(GetDlgItem(d, keepdialog::GoBackButton)); }, false},
+        {"Esc", [](HWND d) { SendMessageA(d, WM_COMMAND, IDCANCEL, 0); }, false},
+        {"closed", [](HWND d) { SendMessageA(d, WM_CLOSE, 0, 0); }, false},
+        {"time runs out", [](HWND d) {
+             for (int i = 0; i < kKeepSeconds; ++i) SendMessageA(d, WM_TIMER, kCountdownTimer, 0);
+         },
+         false},
+    };
+    PickEntry(Form(), AspectClass::Other, 0);  // 1000x600 60Hz, offered as 1000x600 59Hz
+    for (const Case& c : cases) {
+        display.output = StandInOutput{};
+        DisplayMode screenWhileAsked{};
+        std::string countdown;
+        onDialog = [&](HWND dialog) {
+            screenWhileAsked = display.output.screen;
+            countdown = TextOf(GetDlgItem(dialog, keepdialog::Countdown));
+            c.answer(dialog);
+        };
+        choice = kTryEntryCommand;
+        ContextMenu(AspectClass::Other, -1);
+        EXPECT_EQ(screenWhileAsked, (DisplayMode{1000, 600, 59})) << c.name;
+        EXPECT_EQ(countdown, "Going back to 1280x1024 60Hz in 15 seconds.") << c.name;
+        const DisplayMode expected = c.kept ? DisplayMode{1000, 600, 59} : DisplayMode{1280, 1024, 60};
+        EXPECT_EQ(display.output.screen, expected) << c.name;
+        EXPECT_EQ(display.output.stored, expected) << c.name;
+        EXPECT_TRUE(IsWindowEnabled(Form().Handle())) << c.name;
+    }
+    EXPECT_TRUE(boxes.calls.empty());
+}
+
+TEST_F(DisplayMenus, CountdownCountsEachSecond) {
+    TKeepDialog dialog(GetModuleHandleA(nullptr), Form().Handle(), {{1000, 600, 59}, {1280, 1024, 60}, 2});
+    HWND countdown = dialog.Control(keepdialog::Countdown);
+    EXPECT_EQ(TextOf(countdown), "Going back to 1280x1024 60Hz in 2 seconds.");
+    SendMessageA(dialog.Handle(), WM_TIMER, kCountdownTimer, 0);
+    EXPECT_EQ(TextOf(countdown), "Going back to 1280x1024 60Hz in 1 second.");
+    EXPECT_EQ(dialog.Answer(), KeepAnswer::Pending);
+    SendMessageA(dialog.Handle(), WM_TIMER, kCountdownTimer, 0);
+    EXPECT_EQ(dialog.Answer(), KeepAnswer::GoBack);
+    Click(dialog.Control(keepdialog::KeepButton));  // too late: decided
+    EXPECT_EQ(dialog.Answer(), KeepAnswer::GoBack);
+}
+
+TEST_F(DisplayMenus, TryOfAModeNotOfferedChangesNothing) {
+    display.offered = {{1280, 1024, 60}};
+    PickEntry(Form(), AspectClass::Other, 0);
+    choice = kTryEntryCommand;
+    ContextMenu(AspectClass::Other, -1);
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text,
+              "1000x600 60Hz is not offered by the display driver now. Save the lists, then choose \"Restart display "
+              "driver\" in the window menu (Alt+Space) and try again.");
+    EXPECT_EQ(boxes.calls[0].flags, static_cast<UINT>(MB_OK | MB_ICONERROR));
+    EXPECT_TRUE(shownDialogs.empty());
+    EXPECT_EQ(display.output.screen, (DisplayMode{1280, 1024, 60}));
+}
+
+TEST_F(DisplayMenus, OfferedDialogListsModesAndStoredStates) {
+    display.offered = {{1280, 1024, 60}, {1920, 1080, 59}};
+    std::string title, label;
+    std::vector<std::string> offered, stored;
+    onDialog = [&](HWND dialog) {
+        title = TextOf(dialog);
+        label = TextOf(GetDlgItem(dialog, offereddialog::OfferedLabel));
+        offered = ListBoxTexts(GetDlgItem(dialog, offereddialog::OfferedList));
+        stored = ListBoxTexts(GetDlgItem(dialog, offereddialog::StoredList));
+        SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);  // Esc closes it
+    };
+    SysCommand(kSysOfferedModes);
+    ASSERT_EQ(shownDialogs.size(), 1u);
+    EXPECT_EQ(title, "Resolutions offered now - Example Graphics 9100 Series (\\\\.\\DISPLAY1)");
+    EXPECT_EQ(label, "Offered now");
+    EXPECT_EQ(offered, (std::vector<std::string>{"1280x1024 60Hz", "1920x1080 59Hz"}));
+    EXPECT_EQ(stored, (std::vector<std::string>{"1366x768 60Hz\tnot offered yet: restart the driver",
+                                                "1920x1080 60Hz\toffered",
+                                                "1000x600 60Hz\tnot offered yet: restart the driver"}));
+    EXPECT_FALSE(IsWindowVisible(shownDialogs[0]) && IsWindow(shownDialogs[0]));
+    EXPECT_TRUE(IsWindowEnabled(Form().Handle()));
+    EXPECT_TRUE(boxes.calls.empty());
+}
+
+// Wine's own SetupAPI behind the window: an adapter key that no present
+// display device has is refused with the reason, and nothing changes.
+TEST(DisplayMenusLive, RestartOfAKeyWithoutADeviceSaysWhyAndChangesNothing) {
+    MemoryRegistry registry;
+    // Wine's one display device has the key 0000; the window selects the last adapter, 0001.
+    AddAdapter(registry, "0000", "Example Graphics 7800 Series");
+    AddAdapter(registry, "0001", "Example Graphics 9100 Series");
+    StoreModes(registry, "0001", 1, {"1000x600 60Hz"});
+    MessageBoxRecorder boxes;
+    auto previous = SetDisplaySystem(nullptr);  // the live one, made at first use
+    {
+        auto program = StartProgram(GetModuleHandleA(nullptr), registry);
+        SendMessageA(program->form1->Handle(), WM_SYSCOMMAND, kSysRestartDriver, 0);
+        ASSERT_EQ(boxes.calls.size(), 1u);
+        EXPECT_EQ(boxes.calls[0].text,
+                  "No present display device has the driver key {4D36E968-E325-11CE-BFC1-08002BE10318}\\0001 of "
+                  "adapter 0001 (Example Graphics 9100 Series). Nothing was changed.");
+        EXPECT_EQ(boxes.calls[0].flags, static_cast<UINT>(MB_OK | MB_ICONERROR));
+        EXPECT_EQ(StoredModes(registry, "0001", 1), (std::vector<std::string>{"1000x600 60Hz"}));
+    }
+    SetDisplaySystem(std::move(previous));
+    PumpMessages();
+    TakeQuitMessage();
+}
+
+}  // namespace
+}  // namespace quorvane::test
