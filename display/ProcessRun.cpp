@@ -8,8 +8,8 @@ ProcessRun RunAndCapture(const std::string& application, std::string commandLine
     ProcessRun run;
     // The program's stdout and stderr into one pipe, read until it ends.
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    UniqueHandle readEnd;
-    UniqueHandle writeEnd;
+    UniqueWinHandle readEnd;
+    UniqueWinHandle writeEnd;
     if (!CreatePipe(readEnd.Receive(), writeEnd.Receive(), &inherit, 0)) {
         run.error = GetLastError();
         return run;
@@ -26,8 +26,8 @@ ProcessRun RunAndCapture(const std::string& application, std::string commandLine
         run.error = GetLastError();
         return run;
     }
-    UniqueHandle processHandle(process.hProcess);
-    UniqueHandle threadHandle(process.hThread);
+    UniqueWinHandle processHandle(process.hProcess);
+    UniqueWinHandle threadHandle(process.hThread);
     writeEnd.Reset();  // the pipe ends when the program (and what it started) ends
     std::array<char, 512> buffer{};
     DWORD read = 0;

@@ -5,39 +5,10 @@
 #include <windows.h>
 
 #include <string>
-#include <utility>
+
+#include "store/SystemHandles.h"
 
 namespace quorvane {
-
-// Move-only owner of a kernel HANDLE.
-class UniqueHandle {
-public:
-    UniqueHandle() = default;
-    explicit UniqueHandle(HANDLE handle) : handle_(handle) {}
-    UniqueHandle(UniqueHandle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-    UniqueHandle& operator=(UniqueHandle&& other) noexcept {
-        if (this != &other) {
-            Reset();
-            handle_ = std::exchange(other.handle_, nullptr);
-        }
-        return *this;
-    }
-    UniqueHandle(const UniqueHandle&) = delete;
-    UniqueHandle& operator=(const UniqueHandle&) = delete;
-    ~UniqueHandle() { Reset(); }
-    HANDLE Get() const { return handle_; }
-    HANDLE* Receive() {
-        Reset();
-        return &handle_;
-    }
-    void Reset() {
-        if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-        handle_ = nullptr;
-    }
-
-private:
-    HANDLE handle_ = nullptr;
-};
 
 struct ProcessRun {
     DWORD error = 0;     // non-zero: the program could not be started (Win32 code)

@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <setupapi.h>
 
-#include <utility>
+#include "model/UniqueHandle.h"
 
 namespace quorvane {
 
@@ -24,32 +24,14 @@ struct SetupApi {
 // required functions is missing.
 const SetupApi& LoadSetupApi();
 
-// Move-only owner of an HDEVINFO.
-class DeviceInfoList {
-public:
-    DeviceInfoList() = default;
-    explicit DeviceInfoList(HDEVINFO set) : set_(set) {}
-    DeviceInfoList(DeviceInfoList&& other) noexcept : set_(std::exchange(other.set_, INVALID_HANDLE_VALUE)) {}
-    DeviceInfoList& operator=(DeviceInfoList&& other) noexcept {
-        if (this != &other) {
-            Reset();
-            set_ = std::exchange(other.set_, INVALID_HANDLE_VALUE);
-        }
-        return *this;
+struct DeviceInfoListTraits {
+    using Handle = HDEVINFO;
+    static Handle Invalid() noexcept { return INVALID_HANDLE_VALUE; }
+    static void Close(Handle set) noexcept {
+        if (set != nullptr) LoadSetupApi().destroyDeviceInfoList(set);
     }
-    DeviceInfoList(const DeviceInfoList&) = delete;
-    DeviceInfoList& operator=(const DeviceInfoList&) = delete;
-    ~DeviceInfoList() { Reset(); }
-
-    HDEVINFO Get() const { return set_; }
-    explicit operator bool() const { return set_ != INVALID_HANDLE_VALUE && set_ != nullptr; }
-    void Reset() {
-        if (*this) LoadSetupApi().destroyDeviceInfoList(set_);
-        set_ = INVALID_HANDLE_VALUE;
-    }
-
-private:
-    HDEVINFO set_ = INVALID_HANDLE_VALUE;
 };
+// Owner of a device information set.
+using DeviceInfoList = UniqueHandle<DeviceInfoListTraits>;
 
 }  // namespace quorvane

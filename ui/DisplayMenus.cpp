@@ -28,19 +28,7 @@ UINT ChooseFromMenu(HMENU menu, HWND owner, POINT at) {
 }
 
 // Move-only owner of a menu that no window holds.
-class PopupMenu {
-public:
-    PopupMenu() : menu_(CreatePopupMenu()) {}
-    PopupMenu(const PopupMenu&) = delete;
-    PopupMenu& operator=(const PopupMenu&) = delete;
-    ~PopupMenu() {
-        if (menu_ != nullptr) DestroyMenu(menu_);
-    }
-    HMENU Get() const { return menu_; }
-
-private:
-    HMENU menu_;
-};
+using PopupMenu = UniqueHandle<NullHandleTraits<HMENU, DestroyMenu>>;
 
 DeviceEntry SelectedDeviceOf(const TForm1& form) {
     std::optional<DeviceEntry> device = form.SelectedDevice();
@@ -79,7 +67,7 @@ void ListContextMenu(TForm1& form, AspectClass aspect, HWND list, LPARAM positio
                          reinterpret_cast<LPARAM>(list));
         }
     }
-    PopupMenu menu;
+    const PopupMenu menu(CreatePopupMenu());
     AppendMenuA(menu.Get(), MF_STRING, kTryEntryCommand, std::string(kTryEntryText).c_str());
     AppendMenuA(menu.Get(), MF_STRING, kRemoveEntryCommand, std::string(kRemoveEntryText).c_str());
     SetMenuDefaultItem(menu.Get(), kTryEntryCommand, FALSE);
