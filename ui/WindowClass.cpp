@@ -6,18 +6,18 @@
 
 namespace quorvane {
 
-void RegisterWindowClass(HINSTANCE instance, const WindowClassSpec& spec) {
+void RegisterWindowClass(HINSTANCE instance, const WindowClassSpec& wanted) {
     WNDCLASSEXA windowClass{};
-    if (GetClassInfoExA(instance, spec.name, &windowClass)) return;
+    if (GetClassInfoExA(instance, wanted.name, &windowClass)) return;
     windowClass.cbSize = sizeof windowClass;
-    windowClass.style = spec.style;
-    windowClass.lpfnWndProc = spec.procedure;
+    windowClass.style = wanted.style;
+    windowClass.lpfnWndProc = wanted.procedure;
     windowClass.hInstance = instance;
-    windowClass.hIcon = spec.icon;
+    windowClass.hIcon = wanted.icon;
     windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
-    windowClass.hbrBackground = spec.background;
-    windowClass.lpszClassName = spec.name;
-    if (RegisterClassExA(&windowClass) == 0) throw Error("Cannot register the window class " + std::string(spec.name));
+    windowClass.hbrBackground = wanted.background;
+    windowClass.lpszClassName = wanted.name;
+    if (RegisterClassExA(&windowClass) == 0) throw Error("Cannot register the window class " + std::string(wanted.name));
 }
 
 }  // namespace quorvane

@@ -15,6 +15,6 @@ struct WindowClassSpec {
 
 // Registers the class unless `instance` has it already; raises Error when
 // the registration fails.
-void RegisterWindowClass(HINSTANCE instance, const WindowClassSpec& spec);
+void RegisterWindowClass(HINSTANCE instance, const WindowClassSpec& wanted);
 
 }  // namespace quorvane
