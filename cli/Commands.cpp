@@ -106,6 +106,16 @@ std::vector<DeviceEntry> ChosenAdapters(const CommandOptions& options, RegistryS
     return {devices.back()};
 }
 
+DeviceEntry OneChosenAdapter(const CommandOptions& options, RegistrySource& source, const std::string& command) {
+    const std::vector<DeviceEntry> devices = ChosenAdapters(options, source);
+    if (devices.size() != 1) {
+        throw CliError(kExitUsage, "--adapter-match '" + options.adapterMatch.value_or("") + "' matches " +
+                                       std::to_string(devices.size()) + " adapters; " + command +
+                                       " takes one (use --adapter KEY)");
+    }
+    return devices.front();
+}
+
 Loaded Load(RegistrySource& source, const DeviceEntry& device) {
     Loaded loaded;
     try {
@@ -461,12 +471,7 @@ void Export(const CommandOptions& options, const fs::path& file, std::ostream& o
         throw CliError(kExitUsage, "export - writes the file to standard output, where --json cannot go too");
     }
     std::unique_ptr<RegistrySource> source = Open(options, false);
-    const std::vector<DeviceEntry> devices = ChosenAdapters(options, *source);
-    if (devices.size() != 1) {
-        throw CliError(kExitUsage, "--adapter-match '" + options.adapterMatch.value_or("") + "' matches " +
-                                       std::to_string(devices.size()) + " adapters; export takes one (use --adapter KEY)");
-    }
-    const DeviceEntry& device = devices.front();
+    const DeviceEntry device = OneChosenAdapter(options, *source, "export");
     const std::vector<NamedValue> run = ReadModeRun(source->Backend(), device.DeviceKey);
     // Deletions reach past 64 over the values that follow without a gap:
     // what a longer run leaves behind when an earlier export was imported

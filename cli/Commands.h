@@ -42,6 +42,8 @@ std::unique_ptr<RegistrySource> Open(const CommandOptions& options, bool forWrit
 std::string Named(const DeviceEntry& device);
 std::vector<DeviceEntry> Adapters(RegistrySource& source);
 std::vector<DeviceEntry> ChosenAdapters(const CommandOptions& options, RegistrySource& source);
+// The one adapter that `command` works on; bad usage when a match chose several.
+DeviceEntry OneChosenAdapter(const CommandOptions& options, RegistrySource& source, const std::string& command);
 struct Loaded {
     AspectLists lists;
     LoadState state;    // whether saving needs consent

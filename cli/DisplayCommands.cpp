@@ -247,12 +247,7 @@ void Try(const CommandOptions& options, const std::string& mode, const TryOption
                                        std::to_string(kMaxTrySeconds));
     }
     std::unique_ptr<RegistrySource> source = Open(options, false);
-    const std::vector<DeviceEntry> devices = ChosenAdapters(options, *source);
-    if (devices.size() != 1) {
-        throw CliError(kExitUsage, "--adapter-match '" + options.adapterMatch.value_or("") + "' matches " +
-                                       std::to_string(devices.size()) + " adapters; try takes one (use --adapter KEY)");
-    }
-    const DeviceEntry& device = devices.front();
+    const DeviceEntry device = OneChosenAdapter(options, *source, "try");
     const std::unique_ptr<DisplaySystem> display = OpenDisplay(options);
     const OfferedNow offered = ReadOffered(*display, device);
     const DisplayMode wanted = *DisplayModeOf(mode);
