@@ -27,14 +27,14 @@ public:
             if (forWriting) {
                 lock_ = LockForUpdate(file_, wait);
                 real_ = lock_->realPath;
-                registry_ = RegistryFromRegFile(ReadOpenFile(lock_->file.fd.Get(), file_), file_);
+                document_ = RegFileDocumentOf(ReadOpenFile(lock_->file.fd.Get(), file_), file_);
                 return;
             }
 #else
             (void)forWriting;
             (void)wait;
 #endif
-            registry_ = LoadRegFile(file_);
+            document_ = LoadRegFileDocument(file_);
         } catch (const RegFileError& error) {
             throw CliError(kExitUsage, error.what());
         } catch (const CliError&) {
@@ -43,14 +43,16 @@ public:
             throw CliError(kExitRegistry, error.what());
         }
     }
-    RegistryBackend& Backend() override { return registry_; }
+    RegistryBackend& Backend() override { return document_->Registry(); }
+    // Only the lines of the values that changed are written anew; every
+    // other byte of the file stays as it was read.
     void Commit() override {
-        std::vector<RegOperation> operations;
-        for (const std::string& top : registry_.SubkeysOf("")) {
-            std::vector<RegOperation> key = ExportKey(registry_, top);
-            operations.insert(operations.end(), key.begin(), key.end());
+        std::string bytes;
+        try {
+            bytes = document_->Rewrite(document_->Registry());
+        } catch (const RegFileError& error) {
+            throw CliError(kExitRegistry, Describe() + ": " + error.what());
         }
-        const std::string bytes = FormatRegFile(operations);
         ReplaceFileSafely(real_, [&](const NewFile& file) { WriteNewFile(file, bytes); });
     }
     std::string Describe() const override { return QuotedPath(file_); }
@@ -62,7 +64,7 @@ private:
 #ifndef _WIN32
     std::optional<LockedFile> lock_;
 #endif
-    MemoryRegistry registry_;
+    std::optional<RegFileDocument> document_;
 };
 
 #ifdef _WIN32
