@@ -5,10 +5,12 @@
 #include <fstream>
 #include <new>
 #include <optional>
+#include <set>
 
 #include "store/AnsiText.h"
 #include "store/FileAccess.h"
 #include "store/RegistryPath.h"
+#include "store/backends/HeldName.h"
 
 namespace quorvane {
 
@@ -791,35 +793,35 @@ public:
         : registry_(registry), notes_(notes), keys_(keys) {}
 
     void Key(const Line& line, const std::string& path) override {
-        registry_.CreateKey(path);
+        handle_ = registry_.CreateKeyHandle(path);
         RegFileDocument::KeySites& key = Sites(path);
         key.insertAt = line.end;
         current_ = &key;
     }
     void DeleteKey(const Line&, const std::string& path) override {
         registry_.DeleteKey(path);
-        const std::string folded = FoldRegistryName(path);
+        const std::string folded = FoldHeldName(path);
         keys_.erase(folded);
         keys_.erase(keys_.lower_bound(folded + "\\"), keys_.lower_bound(folded + "]"));
         current_ = nullptr;
     }
     void OtherRoot(const Line&, std::string_view) override { current_ = nullptr; }
-    void SetValue(const Line& first, const Line& last, const std::string& path, NamedValue value) override {
+    void SetValue(const Line& first, const Line& last, const std::string&, NamedValue value) override {
         RegFileDocument::KeySites& key = *current_;
-        key.values[FoldRegistryName(value.name)] =
+        key.values[FoldHeldName(value.name)] =
             RegFileDocument::Site{first.begin, last.end, Digest(value.type, value.bytes), last.number != first.number};
         key.insertAt = last.end;
-        registry_.SetValue(path, value.name, value.type, value.bytes);
+        registry_.SetValue(handle_, value.name, value.type, value.bytes);
     }
-    void DeleteValue(const Line& line, const std::string& path, const std::string& name) override {
-        current_->values.erase(FoldRegistryName(name));
+    void DeleteValue(const Line& line, const std::string&, const std::string& name) override {
+        current_->values.erase(FoldHeldName(name));
         current_->insertAt = line.end;
-        registry_.DeleteValue(path, name);
+        registry_.DeleteValue(handle_, name);
     }
     void Ignored(const Line& line, const std::string& why) override { notes_.push_back({line.number, why}); }
 
     RegFileDocument::KeySites& Sites(const std::string& path) {
-        auto [it, added] = keys_.try_emplace(FoldRegistryName(path));
+        auto [it, added] = keys_.try_emplace(FoldHeldName(path));
         if (added) it->second.path = path;
         return it->second;
     }
@@ -829,6 +831,7 @@ private:
     std::vector<RegFileNote>& notes_;
     std::map<std::string, RegFileDocument::KeySites, std::less<>>& keys_;
     RegFileDocument::KeySites* current_ = nullptr;
+    MemoryRegistry::KeyHandle handle_;
 };
 
 // The texts of a rewrite in the file's encoding.
@@ -850,7 +853,7 @@ RegFileDocument::RegFileDocument(std::string fileBytes)
     Reader reader(bytes_, events);
     static_cast<Layout&>(*style_) = reader.Run();
     // Keys that exist only as parents of others have no section yet.
-    ForEachKey(registry_, "", [&](const std::string& path) {
+    registry_.VisitKeys([&](const std::string& path, const std::vector<const NamedValue*>&) {
         if (!path.empty()) events.Sites(path);
     });
 }
@@ -875,34 +878,42 @@ std::string RegFileDocument::Rewrite(const MemoryRegistry& registry) const {
     };
 
     std::string appended;  // sections added at the end, in UTF-8
-    ForEachKey(registry, "", [&](const std::string& path) {
-        const auto found = keys_.find(FoldRegistryName(path));
+    registry.VisitKeys([&](const std::string& path, const std::vector<const NamedValue*>& values) {
+        const auto found = keys_.find(FoldHeldName(path));
         const KeySites* sites = found == keys_.end() ? nullptr : &found->second;
         std::string added;
-        for (const NamedValue& value : registry.ValuesOf(path)) {
+        std::size_t matched = 0;
+        for (const NamedValue* value : values) {
             const Site* site = nullptr;
             if (sites) {
-                const auto it = sites->values.find(FoldRegistryName(value.name));
+                const auto it = sites->values.find(FoldHeldName(value->name));
                 if (it != sites->values.end()) site = &it->second;
             }
             if (!site) {
-                AppendValue(added, value, newStyle, !layout.utf16);
+                AppendValue(added, *value, newStyle, !layout.utf16);
                 continue;
             }
-            if (site->digest == Digest(value.type, value.bytes)) continue;
+            ++matched;
+            if (site->digest == Digest(value->type, value->bytes)) continue;
             // The replaced value keeps the line end of its last line.
             const std::string end = LineBreakBefore(bytes_, layout.utf16, site->end);
             const ValueStyle style{end.empty() ? std::string_view(layout.lineEnd) : std::string_view(end), end, site->wrapped};
-            edits.push_back({site->begin, site->end, valueBytes(value, style)});
+            edits.push_back({site->begin, site->end, valueBytes(*value, style)});
         }
-        if (sites) {
+        if (sites && matched != sites->values.size()) {
+            std::set<std::string, std::less<>> present;
+            for (const NamedValue* value : values) present.insert(FoldHeldName(value->name));
             for (const auto& [folded, site] : sites->values) {
-                if (!registry.GetValue(path, folded)) edits.push_back({site.begin, site.end, {}});
+                if (!present.count(folded)) edits.push_back({site.begin, site.end, {}});
             }
         }
         if (path.empty() && !sites && added.empty()) return;
         if (sites && sites->insertAt != std::string::npos) {
-            if (!added.empty()) edits.push_back({sites->insertAt, sites->insertAt, Encoded(added, layout, "a new value")});
+            if (!added.empty()) {
+                // After a last line that has no line break, one comes first.
+                if (LineBreakBefore(bytes_, layout.utf16, sites->insertAt).empty()) added = layout.lineEnd + added;
+                edits.push_back({sites->insertAt, sites->insertAt, Encoded(added, layout, "a new value")});
+            }
             return;
         }
         if (!added.empty() || !sites) {

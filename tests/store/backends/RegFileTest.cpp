@@ -157,12 +157,24 @@ TEST(RegFile_Read, KeysAndDeletions) {
 [-hklm\a\b\c]
 [hklm\a\\b\]
 "Again"=dword:3
+[HKEY_LOCAL_MACHINE\Café\Ärger\Sub]
+[HKEY_LOCAL_MACHINE\Café\Ärger]
+"Été"=dword:1
+"Σύνοψη"=dword:1
+"été"=-
+"σύνοψη"=-
+"Kept"=dword:1
+[-HKEY_LOCAL_MACHINE\cafÉ\ärger\SUB]
 )"));
     const MemoryRegistry& registry = document.Registry();
     EXPECT_EQ(registry.ValuesOf("A"), (std::vector<NamedValue>{{"Keep", win32::kRegBinary, Bytes("05")}}));
     EXPECT_FALSE(registry.KeyExists("A\\B\\C"));
     EXPECT_EQ(registry.ValuesOf("A\\B"), (std::vector<NamedValue>{{"Again", win32::kRegDword, Bytes("03 00 00 00")}}));
     EXPECT_FALSE(registry.KeyExists("Elsewhere"));
+    // Names that differ in non-ASCII letter case are one name.
+    EXPECT_EQ(registry.ValuesOf("Caf\xC3\xA9\\\xC3\x84rger"),
+              (std::vector<NamedValue>{{"Kept", win32::kRegDword, Bytes("01 00 00 00")}}));
+    EXPECT_FALSE(registry.KeyExists("Caf\xC3\xA9\\\xC3\x84rger\\Sub"));
     EXPECT_EQ(document.Notes(), (std::vector<RegFileNote>{{11, "a value outside a key: no key is open"}}));
 }
 
