@@ -71,6 +71,8 @@ struct Edid {
     std::string name;                                 // 0xFC, trimmed; empty when absent
     std::string serialText;                           // 0xFF, trimmed
     std::vector<EdidMode> modes;                      // every listed mode, each (w,h,refresh,interlaced) once, first source kept
+    std::vector<Timing> detailed;                     // every detailed timing in block order (base, CTA, DisplayID), repeats
+                                                      // and nonsense kept (only sound ones are in `modes`)
     std::optional<EdidMode> native;                   // the preferred/native timing
     std::optional<RangeLimits> limits;
     std::vector<std::string> warnings;                // plain words: bad checksum, truncated block, 0-0 kHz range, ...
@@ -82,8 +84,9 @@ struct Edid {
 // modes: in the order read (base block: detailed, established, standard,
 // then each extension in turn); a mode of the same size, scan and refresh
 // (rounded to whole hertz) as one already there is not added again.
-// native: the base block's first detailed timing (the preferred one); failing
-// that, the first preferred DisplayID timing, then the first native CTA mode.
+// native: as edid-decode finds it, the base block's first detailed timing
+// where the base block says it holds the native format; failing that, the
+// first preferred DisplayID timing, then the first native CTA mode.
 // limits: the base block's range limits descriptor, failing that a
 // DisplayID range limits block.
 Edid ParseEdid(std::span<const std::uint8_t> bytes, std::string_view source);

@@ -119,7 +119,7 @@ void ReadDescriptor(std::span<const std::uint8_t, 18> d, EdidCollector& collecto
     if (d[0] != 0 || d[1] != 0) {
         if (auto mode = ReadDetailedTiming(d, BlockName(0), collector)) {
             const bool first = collector.detailedSeen == 1;
-            if (first) {
+            if (first && edid.preferredIsNative) {
                 mode->native = edid.preferredIsNative;
                 edid.native = *mode;
             }
@@ -163,9 +163,12 @@ std::optional<EdidMode> ReadDetailedTiming(std::span<const std::uint8_t, 18> x, 
     if ((x[17] & 0x18) == 0x18) {  // digital separate sync
         t.vSyncPositive = (x[17] & 0x04) != 0;
         t.hSyncPositive = (x[17] & 0x02) != 0;
+    } else if ((x[17] & 0x18) == 0x10) {  // digital composite sync
+        t.hSyncPositive = (x[17] & 0x02) != 0;
     }
     SetRates(t);
 
+    collector.edid().detailed.push_back(t);
     const std::string label = "detailed timing " + std::to_string(collector.detailedSeen) + " (" +
                               std::string(where) + ", " + std::to_string(t.hActive) + "x" +
                               std::to_string(t.vActive) + ")";
@@ -190,11 +193,13 @@ std::optional<EdidMode> ReadDetailedTiming(std::span<const std::uint8_t, 18> x, 
 void ReadBaseBlock(EdidBlock b, EdidCollector& collector) {
     Edid& edid = collector.edid();
     const int id = (b[8] << 8) | b[9];
+    bool badLetter = false;
     for (int shift : {10, 5, 0}) {
         const int letter = (id >> shift) & 0x1F;
-        edid.maker += (letter >= 1 && letter <= 26) ? static_cast<char>('A' + letter - 1) : '?';
+        edid.maker += static_cast<char>('@' + letter);  // 1 = 'A'; others shown as edid-decode shows them
+        if (letter < 1 || letter > 26) badLetter = true;
     }
-    if (edid.maker.find('?') != std::string::npos) collector.Warn("the maker ID holds a code that is not a letter");
+    if (badLetter) collector.Warn("the maker ID holds a code that is not a letter");
     edid.product = static_cast<std::uint16_t>(b[10] | (b[11] << 8));
     edid.serial = static_cast<std::uint32_t>(b[12] | (b[13] << 8) | (b[14] << 16)) |
                   (static_cast<std::uint32_t>(b[15]) << 24);

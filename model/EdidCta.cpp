@@ -73,7 +73,7 @@ void ReadCtaBlock(EdidBlock b, int index, EdidCollector& collector) {
     if (dtdStart == 0) return;
     for (int pos = dtdStart; pos + 18 <= 127; pos += 18) {
         const auto descriptor = std::span<const std::uint8_t, 18>(b.data() + pos, 18);
-        if (descriptor[0] == 0 && descriptor[1] == 0) break;  // padding follows
+        if (descriptor[0] == 0 && descriptor[1] == 0) continue;  // padding, or a display descriptor
         if (auto mode = ReadDetailedTiming(descriptor, where, collector)) collector.AddMode(*mode);
     }
 }

@@ -50,6 +50,7 @@ void ReadTiming(std::span<const std::uint8_t> x, bool typeVII, int blockRevision
                        std::to_string(t.interlaced ? 2 * t.vActive : t.vActive) +
                        ") whose porches and sync are wider than its blanking");
     }
+    collector.edid().detailed.push_back(t);
     EdidMode mode;
     mode.width = t.hActive;
     mode.height = t.interlaced ? 2 * t.vActive : t.vActive;

@@ -21,14 +21,18 @@ std::string Number(double value, int decimals) {
     return out;
 }
 
-// A measured figure set against a limit: with more decimals where fewer
-// would show it equal to the limit.
-std::string Beside(double value, double limit) {
-    for (int decimals = 1; decimals < 4; ++decimals) {
-        if (Number(value, decimals) != Number(limit, 3)) return Number(value, decimals);
+// A figure set against a limit it breaks: with more decimals where the usual
+// ones would show it equal to the limit.
+std::string Beside(double value, int decimals, double limit) {
+    for (; decimals < 6; ++decimals) {
+        if (Number(value, decimals) != Number(limit, 6)) break;
     }
-    return Number(value, 4);
+    return Number(value, decimals);
 }
+
+// Pixel clocks to the kHz, horizontal rates to 0.01 kHz.
+constexpr int kClockDecimals = 3;
+constexpr int kRateDecimals = 2;
 
 std::string ModeName(int width, int height, int refreshHz) {
     return std::to_string(width) + "x" + std::to_string(height) + " at " + std::to_string(refreshHz) + " Hz";
@@ -66,15 +70,17 @@ std::vector<std::string> Breaches(int width, int refreshHz, const std::optional<
     }
     if (timing) {
         if (const auto maxClock = limits.PixelClockLimitMHz(); maxClock && timing->pixelClockKHz > *maxClock * 1000.0) {
-            reasons.push_back("pixel clock " + Beside(timing->pixelClockKHz / 1000.0, *maxClock) +
-                              " MHz is above its " + Number(*maxClock, 2) + " MHz");
+            reasons.push_back("pixel clock " + Beside(timing->pixelClockKHz / 1000.0, kClockDecimals, *maxClock) +
+                              " MHz is above its " + Number(*maxClock, kClockDecimals) + " MHz");
         }
         if (limits.hMaxKHz > 0 && timing->hFreqKHz > limits.hMaxKHz) {
-            reasons.push_back("horizontal rate " + Beside(timing->hFreqKHz, limits.hMaxKHz) + " kHz is above its " +
+            reasons.push_back("horizontal rate " + Beside(timing->hFreqKHz, kRateDecimals, limits.hMaxKHz) +
+                              " kHz is above its " +
                               std::to_string(limits.hMaxKHz) + " kHz");
         }
         if (limits.hMinKHz > 0 && timing->hFreqKHz < limits.hMinKHz) {
-            reasons.push_back("horizontal rate " + Beside(timing->hFreqKHz, limits.hMinKHz) + " kHz is below its " +
+            reasons.push_back("horizontal rate " + Beside(timing->hFreqKHz, kRateDecimals, limits.hMinKHz) +
+                              " kHz is below its " +
                               std::to_string(limits.hMinKHz) + " kHz");
         }
     }
@@ -86,8 +92,8 @@ std::vector<std::string> Breaches(int width, int refreshHz, const std::optional<
 }
 
 std::string Figures(const Timing& timing) {
-    return "pixel clock " + Number(timing.pixelClockKHz / 1000.0, 3) + " MHz, horizontal rate " +
-           Number(timing.hFreqKHz, 2) + " kHz";
+    return "pixel clock " + Number(timing.pixelClockKHz / 1000.0, kClockDecimals) + " MHz, horizontal rate " +
+           Number(timing.hFreqKHz, kRateDecimals) + " kHz";
 }
 
 std::optional<Timing> TryTiming(TimingFormula formula, int width, int height, int refreshHz, std::string& fault) {

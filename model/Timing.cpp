@@ -53,18 +53,14 @@ int CvtVSyncForAspect(int width, int height) {
 // Lays the horizontal blanking out around the asked width: the formula's
 // total (rounded width + blanking), the sync and back porch as it gives them,
 // the front porch taking the difference between the asked and the rounded
-// width. A width so small that the front porch cannot take it borrows from
-// the back porch, then widens the total.
-void LayOutHorizontal(Timing& t, int roundedWidth, int blank, int frontPorch, int sync) {
+// width. False when a porch comes out below zero (tiny sizes, GTF at a few
+// kHz): the formula has no timing then.
+bool LayOutHorizontal(Timing& t, int roundedWidth, int blank, int frontPorch, int sync) {
     t.hSync = sync;
     t.hBackPorch = blank - frontPorch - sync;
     t.hFrontPorch = frontPorch - (t.hActive - roundedWidth);
-    if (t.hFrontPorch < 0) {
-        t.hBackPorch += t.hFrontPorch;
-        t.hFrontPorch = 0;
-    }
-    if (t.hBackPorch < 0) t.hBackPorch = 0;
-    t.hTotal = t.hActive + t.hFrontPorch + t.hSync + t.hBackPorch;
+    t.hTotal = roundedWidth + blank;
+    return t.hFrontPorch >= 0 && t.hBackPorch >= 0;
 }
 
 Timing Cvt(TimingFormula formula, int width, int height, double refreshHz) {
@@ -120,7 +116,9 @@ Timing Cvt(TimingFormula formula, int width, int height, double refreshHz) {
     t.vTotal = height + vBlank;
     const int sync = whole(hSync);
     const int blank = whole(hBlank);
-    LayOutHorizontal(t, whole(hRounded), blank, whole(hBlank / 2.0 - hSync), sync);
+    if (!LayOutHorizontal(t, whole(hRounded), blank, whole(hBlank / 2.0 - hSync), sync)) {
+        throw Error(Describe(formula, width, height, refreshHz));
+    }
     t.pixelClockKHz = static_cast<std::uint32_t>(whole(1000.0 * pixelClockMHz));
     t.hSyncPositive = formula != TimingFormula::Cvt;
     t.vSyncPositive = formula == TimingFormula::Cvt;
@@ -157,8 +155,9 @@ Timing Gtf(int width, int height, double refreshHz) {
     t.vBackPorch = whole(vSyncAndBackPorch) - kGtfVSync;
     t.vTotal = whole(totalLines);
     const int blank = whole(hBlank);
-    if (blank < 0 || t.vBackPorch < 0) throw Error(Describe(formula, width, height, refreshHz));
-    LayOutHorizontal(t, whole(hRounded), blank, whole(hBlank / 2.0 - hSync), whole(hSync));
+    if (t.vBackPorch < 0 || !LayOutHorizontal(t, whole(hRounded), blank, whole(hBlank / 2.0 - hSync), whole(hSync))) {
+        throw Error(Describe(formula, width, height, refreshHz));
+    }
     t.pixelClockKHz = static_cast<std::uint32_t>(whole(1000.0 * pixelClockMHz));
     t.hSyncPositive = false;
     t.vSyncPositive = true;
@@ -193,11 +192,15 @@ Timing ComputeTiming(TimingFormula formula, int width, int height, double refres
 }
 
 std::string XModeline(const Timing& t, std::string_view name) {
+    // X counts an interlaced mode's lines per frame: two fields and the half
+    // line between them.
+    const int lines = t.interlaced ? 2 : 1;
     char numbers[160];
     std::snprintf(numbers, sizeof numbers, " %u.%03u %d %d %d %d %d %d %d %d %chsync %cvsync%s",
                   t.pixelClockKHz / 1000, t.pixelClockKHz % 1000, t.hActive, t.hActive + t.hFrontPorch,
-                  t.hActive + t.hFrontPorch + t.hSync, t.hTotal, t.vActive, t.vActive + t.vFrontPorch,
-                  t.vActive + t.vFrontPorch + t.vSync, t.vTotal, t.hSyncPositive ? '+' : '-',
+                  t.hActive + t.hFrontPorch + t.hSync, t.hTotal, lines * t.vActive,
+                  lines * (t.vActive + t.vFrontPorch), lines * (t.vActive + t.vFrontPorch + t.vSync),
+                  lines * t.vTotal + (t.interlaced ? 1 : 0), t.hSyncPositive ? '+' : '-',
                   t.vSyncPositive ? '+' : '-', t.interlaced ? " Interlace" : "");
     return "\"" + std::string(name) + "\"" + numbers;
 }

@@ -50,7 +50,9 @@ struct Timing {
 // Width and height in pixels (1 and up), refresh in Hz (above 0). Throws
 // quorvane::Error when the formula has no timing for the numbers: any of them
 // zero or less, or a refresh so high that a frame is shorter than the
-// formula's least vertical blanking (550 us, 460 us with reduced blanking).
+// formula's least vertical blanking (550 us, 460 us with reduced blanking),
+// or a porch that comes out below zero (tiny sizes; GTF at horizontal rates
+// of a few kHz, where edid-decode prints negative porches).
 Timing ComputeTiming(TimingFormula, int width, int height, double refreshHz);
 
 // Fills the horizontal and vertical rates from the clock and the totals.
@@ -60,8 +62,8 @@ void SetRates(Timing&);
 // "Modeline ": the name in double quotes, the pixel clock in MHz (three
 // decimals), the horizontal display, sync start, sync end and total, the
 // vertical ones, then the sync polarities ("+hsync"/"-hsync",
-// "+vsync"/"-vsync") and "Interlace" for an interlaced timing; single blanks
-// between. E.g. "\"1920x1080_60\" 173.000 1920 2048 2248 2576 1080 1083 1088 1120 -hsync +vsync".
+// "+vsync"/"-vsync") and "Interlace" for an interlaced timing (its vertical
+// figures then counted per frame, as X counts them); single blanks between. E.g. "\"1920x1080_60\" 173.000 1920 2048 2248 2576 1080 1083 1088 1120 -hsync +vsync".
 std::string XModeline(const Timing&, std::string_view name);
 
 }  // namespace quorvane
