@@ -120,8 +120,12 @@ TEST_P(Cli, BadInputIsRefusedAndNothingWritten) {
         {{"add", "1920x1080 60Hz", "--class", ""}, 2, "--class '' is no class"},
         {{"remove", "bad"}, 2, "'bad' is not a resolution of the form"},
         {{"remove", "1920x1080 60Hz", "1920x0 60Hz", "--adapter", "0001"}, 2, "must be above zero"},
-        {{"frobnicate"}, 2, "subcommand is required"},
+        {{"frobnicate"}, 2, "'frobnicate' is no command of quorvane-cli; the commands are adapters, show, add"},
+        {{"1920x1080 60Hz"}, 2, "'1920x1080 60Hz' is no command"},
         {{}, 2, "subcommand"},
+        {{"show", "--adapter="}, 2, "--adapter= gives --adapter no value"},
+        {{"--wait", "nan", "add", "1000x600 60Hz"}, 2, "--wait takes a number of seconds from 0 to 86400, not NaN"},
+        {{"--wait", "-1", "add", "1000x600 60Hz"}, 2, "--wait"},
     };
     const std::string before = ReadBytes(File());
     for (const auto& c : cases) {
@@ -458,6 +462,24 @@ TEST(Cli_Help, HelpForTheToolAndEachCommand) {
     EXPECT_EQ(add.code, 0);
     EXPECT_NE(add.out.find("--class"), std::string::npos) << add.out;
     EXPECT_NE(add.out.find("--dry-run"), std::string::npos) << add.out;
+}
+
+TEST(Cli_Sources, AnEmptyFileNameIsRefusedAsSuch) {
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        // Without the check the parser takes "show" for the file and asks for a command.
+        {{"--registry=", "show"}, "--registry= gives --registry no value"},
+        {{"--hive=", "adapters", "--json"}, "--hive= gives --hive no value"},
+        {{"--registry", "", "show"}, "--registry names no file"},
+        {{"--hive", "", "show"}, "--hive names no file"},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = RunTool(c.args);
+        EXPECT_EQ(run.code, 2) << run.err;
+        EXPECT_EQ(run.err, "quorvane-cli: error: " + c.error + " (see quorvane-cli --help)\n");
+    }
 }
 
 #ifndef _WIN32
