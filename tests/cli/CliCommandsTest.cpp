@@ -329,6 +329,32 @@ TEST_P(Cli, NamesAndStringsOutsideAnsiSurviveAWrite) {
               std::vector<std::string>{"2560x1080 60Hz"});
 }
 
+TEST_P(Cli, DescriptionsReachTheTerminalAsTextAndMatchInAnyCase) {
+    // A description with letters beyond ASCII and control characters, held
+    // as Windows holds it (UTF-16); the store reads it in Windows-1252.
+    MemoryRegistry held = RegistryFromRegFile(FormatRegFile(ExportKey(registry_, "SYSTEM")));
+    const std::string units = Utf16LeFromUtf8(std::string_view("Grafik F\xC3\x9CR Tests \x1B[2J\xC5\xA0\xC2\x81\0", 27));
+    held.SetValue(KeyOf("0001"), "DriverDesc", win32::kRegSz, std::vector<std::uint8_t>(units.begin(), units.end()));
+    WriteRegistry(held);
+#ifdef _WIN32
+    const std::string shown = "Grafik F\xDCR Tests \\x1b[2J\x8A\\x81";  // the ANSI code page, as the console takes it
+    const std::string match = "f\xfcr";
+#else
+    const std::string shown = "Grafik F\xC3\x9CR Tests \\x1b[2J\xC5\xA0\\x81";  // UTF-8
+    const std::string match = "f\xC3\xBCr";
+#endif
+    const CliRun adapters = Run({"adapters"});
+    EXPECT_EQ(adapters.code, 0) << adapters.err;
+    EXPECT_NE(adapters.out.find("0001  " + shown + "\n"), std::string::npos) << adapters.out;
+    for (const std::string& part : {match, std::string("TESTS"), std::string("tests \x1b[2j")}) {
+        const CliRun show = Run({"show", "--adapter-match", part});
+        EXPECT_EQ(show.code, 0) << part << ": " << show.err;
+        EXPECT_EQ(show.out.substr(0, show.out.find('\n')), "Adapter 0001: " + shown) << part;
+    }
+    const CliRun added = Run({"add", "1000x600 60Hz", "--adapter-match", match, "--dry-run"});
+    EXPECT_NE(added.out.find("adapter 0001 (" + shown + "): would save"), std::string::npos) << added.out << added.err;
+}
+
 TEST_P(Cli, ExportThenImportRoundTripsByteForByte) {
     ASSERT_EQ(Run({"suggest", "--adapter", "0001"}).code, 0);
     const std::filesystem::path first = dir_ / "first.reg";
