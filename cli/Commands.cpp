@@ -16,9 +16,8 @@
 #include "cli/CliError.h"
 #include "cli/Json.h"
 #include "cli/ModeRun.h"
-#include "cli/RegExport.h"
-#include "cli/SafeReplace.h"
 #include "cli/TerminalText.h"
+#include "store/files/SafeReplace.h"
 #include "model/ModeRecord.h"
 #include "model/ModeText.h"
 #include "model/TextCase.h"
@@ -26,6 +25,7 @@
 #include "store/DeviceList.h"
 #include "store/FileAccess.h"
 #include "store/RegistryAccess.h"
+#include "store/RunExport.h"
 
 namespace quorvane::cli {
 namespace {
