@@ -11,7 +11,9 @@
 // gives every control but an edit the role of a plain client area, so roles
 // are checked for the edits only. Wine cannot turn high contrast on
 // (SPI_SETHIGHCONTRAST fails), so the tests turn it on through the
-// program's own question, over colours set as a high-contrast scheme would.
+// program's own question. (They leave the system colours alone: Wine keeps
+// colours set by SetSysColors for the rest of the session, over the
+// prefix's own, and the screenshot runs that follow would show them.)
 #include <windows.h>
 
 #include <oleacc.h>
@@ -175,23 +177,6 @@ TEST_F(Accessibility, TheKeepDialogIsADialogWhoseCountdownIsReadAsItChanges) {
     EXPECT_EQ(dialog.Answer(), KeepAnswer::GoBack);
 }
 
-// System colours set as a high-contrast scheme sets them, put back afterwards.
-class HighContrastColours {
-public:
-    HighContrastColours() {
-        for (std::size_t i = 0; i < std::size(kIndexes); ++i) saved_[i] = GetSysColor(kIndexes[i]);
-        const COLORREF scheme[] = {RGB(0, 0, 0), RGB(255, 255, 0), RGB(255, 255, 255)};
-        SetSysColors(static_cast<int>(std::size(kIndexes)), kIndexes, scheme);
-    }
-    ~HighContrastColours() { SetSysColors(static_cast<int>(std::size(kIndexes)), kIndexes, saved_); }
-    HighContrastColours(const HighContrastColours&) = delete;
-    HighContrastColours& operator=(const HighContrastColours&) = delete;
-
-private:
-    static constexpr INT kIndexes[] = {COLOR_BTNFACE, COLOR_BTNTEXT, COLOR_WINDOWTEXT};
-    COLORREF saved_[std::size(kIndexes)]{};
-};
-
 // The colours of the pixels a speed button draws (WM_PRINTCLIENT) on red.
 std::set<COLORREF> ColoursOfButton(HWND button) {
     RECT client{};
@@ -225,7 +210,6 @@ COLORREF HeadingColour(TForm1& form) {
 }
 
 TEST_F(Accessibility, HighContrastDrawsTheHeadingAndThePlusAndMinusInSystemColours) {
-    HighContrastColours colours;
     bool on = false;
     SetHighContrastQuery([&] { return on; });
     TForm1& form = *program->form1;
@@ -234,7 +218,7 @@ TEST_F(Accessibility, HighContrastDrawsTheHeadingAndThePlusAndMinusInSystemColou
         SCOPED_TRACE(button);
         on = true;
         EXPECT_EQ(ColoursOfButton(form.ControlNamed(button)), scheme);
-        on = false;  // the pictures, in colours of their own
+        on = false;  // the pictures, in a green and a red of their own
         const std::set<COLORREF> drawn = ColoursOfButton(form.ControlNamed(button));
         EXPECT_EQ(drawn.count(RGB(255, 0, 0)), 0u);
         EXPECT_FALSE(std::includes(scheme.begin(), scheme.end(), drawn.begin(), drawn.end()));
