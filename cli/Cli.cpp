@@ -5,7 +5,10 @@
 #include "cli/CliError.h"
 #include "cli/Commands.h"
 #include "cli/DisplayCommands.h"
-#include "cli/FileLock.h"
+#include "store/RunExport.h"
+#include "store/backends/RegFile.h"
+#include "store/files/FileLock.h"
+#include "store/files/SafeReplace.h"
 
 namespace quorvane::cli {
 namespace {
@@ -177,17 +180,20 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         if (restart->parsed()) Restart(options, out, err);
         if (modesCommand->parsed()) Modes(options, out, err);
         if (tryCommand->parsed()) Try(options, tryMode, tryOptions, out);
-    } catch (const CliError& error) {
-        err << "quorvane-cli: error: " << error.what() << "\n";
-        return error.ExitCode();
-    } catch (const Error& error) {
-        err << "quorvane-cli: error: " << error.what() << "\n";
-        return kExitRegistry;
     } catch (const std::exception& error) {
         err << "quorvane-cli: error: " << error.what() << "\n";
-        return kExitRegistry;
+        return ExitCodeOf(error);
     }
     return kExitDone;
+}
+
+int ExitCodeOf(const std::exception& error) {
+    if (const auto* failure = dynamic_cast<const CliError*>(&error)) return failure->ExitCode();
+    if (dynamic_cast<const RegFileError*>(&error) || dynamic_cast<const RunFileError*>(&error) ||
+        dynamic_cast<const TargetExistsError*>(&error)) {
+        return kExitUsage;
+    }
+    return kExitRegistry;
 }
 
 }  // namespace quorvane::cli

@@ -16,8 +16,7 @@
 #include "cli/CliError.h"
 #include "cli/Json.h"
 #include "cli/ModeRun.h"
-#include "cli/RegExport.h"
-#include "cli/SafeReplace.h"
+#include "store/files/SafeReplace.h"
 #include "model/ModeRecord.h"
 #include "model/ModeText.h"
 #include "model/TextCase.h"
@@ -25,6 +24,7 @@
 #include "store/DeviceList.h"
 #include "store/FileAccess.h"
 #include "store/RegistryAccess.h"
+#include "store/RunExport.h"
 
 namespace quorvane::cli {
 namespace {
