@@ -16,6 +16,7 @@
 #include "cli/CliError.h"
 #include "cli/Json.h"
 #include "cli/ModeRun.h"
+#include "cli/TerminalText.h"
 #include "store/files/SafeReplace.h"
 #include "model/ModeRecord.h"
 #include "model/ModeText.h"
@@ -50,7 +51,7 @@ std::unique_ptr<RegistrySource> Open(const CommandOptions& options, bool forWrit
 }
 
 std::string Named(const DeviceEntry& device) {
-    return "adapter " + device.DeviceKey + " (" + device.Description + ")";
+    return "adapter " + device.DeviceKey + " (" + TerminalText(device.Description) + ")";
 }
 
 namespace {
@@ -96,14 +97,6 @@ std::vector<DeviceEntry> Adapters(RegistrySource& source, std::ostream* warnings
     return UsableAdapters(source, ScanAdapters(source), warnings);
 }
 
-bool Contains(std::string_view text, std::string_view part) {
-    if (part.size() > text.size()) return false;
-    for (std::size_t i = 0; i + part.size() <= text.size(); ++i) {
-        if (EqualIgnoringCase(text.substr(i, part.size()), part)) return true;
-    }
-    return false;
-}
-
 // The adapters a command works on: --adapter, --adapter-match, or the last
 // one, as the window selects it at start.
 std::vector<DeviceEntry> ChosenAdapters(const CommandOptions& options, RegistrySource& source) {
@@ -127,8 +120,9 @@ std::vector<DeviceEntry> ChosenAdapters(const CommandOptions& options, RegistryS
     const std::vector<DeviceEntry> devices = UsableAdapters(source, scan, options.warnings);
     if (options.adapterMatch) {
         std::vector<DeviceEntry> matched;
+        const std::string part = AnsiOfTerminalText(*options.adapterMatch);
         for (const DeviceEntry& device : devices) {
-            if (Contains(device.Description, *options.adapterMatch)) matched.push_back(device);
+            if (ContainsIgnoringCase(device.Description, part)) matched.push_back(device);
         }
         if (matched.empty()) {
             throw CliError(kExitRegistry, "no adapter's description in " + source.Describe() + " contains '" +
@@ -206,7 +200,7 @@ std::string WriteRefusal(RegistrySource& source, const DeviceEntry& device) {
 }
 
 void PrintLists(std::ostream& out, const DeviceEntry& device, const AspectLists& lists) {
-    out << "Adapter " << device.DeviceKey << ": " << device.Description << "\n";
+    out << "Adapter " << device.DeviceKey << ": " << TerminalText(device.Description) << "\n";
     for (AspectClass aspect : kAspectClasses) {
         const std::vector<std::string>& modes = lists.ListOf(aspect).Entries();
         std::string label(InfoOf(aspect).columnLabel);
@@ -398,7 +392,7 @@ void ListAdapters(const CommandOptions& options, std::ostream& out) {
         return;
     }
     for (const DeviceEntry& device : devices) {
-        out << device.DeviceKey << "  " << device.Description
+        out << device.DeviceKey << "  " << TerminalText(device.Description)
             << (&device == &devices.back() ? "  (default)" : "") << "\n";
     }
 }
