@@ -88,6 +88,16 @@ quorvane_ui_unprepare() {
   done
 }
 
+# quorvane_main_title: the main window's title, "Quorvane v." and the
+# version set in the top-level CMakeLists.txt (the one place it is kept).
+quorvane_main_title() {
+  local root version
+  root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+  version=$(sed -n 's/^project(Quorvane VERSION \([0-9][0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+  [ -n "$version" ] || { echo "no project version in $root/CMakeLists.txt" >&2; return 1; }
+  echo "Quorvane v.$version"
+}
+
 # quorvane_start EXE LOG: starts EXE (a Unix path) in the background, output
 # to LOG; its process id in QUORVANE_PID.
 quorvane_start() {

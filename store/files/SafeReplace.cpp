@@ -11,6 +11,8 @@
 #include <windows.h>
 #else
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -118,6 +120,32 @@ std::string CopyExtendedAttributes(const fs::path& target, int fd) {
     return {};
 }
 
+// The new file being written, for the signal handlers: a handler may only
+// read what is already in memory.
+char pendingNewFile[4096];
+volatile std::sig_atomic_t newFilePending = 0;
+
+// Names `path` as the new file being written (or none), for the handlers.
+class PendingNewFile {
+public:
+    explicit PendingNewFile(const fs::path& path) {
+        const std::string& name = path.native();
+        if (name.size() >= sizeof pendingNewFile) return;
+        std::memcpy(pendingNewFile, name.c_str(), name.size() + 1);
+        newFilePending = 1;
+    }
+    ~PendingNewFile() { newFilePending = 0; }
+    PendingNewFile(const PendingNewFile&) = delete;
+    PendingNewFile& operator=(const PendingNewFile&) = delete;
+};
+
+extern "C" void RemoveNewFileAndEnd(int signal) {
+    if (newFilePending) ::unlink(pendingNewFile);
+    // The handler was reset to the default on entry; the signal, blocked
+    // until the handler returns, then ends the process as it would have.
+    ::raise(signal);
+}
+
 // Creates the new file with the final permissions of the target (or the
 // default ones for a new target) and the target's owner, and locks it.
 UniqueFd CreateNewFile(const fs::path& target, fs::path& path) {
@@ -213,6 +241,18 @@ void CheckUnchanged(const fs::path& target, const FileIdentity& readAs) {
 FileIdentity IdentityOf(const struct stat& status) {
     return {status.st_dev, status.st_ino, status.st_size, status.st_mtim};
 }
+
+void RemoveNewFileOnTermination() {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_handler = RemoveNewFileAndEnd;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(signal, &action, nullptr);
+    }
+}
 #endif
 
 void RemoveStaleNewFiles(const fs::path& target) {
@@ -269,6 +309,7 @@ std::optional<fs::path> ReplaceFileSafely(const fs::path& target, const std::fun
 #else
     const UniqueFd fd = CreateNewFile(target, file.path);
     file.fd = fd.Get();
+    const PendingNewFile pending(file.path);
 #endif
     try {
         write(file);

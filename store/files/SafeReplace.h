@@ -71,6 +71,13 @@ std::optional<std::filesystem::path> ReplaceFileSafely(const std::filesystem::pa
 // Writes `bytes` to the new file and flushes them to the disk.
 void WriteNewFile(const NewFile& file, const std::string& bytes);
 
+#ifndef _WIN32
+// For programs: SIGTERM, SIGINT and SIGHUP (those not ignored) remove the new
+// file that a replacement is writing, and then end the process as the
+// signal would have.
+void RemoveNewFileOnTermination();
+#endif
+
 // Removes the new files NAME.new-XXXXXXXX beside `target` that runs killed
 // part-way left behind: those that no process holds (a run holds its new
 // file's lock until it is renamed). ReplaceFileSafely does this first.
