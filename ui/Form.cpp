@@ -295,14 +295,13 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_SYSCOLORCHANGE:
     case WM_THEMECHANGED:
-        // Only top-level windows hear of it; the controls need it too.
-        for (HWND child = GetWindow(hwnd_, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
-            SendMessageA(child, message, wParam, lParam);
+    case WM_SETTINGCHANGE:  // high contrast turned on or off, among others
+        if (message != WM_SETTINGCHANGE) {
+            // Only top-level windows hear of these; the controls need them too.
+            for (HWND child = GetWindow(hwnd_, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+                SendMessageA(child, message, wParam, lParam);
+            }
         }
-        RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
-        break;
-    case WM_SETTINGCHANGE:
-        // High contrast turned on or off, among others.
         RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
         break;
     case kWmDpiChanged: {
