@@ -1,21 +1,24 @@
-#include "cli/FileLock.h"
+#include "store/files/FileLock.h"
 
-#include "cli/CliError.h"
 
 #include <string>
 
 #ifndef _WIN32
 #include <cerrno>
+#include <cstdio>
 #include <climits>
 #include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <sys/file.h>
+#include <sys/sysmacros.h>
 #include <thread>
 #endif
 
-namespace quorvane::cli {
+namespace quorvane {
 
 std::string WaitText(std::chrono::milliseconds wait) {
     if (wait.count() % 1000 == 0) return std::to_string(wait.count() / 1000) + " s";
@@ -34,7 +37,7 @@ fs::path RealPath(const fs::path& file) {
     std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(file.c_str(), nullptr), &std::free);
     if (!resolved) {
         const int error = errno;
-        throw CliError(kExitRegistry, "cannot open " + QuotedPath(file) + ": " + ErrnoText(error));
+        throw FileError("cannot open " + QuotedPath(file) + ": " + ErrnoText(error));
     }
     return resolved.get();
 }
@@ -53,6 +56,28 @@ nlink_t BackupNamesOf(const fs::path& file, const struct stat& status) {
     return count;
 }
 
+// Who holds the flock on the file `status` describes, as the kernel lists it
+// in /proc/locks: "the program NAME (process ID)", or "another program" when
+// that cannot be told.
+std::string LockHolder(const struct stat& status) {
+    std::ifstream locks("/proc/locks");
+    char device[64];
+    std::snprintf(device, sizeof device, "%02x:%02x:%llu", major(status.st_dev), minor(status.st_dev),
+                  static_cast<unsigned long long>(status.st_ino));
+    std::string line;
+    while (std::getline(locks, line)) {
+        // "1: FLOCK  ADVISORY  WRITE 1234 fe:00:5678 0 EOF"; waiters are marked "->".
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, pid, where;
+        if (!(fields >> number >> kind) || kind != "FLOCK" || !(fields >> mode >> access >> pid >> where)) continue;
+        if (where != device) continue;
+        std::ifstream comm("/proc/" + pid + "/comm");
+        std::string name;
+        if (std::getline(comm, name) && !name.empty()) return "the program " + name + " (process " + pid + ")";
+    }
+    return "another program";
+}
+
 }  // namespace
 
 LockedFile LockForUpdate(const fs::path& file, std::chrono::milliseconds wait) {
@@ -63,22 +88,17 @@ LockedFile LockForUpdate(const fs::path& file, std::chrono::milliseconds wait) {
     for (;;) {
         LockedFile locked;
         locked.realPath = RealPath(file);
-        try {
-            locked.file = OpenRegularFile(locked.realPath, kMaxInputFileBytes, O_NOFOLLOW);
-        } catch (const FileError& error) {
-            throw CliError(kExitRegistry, error.what());
-        }
+        locked.file = OpenRegularFile(locked.realPath, kMaxInputFileBytes, O_NOFOLLOW);
         const int fd = locked.file.fd.Get();
         while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             if (errno != EWOULDBLOCK && errno != EINTR) {
                 const int error = errno;
-                throw CliError(kExitRegistry, "cannot lock " + QuotedPath(file) + ": " + ErrnoText(error));
+                throw FileError("cannot lock " + QuotedPath(file) + ": " + ErrnoText(error));
             }
             if (std::chrono::steady_clock::now() >= deadline) {
-                throw CliError(kExitRegistry,
-                               QuotedPath(file) + " is being changed by another program (another quorvane-cli run "
-                               "holds its lock); gave up after " + WaitText(wait) +
-                                   ". Try again, or wait longer with --wait SECONDS");
+                throw FileError(QuotedPath(file) + " is locked by " + LockHolder(locked.file.status) +
+                                ", which may be changing it; gave up after " + WaitText(wait) +
+                                ". Try again, or wait longer with --wait SECONDS");
             }
             std::this_thread::sleep_for(pause);
             pause = std::min(pause * 2, std::chrono::milliseconds(10));
@@ -89,7 +109,7 @@ LockedFile LockForUpdate(const fs::path& file, std::chrono::milliseconds wait) {
         if (::stat(locked.realPath.c_str(), &now) != 0 || !SameFile(now, locked.file.status)) continue;
         ::fstat(fd, &locked.file.status);
         if (locked.file.status.st_nlink > 1 + BackupNamesOf(locked.realPath, locked.file.status)) {
-            throw CliError(kExitRegistry,
+            throw FileError(
                            QuotedPath(file) + " has " + std::to_string(locked.file.status.st_nlink - 1) +
                                " other name(s) (hard links); a change is written as a new file, which would leave "
                                "those names with the old content. Work on a copy, or remove the other names");
@@ -99,4 +119,4 @@ LockedFile LockForUpdate(const fs::path& file, std::chrono::milliseconds wait) {
 }
 #endif
 
-}  // namespace quorvane::cli
+}  // namespace quorvane
