@@ -89,6 +89,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
     CommandOptions options;
     options.openSource = openSource;
+    options.warnings = &err;
     std::string registryFile;
     std::string hiveFile;
     app.add_option("--registry", registryFile, "Work on a .reg file as the whole registry")->type_name("FILE.reg");

@@ -58,24 +58,53 @@ std::string Named(const DeviceEntry& device) {
     return "adapter " + device.DeviceKey + " (" + TerminalText(device.Description) + ")";
 }
 
-std::vector<DeviceEntry> Adapters(RegistrySource& source) {
+namespace {
+
+// Every adapter of the registry, and those whose description cannot be read.
+struct AdapterScan {
     std::vector<DeviceEntry> devices;
+    std::vector<DeviceFault> faults;
+};
+
+AdapterScan ScanAdapters(RegistrySource& source) {
+    AdapterScan scan;
     try {
-        EnumerateDevices(source.Backend(), devices);
+        EnumerateDevices(source.Backend(), scan.devices, scan.faults);
     } catch (const Error& error) {
         throw CliError(kExitRegistry, "listing the display adapters in " + source.Describe() + ": " + error.what());
     }
-    if (devices.empty()) {
-        throw CliError(kExitRegistry, "no display adapter found in " + source.Describe() + " below HKEY_LOCAL_MACHINE\\" +
-                                          std::string(DisplayClassKey));
+    return scan;
+}
+
+std::string FaultText(const DeviceFault& fault) {
+    return "adapter " + fault.DeviceKey + ": its description cannot be read: " + fault.Message;
+}
+
+std::vector<DeviceEntry> UsableAdapters(RegistrySource& source, const AdapterScan& scan, std::ostream* warnings) {
+    if (warnings != nullptr) {
+        for (const DeviceFault& fault : scan.faults) {
+            *warnings << "quorvane-cli: warning: " << FaultText(fault) << "; it is left out\n";
+        }
     }
-    return devices;
+    if (scan.devices.empty()) {
+        std::string found = "no display adapter found in " + source.Describe() + " below HKEY_LOCAL_MACHINE\\" +
+                            std::string(DisplayClassKey);
+        for (const DeviceFault& fault : scan.faults) found += (&fault == &scan.faults.front() ? "; " : ", ") + FaultText(fault);
+        throw CliError(kExitRegistry, found);
+    }
+    return scan.devices;
+}
+
+}  // namespace
+
+std::vector<DeviceEntry> Adapters(RegistrySource& source, std::ostream* warnings) {
+    return UsableAdapters(source, ScanAdapters(source), warnings);
 }
 
 // The adapters a command works on: --adapter, --adapter-match, or the last
 // one, as the window selects it at start.
 std::vector<DeviceEntry> ChosenAdapters(const CommandOptions& options, RegistrySource& source) {
-    const std::vector<DeviceEntry> devices = Adapters(source);
+    const AdapterScan scan = ScanAdapters(source);
     if (options.adapter) {
         std::string wanted = *options.adapter;
         if (wanted.empty() || wanted.size() > 4 || wanted.find_first_not_of("0123456789") != std::string::npos) {
@@ -83,12 +112,16 @@ std::vector<DeviceEntry> ChosenAdapters(const CommandOptions& options, RegistryS
                                        "'quorvane-cli adapters' lists them");
         }
         wanted = DeviceKeyOf(std::stoi(wanted));
-        for (const DeviceEntry& device : devices) {
+        for (const DeviceEntry& device : scan.devices) {
             if (device.DeviceKey == wanted) return {device};
+        }
+        for (const DeviceFault& fault : scan.faults) {
+            if (fault.DeviceKey == wanted) throw CliError(kExitRegistry, FaultText(fault) + " (in " + source.Describe() + ")");
         }
         throw CliError(kExitRegistry, "no adapter with the key '" + *options.adapter + "' in " + source.Describe() +
                                           "; 'quorvane-cli adapters' lists them");
     }
+    const std::vector<DeviceEntry> devices = UsableAdapters(source, scan, options.warnings);
     if (options.adapterMatch) {
         std::vector<DeviceEntry> matched;
         const std::string part = AnsiOfTerminalText(*options.adapterMatch);
@@ -392,7 +425,7 @@ void WriteExportFile(const CommandOptions& options, const RegistrySource& source
 
 void ListAdapters(const CommandOptions& options, std::ostream& out) {
     std::unique_ptr<RegistrySource> source = Open(options, false);
-    const std::vector<DeviceEntry> devices = Adapters(*source);
+    const std::vector<DeviceEntry> devices = Adapters(*source, options.warnings);
     if (options.json) {
         nlohmann::json list = nlohmann::json::array();
         for (const DeviceEntry& device : devices) list.push_back(AdapterJson(device));

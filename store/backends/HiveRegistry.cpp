@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <algorithm>
 #include <system_error>
+#include <unordered_map>
 #include <unistd.h>
 #include <vector>
 
@@ -96,6 +97,7 @@ struct HiveRegistry::State {
     bool changed = false;
     bool needsRecovery = false;
     std::string controlSet;
+    std::unordered_map<std::string, hive_node_h> keys;  // parent keys found: folded UTF-8 path -> node
 };
 
 namespace {
@@ -313,10 +315,20 @@ long HiveRegistry::OpenKey(std::string_view path, std::uint32_t access, std::uni
     if (!parts.empty()) {
         if (!SameRegistryName(parts[0], "SYSTEM")) return win32::kFileNotFound;
         node = hivex_root(hive);
+        // Keys are never added or removed here: each key found stays where it
+        // is, and the scan of 1000 adapter keys walks their parents once.
+        std::string walked;
         for (std::size_t i = 1; i < parts.size() && node != 0; ++i) {
             const bool link = i == 1 && SameRegistryName(parts[i], "CurrentControlSet");
             const std::string name = Utf8FromAnsi(link ? std::string_view(state_->controlSet) : parts[i]);
+            walked.append(FoldRegistryName(name)).push_back('\\');
+            const auto known = state_->keys.find(walked);
+            if (known != state_->keys.end()) {
+                node = known->second;
+                continue;
+            }
             node = hivex_node_get_child(hive, node, name.c_str());
+            if (node != 0 && i + 1 < parts.size()) state_->keys.emplace(walked, node);
         }
         if (node == 0) return win32::kFileNotFound;
     }
