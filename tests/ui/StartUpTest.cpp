@@ -125,7 +125,7 @@ TEST_F(StartUp, TitlesOwnerAndHiddenDialogAfterStartUp) {
 
     EXPECT_EQ(ApplicationTitle(), "Quorvane");
     EXPECT_EQ(TextOf(program->application.Handle()), "Quorvane");  // the taskbar text
-    EXPECT_EQ(TextOf(program->form1->Handle()), "Quorvane v.1.0.0");
+    EXPECT_EQ(TextOf(program->form1->Handle()), "Quorvane v." QUORVANE_VERSION_TEXT);
     EXPECT_EQ(GetWindow(program->form1->Handle(), GW_OWNER), program->application.Handle());
     EXPECT_FALSE(IsWindowVisible(program->form1->Handle()));  // shown by the message loop
     EXPECT_FALSE(IsWindowVisible(program->form2->Handle()));
