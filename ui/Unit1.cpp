@@ -2,7 +2,6 @@
 
 #include "model/Error.h"
 #include "store/CustomModes.h"
-#include "store/SaveMutex.h"
 #include "ui/Application.h"
 #include "ui/DisplayMenus.h"
 #include "ui/Dpi.h"
@@ -10,6 +9,7 @@
 #include "ui/Gdi.h"
 #include "ui/MessageBoxes.h"
 #include "ui/Pictures.h"
+#include "ui/SaveWait.h"
 #include "ui/Unit2.h"
 #include "ui/WebLinks.h"
 
@@ -202,10 +202,14 @@ void TForm1::Button1Click() {
                        MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES) {
         return;
     }
+    // Waits while another program saves, so that the two never interleave.
+    const std::optional<HeldMutex> held = TakeSaveMutexForWindow(hwnd_);
+    if (!held) {
+        ShowMessageBox(hwnd_, kOtherProgramSavesText, kInformationCaption, MB_OK | MB_ICONWARNING);
+        return;
+    }
     SaveOutcome outcome = SaveOutcome::NothingSaved;
     try {
-        // Waits while a quorvane-cli run saves, so that the two never interleave.
-        const std::optional<HeldMutex> held = TakeSaveMutex(INFINITE);
         outcome = SaveCustomModes(registry_, SelectedDeviceKey(), lists_);
     } catch (...) {
         ShowSaveList();
