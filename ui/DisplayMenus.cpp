@@ -6,6 +6,7 @@
 #include "display/ModeTrial.h"
 #include "model/Error.h"
 #include "store/CustomModes.h"
+#include "ui/BackgroundWork.h"
 #include "ui/DisplayAccess.h"
 #include "ui/DisplayLayouts.h"
 #include "ui/KeepDialog.h"
@@ -110,9 +111,9 @@ bool HandleDisplayMenus(TForm1& form, UINT message, WPARAM wParam, LPARAM lParam
 
 void RestartDisplayDriver(TForm1& form) {
     const DeviceEntry device = SelectedDeviceOf(form);
-    HCURSOR previous = SetCursor(LoadCursorA(nullptr, MAKEINTRESOURCEA(32514)));  // IDC_WAIT
-    const RestartResult result = CurrentDisplay().Restart(device);
-    SetCursor(previous);
+    DisplaySystem& display = CurrentDisplay();
+    const RestartResult result =
+        RunInBackground(form.Handle(), kRestartingText, [&] { return display.Restart(device); });
     if (!result.Succeeded()) throw Error(result.message);
     ShowMessageBox(form.Handle(), result.message, kInformationCaption, MB_OK | MB_ICONINFORMATION);
 }
