@@ -4,8 +4,14 @@
 #include <vector>
 
 #include "cli/Cli.h"
+#ifdef _WIN32
+#include "store/SystemLibrary.h"
+#endif
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    quorvane::SearchDllsInSystemFolderOnly();
+#endif
     const std::vector<std::string> args(argv + 1, argv + argc);
     return quorvane::cli::RunCli(args, std::cout, std::cerr);
 }
