@@ -13,7 +13,15 @@
 #include <optional>
 #include <string>
 
-namespace quorvane::cli {
+#include "store/FileAccess.h"
+
+namespace quorvane {
+
+// The file a replacement was told to create exists already.
+class TargetExistsError : public FileError {
+public:
+    using FileError::FileError;
+};
 
 struct ReplaceOptions {
     // Keep the original beside it as NAME.bak-YYYYMMDD-HHMMSS, with "-2",
@@ -34,8 +42,8 @@ struct NewFile {
 // Creates the new file beside `target`, lets `write` fill it (and flush it),
 // keeps the backup if asked, and moves the new file into place. Returns the
 // backup's path when one was kept. On any failure the new file is removed,
-// `target` is untouched and the error is raised as CliError (2 when
-// `mayReplace` is false and the target exists, 1 otherwise).
+// `target` is untouched and the error is raised as FileError
+// (TargetExistsError when `mayReplace` is false and the target exists).
 std::optional<std::filesystem::path> ReplaceFileSafely(const std::filesystem::path& target,
                                                        const std::function<void(const NewFile&)>& write,
                                                        const ReplaceOptions& options = {});
@@ -48,4 +56,4 @@ void WriteNewFile(const NewFile& file, const std::string& bytes);
 // file's lock until it is renamed). ReplaceFileSafely does this first.
 void RemoveStaleNewFiles(const std::filesystem::path& target);
 
-}  // namespace quorvane::cli
+}  // namespace quorvane

@@ -1,4 +1,4 @@
-#include "cli/SafeReplace.h"
+#include "store/files/SafeReplace.h"
 
 #include <cstdio>
 #include <ctime>
@@ -16,10 +16,9 @@
 #include <unistd.h>
 #endif
 
-#include "cli/CliError.h"
 #include "store/FileAccess.h"
 
-namespace quorvane::cli {
+namespace quorvane {
 namespace {
 
 namespace fs = std::filesystem;
@@ -41,11 +40,11 @@ bool IsNewNameOf(const std::string& name, const std::string& base) {
 }
 
 [[noreturn]] void Fail(const std::string& what, const fs::path& file, const std::string& reason) {
-    throw CliError(kExitRegistry, what + " " + QuotedPath(file) + ": " + reason);
+    throw FileError(what + " " + QuotedPath(file) + ": " + reason);
 }
 
 [[noreturn]] void Exists(const fs::path& target) {
-    throw CliError(kExitUsage, QuotedPath(target) + " exists; it is not replaced (give --force to replace it)");
+    throw TargetExistsError(QuotedPath(target) + " exists; it is not replaced (give --force to replace it)");
 }
 
 // "NAME.bak-20261215-031500", for the local time now.
@@ -76,12 +75,8 @@ fs::path KeepBackup(const fs::path& original) {
 #endif
         if (fs::copy_file(original, backup, fs::copy_options::none, error)) {
 #ifndef _WIN32
-            try {
-                const OpenedFile copy = OpenRegularFile(backup);
-                SyncFile(copy.fd.Get(), backup);
-            } catch (const FileError& failure) {
-                throw CliError(kExitRegistry, failure.what());
-            }
+            const OpenedFile copy = OpenRegularFile(backup);
+            SyncFile(copy.fd.Get(), backup);
 #endif
             return backup;
         }
@@ -149,11 +144,7 @@ void MoveIntoPlace(const fs::path& path, const fs::path& target, bool mayReplace
         }
         ::unlink(path.c_str());
     }
-    try {
-        SyncDirectoryOf(target);
-    } catch (const FileError& error) {
-        throw CliError(kExitRegistry, error.what());
-    }
+    SyncDirectoryOf(target);
 #endif
 }
 
@@ -200,11 +191,7 @@ void WriteNewFile(const NewFile& file, const std::string& bytes) {
         }
         done += static_cast<std::size_t>(wrote);
     }
-    try {
-        SyncFile(file.fd, file.path);
-    } catch (const FileError& error) {
-        throw CliError(kExitRegistry, error.what());
-    }
+    SyncFile(file.fd, file.path);
 #endif
 }
 
@@ -231,4 +218,4 @@ std::optional<fs::path> ReplaceFileSafely(const fs::path& target, const std::fun
     }
 }
 
-}  // namespace quorvane::cli
+}  // namespace quorvane
