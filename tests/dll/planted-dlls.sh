@@ -46,7 +46,8 @@ plant() { # folder
 loaded() { # folder: the markers left there
   find "$1" -name '*.dll.loaded' -printf '%f\n' | sed 's/\.loaded$//' | sort
 }
-WINEDLLOVERRIDES="$(IFS=,; echo "${names[*]}")=n,b"
+# Kept: the overrides of the test run (no Mono or Gecko installer prompts).
+WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}$(IFS=,; echo "${names[*]}")=n,b"
 export WINEDLLOVERRIDES
 win() { # log, program, arguments...: runs under Wine, output to the log
   local log=$1
