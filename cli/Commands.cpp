@@ -11,6 +11,9 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include "cli/CliError.h"
@@ -26,6 +29,7 @@
 #include "store/FileAccess.h"
 #include "store/RegistryAccess.h"
 #include "store/RunExport.h"
+#include "store/SystemHandles.h"
 
 namespace quorvane::cli {
 namespace {
@@ -335,6 +339,37 @@ std::string ReadInputFile(const fs::path& file) {
     }
 }
 
+// Whether standard output is `file` under any of its names (as with
+// "export - >> FILE").
+bool StandardOutputIs(const fs::path& file) {
+#ifdef _WIN32
+    const auto output = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout)));
+    BY_HANDLE_FILE_INFORMATION outputInfo{};
+    if (output == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(output, &outputInfo)) return false;
+    HANDLE opened = CreateFileW(file.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const UniqueWinHandle target(opened == INVALID_HANDLE_VALUE ? nullptr : opened);
+    BY_HANDLE_FILE_INFORMATION targetInfo{};
+    return target && GetFileInformationByHandle(target.Get(), &targetInfo) &&
+           outputInfo.dwVolumeSerialNumber == targetInfo.dwVolumeSerialNumber &&
+           outputInfo.nFileIndexHigh == targetInfo.nFileIndexHigh && outputInfo.nFileIndexLow == targetInfo.nFileIndexLow;
+#else
+    struct stat output {}, target {};
+    return ::fstat(STDOUT_FILENO, &output) == 0 && ::stat(file.c_str(), &target) == 0 &&
+           output.st_dev == target.st_dev && output.st_ino == target.st_ino;
+#endif
+}
+
+#ifdef _WIN32
+// Whether `file` opens as a device (NUL, CON, ...) rather than a file on a disk.
+bool IsDevice(const fs::path& file) {
+    HANDLE opened = CreateFileW(file.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const UniqueWinHandle handle(opened == INVALID_HANDLE_VALUE ? nullptr : opened);
+    return handle && GetFileType(handle.Get()) != FILE_TYPE_DISK;
+}
+#endif
+
 // The export's bytes on standard output, as they are (no line-end translation).
 void WriteToOutput(std::ostream& out, const std::string& bytes) {
 #ifdef _WIN32
@@ -353,6 +388,12 @@ void WriteToOutput(std::ostream& out, const std::string& bytes) {
 void WriteExportFile(const CommandOptions& options, const RegistrySource& source, const fs::path& file,
                      const std::string& bytes) {
     const auto write = [&](const NewFile& newFile) { WriteNewFile(newFile, bytes); };
+#ifdef _WIN32
+    if (IsDevice(file)) {
+        throw CliError(kExitUsage, QuotedPath(file) + " names a device (as NUL, CON, COM1 or LPT1 do in every folder), "
+                                                      "not a file; export writes a file");
+    }
+#endif
     std::error_code error;
     if (!fs::exists(fs::symlink_status(file, error))) {
         ReplaceOptions create;
@@ -436,12 +477,19 @@ void Add(const CommandOptions& options, const std::vector<std::string>& modes,
         std::array<std::unordered_set<std::string>, kAspectClasses.size()> addedKeys;
         for (const std::string& mode : modes) {
             const ModeTextParts parts = SplitModeText(mode);
-            const AspectClass aspect = forced ? *forced : ClassifyAspect(std::stoi(parts.width), std::stoi(parts.height));
+            const AspectClass own = ClassifyAspect(std::stoi(parts.width), std::stoi(parts.height));
+            const AspectClass aspect = forced ? *forced : own;
             const std::size_t index = IndexOf(aspect);
             if (lists.ListOf(aspect).PositionOf(mode) >= 0 || !addedKeys[index].insert(EntryKey(mode)).second) {
                 err << "quorvane-cli: " << Named(device) << ": " << mode << " is already listed under "
                     << InfoOf(aspect).columnLabel << "\n";
                 continue;
+            }
+            // The stored records hold no class: a load files each by its width and height.
+            if (aspect != own) {
+                err << "quorvane-cli: warning: " << Named(device) << ": " << mode
+                    << " is saved, but a stored resolution keeps no class: from the next load on it is listed under "
+                    << InfoOf(own).columnLabel << ", not " << InfoOf(aspect).columnLabel << "\n";
             }
             added[index].push_back(mode);
         }
@@ -507,6 +555,10 @@ void Export(const CommandOptions& options, const fs::path& file, std::ostream& o
                                           std::max(kExportDeletesUpTo, static_cast<int>(run.size())));
     const std::string bytes = ExportRun(device.DeviceKey, run, deleteUpTo);
     if (file == "-") {
+        if (const std::optional<fs::path> edited = source->File(); edited && &out == &std::cout && StandardOutputIs(*edited)) {
+            throw CliError(kExitUsage, "standard output is the file of " + source->Describe() +
+                                           "; export writes to another file");
+        }
         WriteToOutput(out, bytes);
         return;
     }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/Cli.h"
+#include "store/files/SafeReplace.h"
 #ifdef _WIN32
 #include "store/SystemLibrary.h"
 #endif
@@ -11,6 +12,8 @@
 int main(int argc, char** argv) {
 #ifdef _WIN32
     quorvane::SearchDllsInSystemFolderOnly();
+#else
+    quorvane::RemoveNewFileOnTermination();
 #endif
     const std::vector<std::string> args(argv + 1, argv + argc);
     return quorvane::cli::RunCli(args, std::cout, std::cerr);

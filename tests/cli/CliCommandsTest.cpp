@@ -94,10 +94,28 @@ TEST_P(Cli, AddWritesTheBytesOfASaveFromTheWindow) {
 }
 
 TEST_P(Cli, AddFilesUnderTheClassNamed) {
-    ASSERT_EQ(Run({"add", "1920x1080 30Hz", "--class", "other"}).code, 0);
-    // Stored records carry no class: the next load files it by its ratio.
-    EXPECT_EQ(ModesOf(ShowJson(*this, {})["adapters"][0], "16:9"),
-              (std::vector<std::string>{"1366x768 60Hz", "1920x1080 30Hz"}));
+    // Stored records carry no class: the next load files each by its ratio,
+    // and the tool says so when --class names another.
+    const struct {
+        std::string mode;
+        std::string classLabel;
+        std::string listedUnder;
+        std::string warning;  // empty: none
+    } cases[] = {
+        {"1920x1080 30Hz", "other", "16:9", "1920x1080 30Hz is saved, but a stored resolution keeps no class: from the "
+                                           "next load on it is listed under 16:9, not Other\n"},
+        {"1000x600 60Hz", "4:3", "Other", "1000x600 60Hz is saved, but a stored resolution keeps no class: from the next "
+                                          "load on it is listed under Other, not 4:3\n"},
+        {"1280x960 75Hz", "4:3", "4:3", ""},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = Run({"add", c.mode, "--class", c.classLabel});
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(run.err, c.warning.empty() ? "" : "quorvane-cli: warning: adapter 0002 (Example Graphics 580 Series): " +
+                                                        c.warning);
+        const std::vector<std::string> listed = ModesOf(ShowJson(*this, {})["adapters"][0], c.listedUnder);
+        EXPECT_NE(std::find(listed.begin(), listed.end(), c.mode), listed.end()) << c.mode;
+    }
 }
 
 TEST_P(Cli, BadInputIsRefusedAndNothingWritten) {
@@ -355,6 +373,18 @@ TEST_P(Cli, DescriptionsReachTheTerminalAsTextAndMatchInAnyCase) {
     EXPECT_NE(added.out.find("adapter 0001 (" + shown + "): would save"), std::string::npos) << added.out << added.err;
 }
 
+#ifdef _WIN32
+TEST_P(Cli, ExportToADeviceNameSaysSo) {
+    for (const std::string& device : {std::string("NUL"), (dir_ / "NUL").string()}) {
+        const CliRun run = Run({"export", device});
+        EXPECT_EQ(run.code, 2) << device << ": " << run.err;
+        EXPECT_NE(run.err.find("names a device (as NUL, CON, COM1 or LPT1 do in every folder), not a file"),
+                  std::string::npos)
+            << device << ": " << run.err;
+    }
+}
+#endif
+
 TEST_P(Cli, ExportThenImportRoundTripsByteForByte) {
     ASSERT_EQ(Run({"suggest", "--adapter", "0001"}).code, 0);
     const std::filesystem::path first = dir_ / "first.reg";
@@ -518,9 +548,34 @@ TEST(Cli_Sources, LinuxNeedsARegistryNamed) {
 
 TEST(Cli_Sources, UnreadableFilesAreRegistryErrors) {
     TempDir dir;
-    const CliRun missing = RunTool({"--registry", (dir / "missing.reg").string(), "adapters"});
-    EXPECT_EQ(missing.code, 1) << missing.err;
-    EXPECT_NE(missing.err.find("missing.reg"), std::string::npos);
+    std::string noise(4096, '\0');
+    for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 7919 + 13) % 251);
+    WriteBytes(dir / "noise", noise);
+    WriteBytes(dir / "text.reg", "garbage text\n");
+    WriteBytes(dir / "bad-hex.reg", "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SYSTEM]\r\n\"x\"=hex:zz\r\n");
+    // Whatever the kind of registry, one that cannot be read is exit code 1.
+    const struct {
+        std::vector<std::string> source;
+        std::string named;
+    } cases[] = {
+        {{"--registry", (dir / "missing.reg").string()}, "missing.reg"},
+        {{"--registry", (dir / "noise").string()}, "noise"},
+        {{"--registry", (dir / "text.reg").string()}, "text.reg"},
+        {{"--registry", (dir / "bad-hex.reg").string()}, "bad-hex.reg"},
+#ifndef _WIN32
+        {{"--hive", (dir / "noise").string()}, "noise"},
+        {{"--hive", (dir / "missing").string()}, "missing"},
+#endif
+    };
+    for (const auto& c : cases) {
+        for (const char* command : {"adapters", "clear"}) {
+            std::vector<std::string> args = c.source;
+            args.push_back(command);
+            const CliRun run = RunTool(args);
+            EXPECT_EQ(run.code, 1) << c.named << " " << command << ": " << run.err;
+            EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
+        }
+    }
 }
 
 }  // namespace

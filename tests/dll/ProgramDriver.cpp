@@ -14,7 +14,7 @@
 #include <string>
 
 #include "ui/DisplayLayouts.h"
-#include "ui/DisplayMenus.h"
+#include "ui/Menus.h"
 #include "ui/Layout.h"
 
 namespace {
