@@ -5,9 +5,14 @@
 
 #include "cli/Cli.h"
 #include "store/files/SafeReplace.h"
+#ifdef _WIN32
+#include "store/SystemLibrary.h"
+#endif
 
 int main(int argc, char** argv) {
-#ifndef _WIN32
+#ifdef _WIN32
+    quorvane::SearchDllsInSystemFolderOnly();
+#else
     quorvane::RemoveNewFileOnTermination();
 #endif
     const std::vector<std::string> args(argv + 1, argv + argc);

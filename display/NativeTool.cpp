@@ -40,4 +40,14 @@ RestartResult NativeToolResult(unsigned long exitCode, std::string_view output, 
             text + " (" + std::string(kNativeToolPlace) + " ended with exit code " + std::to_string(exitCode) + ")"};
 }
 
+RestartResult NativeToolStillRunning(std::chrono::milliseconds waited, const DeviceEntry& device) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(waited).count();
+    return {RestartOutcome::StillRunning, 0,
+            std::string(kNativeToolPlace) + " had not finished restarting the display driver of " +
+                AdapterName(device) + " after " + std::to_string(seconds) + (seconds == 1 ? " second" : " seconds") +
+                ". It was left running, since ending it halfway could leave the adapter disabled. If the display "
+                "adapter is not working once it has ended, open Device Manager, right-click the adapter under "
+                "\"Display adapters\" and choose \"Enable device\", or restart Windows."};
+}
+
 }  // namespace quorvane

@@ -2,6 +2,7 @@
 // The 64-bit tool that restarts a driver for the 32-bit program on 64-bit
 // Windows (where a 32-bit process cannot restart a device): it lives at the
 // fixed place x64\quorvane-cli.exe in the folder of the program that starts it.
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,10 @@
 namespace quorvane {
 
 inline constexpr std::string_view kNativeToolPlace = "x64\\quorvane-cli.exe";
+
+// How long the program waits for the tool. A tool still running then is
+// left alone: ending it halfway could leave the adapter disabled.
+inline constexpr std::chrono::seconds kNativeToolLimit{60};
 
 // The tool's path for a program at `programPath`: its folder followed by
 // x64\quorvane-cli.exe.
@@ -25,9 +30,15 @@ std::string NativeToolCommandLine(std::string_view toolPath, std::string_view de
 // output (the tool's "quorvane-cli: error: " prefix taken off).
 RestartResult NativeToolResult(unsigned long exitCode, std::string_view output, const DeviceEntry& device);
 
+// What the user is told when the tool had not finished after `waited`.
+RestartResult NativeToolStillRunning(std::chrono::milliseconds waited, const DeviceEntry& device);
+
 #ifdef _WIN32
-// Runs the tool beside this program for `device`, waits for it and gives its outcome.
+// Runs the tool beside this program for `device`, waits for it (at most
+// kNativeToolLimit) and gives its outcome.
 RestartResult RestartThroughNativeTool(const DeviceEntry& device);
+// The same with the tool at `tool` and another limit.
+RestartResult RestartThroughTool(const std::string& tool, const DeviceEntry& device, std::chrono::milliseconds limit);
 #endif
 
 }  // namespace quorvane

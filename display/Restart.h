@@ -42,6 +42,7 @@ enum class RestartOutcome {
     HandToNativeTool,  // a 32-bit process on 64-bit Windows: the 64-bit tool has to do it
     Failed,            // nothing was changed
     LeftDisabled,      // disabled, and enabling failed every time
+    StillRunning,      // the 64-bit tool had not finished in time and was left to finish
 };
 
 struct RestartResult {

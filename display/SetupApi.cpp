@@ -3,6 +3,7 @@
 #include <string>
 
 #include "model/Error.h"
+#include "store/SystemLibrary.h"
 
 namespace quorvane {
 namespace {
@@ -15,8 +16,7 @@ void Load(HMODULE module, const char* name, Function& function, bool required) {
 
 SetupApi LoadFunctions() {
     // From the system folder only, never from the program's or the current folder.
-    HMODULE module = LoadLibraryExA("setupapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (module == nullptr) module = LoadLibraryA("setupapi.dll");  // systems without the search flags
+    HMODULE module = LoadSystemLibrary("setupapi.dll");
     if (module == nullptr) throw Error("setupapi.dll cannot be loaded (error " + std::to_string(GetLastError()) + ")");
     SetupApi api;
     Load(module, "SetupDiGetClassDevsA", api.getClassDevs, true);

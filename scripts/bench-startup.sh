@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Start-up benchmark under Wine: the time from starting Quorvane.exe to its
-# first painted main window, as ratios to two yardsticks started in the same
+# first painted main window, as ratios to three yardsticks started in the same
 # rounds (tests/e2e/MinimalWindow.cpp): a minimal Win32 program that opens one
-# window, and the same with Quorvane.exe's manifest and one themed control;
-# over several repetitions in one run. Also the size of Quorvane.exe in the
+# window, the same with Quorvane.exe's manifest and one themed control, and
+# the "same controls" window, themed and holding the same child windows as
+# Quorvane's (and a hidden second window with the add dialog's); over several
+# repetitions in one run. Also the size of Quorvane.exe in the
 # 64-bit and the 32-bit build.
 #
 #   bash scripts/bench-startup.sh [REPETITIONS]     (default 15)
@@ -26,7 +28,8 @@ build() { # preset, directory, targets...
   cmake --build "$dir" -j "$(nproc)" --target "$@" >"$dir.bench-build.log" 2>&1 ||
     { tail -40 "$dir.bench-build.log"; exit 1; }
 }
-build win64 "$win64" Quorvane quorvane_minimal_window quorvane_minimal_themed_window quorvane_startup_timer
+build win64 "$win64" Quorvane quorvane_minimal_window quorvane_minimal_themed_window quorvane_same_controls_window \
+  quorvane_startup_timer
 build win32 "$win32" Quorvane
 
 source scripts/wine-env.sh
@@ -38,9 +41,13 @@ out=$prefix.timer.log
 "$WINE64" "$win64/tests/e2e/StartupTimer.exe" "$repetitions" \
   "Z:$win64/ui/Quorvane.exe" "$(quorvane_main_title)" \
   "Z:$win64/tests/e2e/MinimalWindow.exe" 'Minimal window' \
-  "Z:$win64/tests/e2e/MinimalThemedWindow.exe" 'Minimal themed window' >"$out" 2>&1 </dev/null ||
+  "Z:$win64/tests/e2e/MinimalThemedWindow.exe" 'Minimal themed window' \
+  "Z:$win64/tests/e2e/SameControlsWindow.exe" 'Same controls window' >"$out" 2>&1 </dev/null ||
   { cat "$out"; exit 1; }
 tr -d '\r' <"$out"
+# The goal: within 1.1x of the window with the same controls.
+sed -n 's/^median: "Same controls window" .*ratio of the pairs \([0-9.]*\).*/same controls: Quorvane takes \1x the time of the same controls window (goal: at most 1.1x)/p' \
+  <"$out" | tr -d '\r'
 
 size() { # file, strip tool
   local stripped

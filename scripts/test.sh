@@ -31,6 +31,7 @@ trap - EXIT
 step "win32 build (the shipped 32-bit program; not run here)"
 cmake --preset win32 >/dev/null
 cmake --build --preset win32 -j "$jobs"
+bash tests/dll/check-imports.sh build/win32/ui/Quorvane.exe build/win32/cli/quorvane-cli.exe
 
 step "release packages: zip, MSI, checksums, winget, signing; install under Wine"
 bash tests/package/run.sh

@@ -5,6 +5,7 @@
 // itself keeps each value write whole, but not a delete-and-write of a run.)
 #include <windows.h>
 
+#include <functional>
 #include <optional>
 
 #include "store/SystemHandles.h"
@@ -25,10 +26,15 @@ struct HeldMutexTraits {
 // The save mutex, owned by the thread that took it; released when let go.
 using HeldMutex = UniqueHandle<HeldMutexTraits>;
 
+// How the wait is done: WaitForSingleObject's arguments and result. The
+// window waits its own way, dispatching messages meanwhile.
+using HandleWait = std::function<DWORD(HANDLE handle, DWORD milliseconds)>;
+
 // Waits at most `milliseconds` (INFINITE: until it is free) and takes the
-// mutex. Nothing when the time ran out. A mutex left by a process that
-// ended while holding it is taken as free. Raises Error when the mutex
-// cannot be created or opened.
-std::optional<HeldMutex> TakeSaveMutex(DWORD milliseconds);
+// mutex, through `wait` where given (WaitForSingleObject otherwise). Nothing
+// when the time ran out. A mutex left by a process that ended while holding
+// it is taken as free. Raises Error when the mutex cannot be created or
+// opened.
+std::optional<HeldMutex> TakeSaveMutex(DWORD milliseconds, const HandleWait& wait = {});
 
 }  // namespace quorvane

@@ -5,6 +5,7 @@
 #include "display/ModeTrial.h"
 #include "model/Error.h"
 #include "store/CustomModes.h"
+#include "ui/BackgroundWork.h"
 #include "ui/DisplayAccess.h"
 #include "ui/DisplayLayouts.h"
 #include "ui/KeepDialog.h"
@@ -15,9 +16,8 @@
 namespace quorvane {
 
 void RestartDisplayDriver(HWND owner, const DeviceEntry& device) {
-    HCURSOR previous = SetCursor(LoadCursorA(nullptr, MAKEINTRESOURCEA(32514)));  // IDC_WAIT
-    const RestartResult result = CurrentDisplay().Restart(device);
-    SetCursor(previous);
+    DisplaySystem& display = CurrentDisplay();
+    const RestartResult result = RunInBackground(owner, kRestartingText, [&] { return display.Restart(device); });
     if (!result.Succeeded()) throw Error(result.message);
     ShowMessageBox(owner, result.message, kInformationCaption, MB_OK | MB_ICONINFORMATION);
 }

@@ -1,5 +1,7 @@
 #include "ui/Form.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -38,6 +40,8 @@ KindStyle StyleOf(const ControlSpec& row) {
         return {"BUTTON", BS_PUSHBUTTON | WS_TABSTOP, 0};
     case ControlKind::Edit:
         return {"EDIT", ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE};
+    case ControlKind::Progress:
+        return {PROGRESS_CLASSA, PBS_MARQUEE, 0};
     }
     return {"STATIC", 0, 0};
 }

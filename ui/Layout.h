@@ -35,6 +35,7 @@ enum class ControlKind {
     List,         // LISTBOX, single selection, not sorted by the control
     PushButton,   // BUTTON
     Edit,         // one-line EDIT
+    Progress,     // progress bar that moves without a known end (PBS_MARQUEE)
 };
 
 enum class TextColor { WindowText, Maroon, HotLight };

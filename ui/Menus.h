@@ -23,6 +23,8 @@ inline constexpr UINT kTryEntryCommand = 3;
 
 // "\x85" is "..." as one character.
 inline constexpr std::string_view kRestartDriverText = "Restart display driver";
+// Shown while the restart runs (off the window thread).
+inline constexpr std::string_view kRestartingText = "Restarting the display driver\x85";
 inline constexpr std::string_view kOfferedModesText = "Resolutions offered now\x85";
 inline constexpr std::string_view kAddEntryText = "Add resolution\x85";
 inline constexpr std::string_view kRemoveEntryText = "Remove";

@@ -124,7 +124,9 @@ void BlendPixels(HDC dc, const PixelImage& image, const RECT& target) {
     const MemoryDc source(CreateCompatibleDC(dc));
     SelectedObject selected(source.Get(), section.Get());
     const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    AlphaBlend(dc, target.left, target.top, image.width, image.height, source.Get(), 0, 0, image.width,
+    // gdi32's own entry points: msimg32, which offers the same under the
+    // names without "Gdi", is no known system DLL.
+    GdiAlphaBlend(dc, target.left, target.top, image.width, image.height, source.Get(), 0, 0, image.width,
                image.height, blend);
 }
 
@@ -136,7 +138,7 @@ void DrawAsItIs(HDC dc, HBITMAP bitmap, const RECT& target, bool transparent) {
     const int height = target.bottom - target.top;
     if (transparent) {
         const COLORREF key = GetPixel(source.Get(), 0, height - 1);
-        TransparentBlt(dc, target.left, target.top, width, height, source.Get(), 0, 0, width, height, key);
+        GdiTransparentBlt(dc, target.left, target.top, width, height, source.Get(), 0, 0, width, height, key);
     } else {
         BitBlt(dc, target.left, target.top, width, height, source.Get(), 0, 0, SRCCOPY);
     }

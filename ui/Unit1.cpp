@@ -2,7 +2,6 @@
 
 #include "model/Error.h"
 #include "store/CustomModes.h"
-#include "store/SaveMutex.h"
 #include "ui/Application.h"
 #include "ui/DisplayActions.h"
 #include "ui/Dpi.h"
@@ -10,6 +9,7 @@
 #include "ui/Gdi.h"
 #include "ui/Menus.h"
 #include "ui/Pictures.h"
+#include "ui/SaveWait.h"
 #include "ui/Unit2.h"
 #include "ui/WebLinks.h"
 
@@ -259,12 +259,13 @@ void TForm1::Button1Click() {
                        MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES) {
         return;
     }
-    SaveOutcome outcome = SaveOutcome::NothingSaved;
-    {
-        // Waits while a quorvane-cli run saves, so that the two never interleave.
-        const std::optional<HeldMutex> held = TakeSaveMutex(INFINITE);
-        outcome = SaveCustomModes(registry_, SelectedDeviceKey(), lists_);
+    // Waits while another program saves, so that the two never interleave.
+    const std::optional<HeldMutex> held = TakeSaveMutexForWindow(hwnd_);
+    if (!held) {
+        ShowMessageBox(hwnd_, kOtherProgramSavesText, kInformationCaption, MB_OK | MB_ICONWARNING);
+        return;
     }
+    const SaveOutcome outcome = SaveCustomModes(registry_, SelectedDeviceKey(), lists_);
     if (outcome == SaveOutcome::Saved) {
         load_.MarkSaved();  // the stored values are now the lists as shown
         ShowMessageBox(hwnd_, kSavedText, kInformationCaption, MB_OK | MB_ICONINFORMATION);

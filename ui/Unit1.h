@@ -27,6 +27,8 @@ inline constexpr std::string_view kNoDevicesText = "No compatible devices found!
 inline constexpr std::string_view kSavedText = "Custom resolutions saved.\r\rNote: Changes will take effect after re-boot!";
 inline constexpr std::string_view kNothingSavedText =
     "Nothing was saved: no display adapter is selected, or its registry key could not be opened.";
+inline constexpr std::string_view kOtherProgramSavesText =
+    "Another program is saving custom resolutions. Nothing was written; choose Save again when it has finished.";
 inline constexpr std::string_view kConfirmCaption = "Confirm";
 inline constexpr std::string_view kIncompleteLoadQuestion =
     "Some of the custom resolutions stored for this display adapter could not be read, so the lists "

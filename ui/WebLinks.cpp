@@ -3,6 +3,8 @@
 #include <string>
 #include <utility>
 
+#include "store/SystemLibrary.h"
+
 namespace quorvane {
 namespace {
 
@@ -15,14 +17,11 @@ using ShellExecuteFn = HINSTANCE(WINAPI*)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, 
 
 // ShellExecuteA, from shell32 loaded at the first link clicked: shell32 pulls
 // in the COM libraries, which a start of the program does not need. Loaded
-// from the system folder only (systems too old for that flag refuse it; they
-// get the plain load, which for shell32, a known system library, is the same
-// file). Null when it cannot be had. The library stays loaded until the
-// program ends.
+// from the system folder by its full path. Null when it cannot be had. The
+// library stays loaded until the program ends.
 ShellExecuteFn ShellExecuteFunction() {
     static const ShellExecuteFn function = [] {
-        HMODULE shell = LoadLibraryExA("shell32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-        if (shell == nullptr && GetLastError() == ERROR_INVALID_PARAMETER) shell = LoadLibraryA("shell32.dll");
+        HMODULE shell = LoadSystemLibrary("shell32.dll");
         if (shell == nullptr) return ShellExecuteFn{};
         return reinterpret_cast<ShellExecuteFn>(reinterpret_cast<void*>(GetProcAddress(shell, "ShellExecuteA")));
     }();

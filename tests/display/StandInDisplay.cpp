@@ -36,6 +36,7 @@ long StandInOutput::RestoreStored() {
 
 RestartResult StandInDisplay::Restart(const DeviceEntry& device) {
     state_.restarted.push_back(device.DeviceKey);
+    if (state_.duringRestart) state_.duringRestart();
     const auto found = state_.restarts.find(device.DeviceKey);
     if (found != state_.restarts.end()) return found->second;
     return {RestartOutcome::Restarted, 0, "The display driver of " + AdapterName(device) + " was restarted."};

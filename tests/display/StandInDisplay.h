@@ -3,6 +3,7 @@
 // whose screen mode and stored setting the test reads back, the modes it
 // offers, the times that decide "not offered yet", and restarts that
 // succeed unless told otherwise.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,6 +30,7 @@ struct StandInState {
     DriverTimes times{100, 50, 10};  // the key written after the driver started
     std::map<std::string, RestartResult> restarts;  // by adapter key; Restarted when absent
     std::vector<std::string> restarted;              // the keys asked for, in order
+    std::function<void()> duringRestart;             // runs inside each restart (one that hangs, say)
 };
 
 // Works on a state the test owns (and outlives it).

@@ -4,6 +4,10 @@
 // out of it, and the dialog of the resolutions offered now.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+#include <thread>
+
 #include "UiTestSupport.h"
 #include "tests/display/StandInDisplay.h"
 #include "ui/DisplayAccess.h"
@@ -13,6 +17,8 @@
 #include "ui/ErrorBox.h"
 #include "ui/KeepDialog.h"
 #include "ui/ModalDialog.h"
+#include "model/Error.h"
+#include "ui/ProgressWindow.h"
 
 namespace quorvane::test {
 namespace {
@@ -302,6 +308,40 @@ TEST_F(DisplayMenus, OfferedDialogListsModesAndStoredStates) {
     EXPECT_FALSE(IsWindowVisible(shownDialogs[0]) && IsWindow(shownDialogs[0]));
     EXPECT_TRUE(IsWindowEnabled(Form().Handle()));
     EXPECT_TRUE(boxes.calls.empty());
+}
+
+TEST_F(DisplayMenus, RestartThatHangsLeavesTheWindowAnsweringAndPainting) {
+    ShowWindow(Form().Handle(), SW_SHOW);
+    PumpMessages();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<DWORD> restartThread{0};
+    display.duringRestart = [&] {
+        restartThread = GetCurrentThreadId();
+        released.wait();  // until the probe has seen the window
+    };
+    WaitProbe probe;
+    std::thread prober = ProbeWhileWaiting(Form().Handle(), probe, [&] { release.set_value(); });
+    SysCommand(kSysRestartDriver);
+    prober.join();
+    EXPECT_TRUE(probe.progressShown);
+    EXPECT_EQ(probe.progressText, kRestartingText);
+    EXPECT_TRUE(probe.answered);
+    EXPECT_TRUE(probe.painted);
+    EXPECT_NE(restartThread.load(), GetCurrentThreadId()) << "the restart ran on the window thread";
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text, "The display driver of adapter 0001 (Example Graphics 9100 Series) was restarted.");
+    EXPECT_EQ(FindWindowA(kProgressWindowClass, nullptr), nullptr) << "the progress window stayed";
+    EXPECT_TRUE(IsWindowEnabled(Form().Handle()));
+}
+
+TEST_F(DisplayMenus, ErrorOfARestartOffTheWindowThreadReachesTheErrorBox) {
+    display.duringRestart = [] { throw Error("The class installer of adapter 0001 failed"); };
+    SysCommand(kSysRestartDriver);
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text, "The class installer of adapter 0001 failed.");
+    EXPECT_EQ(boxes.calls[0].caption, ApplicationTitle());
+    EXPECT_TRUE(IsWindowEnabled(Form().Handle()));
 }
 
 // Wine's own SetupAPI behind the window: an adapter key that no present

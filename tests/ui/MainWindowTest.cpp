@@ -15,6 +15,8 @@
 #include "ui/Dpi.h"
 #include "ui/ErrorBox.h"
 #include "ui/Layout.h"
+#include "ui/ProgressWindow.h"
+#include "ui/SaveWait.h"
 #include "ui/WebLinks.h"
 
 namespace quorvane::test {
@@ -495,6 +497,74 @@ TEST_F(MainWindow, SaveWaitsWhileAnotherProgramSaves) {
     EXPECT_EQ(boxes.calls[0].caption, "Information");
     EXPECT_EQ(StoredModes(registry, "0001", 3),
               (std::vector<std::string>{"1920x1080 60Hz", "1280x768 60Hz", "720x480 60Hz"}));
+}
+
+// Another program holds the save mutex until it is let go.
+class OtherProgramSaving {
+public:
+    OtherProgramSaving() {
+        std::promise<void> taken;
+        thread_ = std::thread([this, &taken, release = release_.get_future()] {
+            const std::optional<HeldMutex> held = TakeSaveMutex(INFINITE);
+            taken.set_value();
+            release.wait();
+        });
+        taken.get_future().wait();
+    }
+    ~OtherProgramSaving() {
+        Finish();
+        thread_.join();
+    }
+    void Finish() {
+        if (!finished_.exchange(true)) release_.set_value();
+    }
+
+private:
+    std::promise<void> release_;
+    std::atomic<bool> finished_{false};
+    std::thread thread_;
+};
+
+TEST_F(MainWindow, SaveWaitsForAnotherProgramWhileTheWindowAnswersAndPaints) {
+    struct Case {
+        const char* what;
+        bool otherFinishesInTime;
+        std::string_view message;
+        std::vector<std::string> storedAfter;  // value 1
+    };
+    const Case cases[] = {
+        {"the other save outlasts the wait", false, kOtherProgramSavesText,
+         {"1920x1080 60Hz", "1366x768 60Hz", "1280x720 60Hz", "1280x1024 60Hz"}},
+        {"the other save ends within the wait", true, kSavedText,
+         {"1024x820 60Hz", "1280x1024 60Hz", "1024x768 60Hz", "1280x960 60Hz", "1024x640 60Hz", "1280x800 60Hz",
+          "1440x900 60Hz", "1600x1000 60Hz"}},
+    };
+    const DWORD previousLimit = SetSaveWaitLimit(3000);
+    ShowMainWindow();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.calls.clear();
+        Notify(Named("Label4"), STN_CLICKED);
+        OtherProgramSaving other;
+        WaitProbe probe;
+        std::thread prober = ProbeWhileWaiting(Form().Handle(), probe, [&] {
+            // A window thread that waits without the progress window would wait for ever.
+            if (c.otherFinishesInTime || !probe.progressShown) other.Finish();
+        });
+        Click(Named("Button1"));
+        prober.join();
+        other.Finish();
+        EXPECT_TRUE(probe.progressShown);
+        EXPECT_EQ(probe.progressText, kSaveWaitText);
+        EXPECT_TRUE(probe.answered);
+        EXPECT_TRUE(probe.painted);
+        ASSERT_EQ(boxes.calls.size(), 1u);
+        EXPECT_EQ(boxes.calls[0].text, c.message);
+        EXPECT_EQ(StoredModes(registry, "0001", 1), c.storedAfter);
+        EXPECT_EQ(FindWindowA(kProgressWindowClass, nullptr), nullptr) << "the progress window stayed";
+        EXPECT_TRUE(IsWindowEnabled(Form().Handle()));
+    }
+    SetSaveWaitLimit(previousLimit);
 }
 
 TEST_F(MainWindow, NothingSavedIsSaidAsSuch) {

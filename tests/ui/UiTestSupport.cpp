@@ -1,5 +1,6 @@
 #include "UiTestSupport.h"
 
+#include <chrono>
 #include <span>
 
 #include "model/ModeList.h"
@@ -7,6 +8,7 @@
 #include "store/CustomModes.h"
 #include "store/DeviceList.h"
 #include "ui/Form.h"
+#include "ui/ProgressWindow.h"
 #include "ui/Unit1.h"
 
 namespace quorvane::test {
@@ -158,5 +160,37 @@ std::vector<std::string> ListBoxTexts(HWND listBox) {
 }
 
 int ListBoxSelection(HWND listBox) { return static_cast<int>(SendMessageA(listBox, LB_GETCURSEL, 0, 0)); }
+
+namespace {
+
+// Polls `condition` every 20 ms for at most `limit`.
+bool Within(std::chrono::milliseconds limit, const std::function<bool()>& condition) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        if (condition()) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+}  // namespace
+
+std::thread ProbeWhileWaiting(HWND window, WaitProbe& probe, std::function<void()> then) {
+    return std::thread([window, &probe, then = std::move(then)] {
+        HWND progress = nullptr;
+        probe.progressShown = Within(std::chrono::seconds(10), [&] {
+            progress = FindWindowA(kProgressWindowClass, nullptr);
+            return progress != nullptr && IsWindowVisible(progress);
+        });
+        if (probe.progressShown) {
+            probe.progressText = TextOf(GetDlgItem(progress, progresswindow::Text));
+            DWORD_PTR result = 0;
+            probe.answered = SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &result) != 0;
+            InvalidateRect(window, nullptr, TRUE);
+            probe.painted = Within(std::chrono::seconds(2), [&] { return !GetUpdateRect(window, nullptr, FALSE); });
+        }
+        then();
+    });
+}
 
 }  // namespace quorvane::test

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "model/ModeRecord.h"
@@ -88,6 +90,20 @@ std::string ClassOf(HWND window);
 // than the one the layout was made with (Wine has no "Segoe UI"): their text
 // is never clipped. Other controls have the layout's width exactly.
 void ExpectWidth(HWND control, int width, int layoutWidth);
+
+// What another thread saw while the window thread waited for something
+// (a restart, another program's save).
+struct WaitProbe {
+    bool progressShown = false;  // the progress window came up
+    std::string progressText;    // the text it showed
+    bool answered = false;       // the watched window answered a message within 2 s
+    bool painted = false;        // and painted an area made invalid within 2 s
+};
+
+// Starts a thread that waits (at most 10 s) for the progress window, checks
+// that `window` answers (SendMessageTimeout) and paints, then calls `then`
+// (also when the progress window never came, so that the test goes on).
+std::thread ProbeWhileWaiting(HWND window, WaitProbe& probe, std::function<void()> then);
 
 // A program started over an in-memory registry, with its message boxes
 // answered; the windows go and the queue is emptied after each test.
