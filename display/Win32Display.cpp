@@ -173,7 +173,9 @@ public:
     }
 
     std::vector<MonitorDevice> Monitors(const DeviceEntry& entry) override {
-        return ReadMonitorDevices(OutputsOf(DeviceOf(entry).instanceId));
+        // An adapter key without a present device has no monitors.
+        const std::optional<AdapterDevice> device = FindAdapterDevice(entry.DeviceKey);
+        return device ? ReadMonitorDevices(OutputsOf(device->instanceId)) : std::vector<MonitorDevice>{};
     }
 };
 

@@ -29,6 +29,7 @@ struct StandInState {
     DriverTimes times{100, 50, 10};  // the key written after the driver started
     std::map<std::string, RestartResult> restarts;  // by adapter key; Restarted when absent
     std::vector<std::string> restarted;              // the keys asked for, in order
+    std::vector<MonitorDevice> monitors;             // the monitors of every adapter
 };
 
 // Works on a state the test owns (and outlives it).
@@ -38,6 +39,7 @@ public:
     RestartResult Restart(const DeviceEntry& device) override;
     OfferedNow Offered(const DeviceEntry& device) override;
     std::unique_ptr<DisplaySettings> PrimaryOutput(const DeviceEntry& device) override;
+    std::vector<MonitorDevice> Monitors(const DeviceEntry&) override { return state_.monitors; }
 
 private:
     StandInState& state_;
