@@ -7,6 +7,7 @@
 #include "model/Error.h"
 #include "store/CustomModes.h"
 #include "ui/DisplayAccess.h"
+#include "display/KnownMonitors.h"
 #include "ui/DisplayLayouts.h"
 #include "ui/KeepDialog.h"
 #include "ui/MessageBoxes.h"
@@ -108,26 +109,50 @@ bool HandleDisplayMenus(TForm1& form, UINT message, WPARAM wParam, LPARAM lParam
     return false;
 }
 
+namespace {
+
+// What is stored for the adapter, which the driver reads, in class order
+// (not the lists' unsaved state).
+std::vector<std::string> StoredEntriesOf(TForm1& form, const DeviceEntry& device) {
+    AspectLists stored;
+    LoadCustomModes(form.Registry(), device.DeviceKey, stored);
+    stored.Flatten();
+    return stored.Saved().Entries();
+}
+
+// What the restart brought: how many stored resolutions are offered now,
+// and which are not, with the monitors' reasons where one applies.
+std::string AfterRestart(TForm1& form, const DeviceEntry& device) {
+    DisplaySystem& display = CurrentDisplay();
+    try {
+        const std::vector<std::string> stored = StoredEntriesOf(form, device);
+        const OfferedNow offered = display.Offered(device);
+        return OfferedSummary(stored, offered.modes, ReadKnownMonitors(display.Monitors(device)));
+    } catch (const Error& error) {
+        return "What it offers now cannot be read: " + std::string(error.what());
+    }
+}
+
+}  // namespace
+
 void RestartDisplayDriver(TForm1& form) {
     const DeviceEntry device = SelectedDeviceOf(form);
     HCURSOR previous = SetCursor(LoadCursorA(nullptr, MAKEINTRESOURCEA(32514)));  // IDC_WAIT
     const RestartResult result = CurrentDisplay().Restart(device);
+    const std::string brought = result.Succeeded() ? AfterRestart(form, device) : std::string();
     SetCursor(previous);
     if (!result.Succeeded()) throw Error(result.message);
-    ShowMessageBox(form.Handle(), result.message, kInformationCaption, MB_OK | MB_ICONINFORMATION);
+    ShowMessageBox(form.Handle(), result.message + "\n\n" + brought, kInformationCaption, MB_OK | MB_ICONINFORMATION);
 }
 
 void ShowOfferedModesOf(TForm1& form) {
     const DeviceEntry device = SelectedDeviceOf(form);
+    DisplaySystem& display = CurrentDisplay();
     OfferedModesData data;
     data.adapter = device.Description;
-    data.offered = CurrentDisplay().Offered(device);
-    // What is stored, which the driver reads, not the lists' unsaved state.
-    AspectLists stored;
-    LoadCustomModes(form.Registry(), device.DeviceKey, stored);
-    for (AspectClass aspect : kAspectClasses) {
-        for (const std::string& entry : stored.ListOf(aspect).Entries()) data.stored.push_back(entry);
-    }
+    data.offered = display.Offered(device);
+    data.monitors = ReadKnownMonitors(display.Monitors(device));
+    data.stored = StoredEntriesOf(form, device);
     ShowOfferedModes(form.Handle(), data);
 }
 
