@@ -2,17 +2,18 @@
 // stand-in display system: the system menu's items, the lists' context menu,
 // the driver restart's messages, the trial with its countdown and every way
 // out of it, and the dialog of the resolutions offered now.
-#include <gtest/gtest.h>
-
-#include "UiTestSupport.h"
-#include "tests/display/StandInDisplay.h"
-#include "ui/DisplayAccess.h"
+#include <windows.h>
 #include <commctrl.h>
+#include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
 
+#include "UiTestSupport.h"
 #include "display/KnownMonitors.h"
+#include "tests/display/StandInDisplay.h"
+#include "tests/support/ListViewText.h"
+#include "ui/DisplayAccess.h"
 #include "ui/DisplayLayouts.h"
 #include "ui/DisplayMenus.h"
 #include "ui/ErrorBox.h"
@@ -233,26 +234,6 @@ TEST_F(DisplayMenus, TryOfAModeNotOfferedChangesNothing) {
     EXPECT_EQ(boxes.calls[0].flags, static_cast<UINT>(MB_OK | MB_ICONERROR));
     EXPECT_TRUE(shownDialogs.empty());
     EXPECT_EQ(display.output.screen, (DisplayMode{1280, 1024, 60}));
-}
-
-// The texts of a report-style list view, row by row.
-std::vector<std::vector<std::string>> ListViewRows(HWND list) {
-    std::vector<std::vector<std::string>> rows;
-    const int columns = static_cast<int>(SendMessageA(reinterpret_cast<HWND>(SendMessageA(list, LVM_GETHEADER, 0, 0)),
-                                                      HDM_GETITEMCOUNT, 0, 0));
-    for (int row = 0; row < static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0)); ++row) {
-        rows.emplace_back();
-        for (int column = 0; column < columns; ++column) {
-            char text[512] = {};
-            LVITEMA item{};
-            item.iSubItem = column;
-            item.pszText = text;
-            item.cchTextMax = sizeof text;
-            SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-            rows.back().push_back(text);
-        }
-    }
-    return rows;
 }
 
 void SelectRow(HWND list, int row) {
