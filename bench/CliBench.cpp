@@ -39,7 +39,7 @@ int Run(MemoryRegistry& registry, std::vector<std::string> args) {
     std::ostringstream out;
     std::ostringstream err;
     args.insert(args.end(), {"--adapter", "0000"});
-    return cli::RunCli(args, out, err, [&](const cli::SourceOptions&, bool) { return std::make_unique<cli::BorrowedSource>(registry, "the registry in memory"); });
+    return cli::RunCli(args, out, err, [&](const cli::SourceOptions&, bool) { return std::make_unique<BorrowedSource>(registry, "the registry in memory"); });
 }
 
 // An adapter whose values hold `stored`, in the order a save writes them.

@@ -1,17 +1,14 @@
 #pragma once
-// Where the tool finds the registry it works on: the live one (Windows), a
-// .reg file taken as the whole registry, or an offline SYSTEM hive (Linux).
+// Which registry the tool works on, as its options name it: the live one
+// (Windows), a .reg file taken as the whole registry, or an offline SYSTEM
+// hive (Linux).
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <string>
 
-#include "cli/FileLock.h"
-#include "store/RegistryBackend.h"
-#ifdef _WIN32
-#include "store/SaveMutex.h"
-#endif
+#include "store/backends/RegistrySource.h"
+#include "store/files/FileLock.h"
 
 namespace quorvane::cli {
 
@@ -25,51 +22,11 @@ struct SourceOptions {
     bool force = false;
 };
 
-class RegistrySource {
-public:
-    virtual ~RegistrySource() = default;
-    virtual RegistryBackend& Backend() = 0;
-    // Makes the changes made through Backend() lasting: nothing to do for the
-    // live registry; a file or hive is written anew and renamed over the
-    // original. Raises CliError.
-    virtual void Commit() = 0;
-    // For messages: "the registry", "'demo.reg'", "the hive 'SYSTEM'".
-    virtual std::string Describe() const = 0;
-    // Said after a save: where the original went, if kept.
-    virtual std::string CommitNote() const { return {}; }
-    virtual bool Live() const { return false; }
-    // The file that holds this registry (links resolved), if any.
-    virtual std::optional<std::filesystem::path> File() const { return std::nullopt; }
-
-#ifdef _WIN32
-    // Held by a source opened for writing until it is let go.
-    std::optional<HeldMutex> saveMutex;
-#endif
-};
-
-// A registry that the caller owns, as a source with nothing to commit: tests,
-// fuzzing and benchmarks stand it in for the one the options name.
-class BorrowedSource : public RegistrySource {
-public:
-    BorrowedSource(RegistryBackend& backend, std::string description, bool live = false)
-        : backend_(backend), description_(std::move(description)), live_(live) {}
-    RegistryBackend& Backend() override { return backend_; }
-    void Commit() override {}
-    std::string Describe() const override { return description_; }
-    bool Live() const override { return live_; }
-
-private:
-    RegistryBackend& backend_;
-    std::string description_;
-    bool live_;
-};
-
 // Opens the registry that the options name. `forWriting` asks for the
 // rights to change it and keeps other writers out until the source is let
-// go (FileLock.h), waiting at most `options.wait` for them. Raises CliError
-// (2 for options that do not go together or are not available on this
-// system or a .reg file with bad content, 1 for a file that cannot be read
-// or locked, or a hive that must not be written).
+// go, waiting at most `options.wait` for them. Raises CliError (2) for
+// options that do not go together or are not available on this system, and
+// the store's errors of the source it opens (RegistrySource.h).
 std::unique_ptr<RegistrySource> OpenSource(const SourceOptions& options, bool forWriting);
 
 }  // namespace quorvane::cli

@@ -17,8 +17,8 @@
 #include "cli/Json.h"
 #include "cli/MonitorCommands.h"
 #include "cli/ModeRun.h"
-#include "cli/RegExport.h"
-#include "cli/SafeReplace.h"
+#include "cli/TerminalText.h"
+#include "store/files/SafeReplace.h"
 #include "model/ModeRecord.h"
 #include "model/ModeText.h"
 #include "model/TextCase.h"
@@ -26,6 +26,7 @@
 #include "store/DeviceList.h"
 #include "store/FileAccess.h"
 #include "store/RegistryAccess.h"
+#include "store/RunExport.h"
 
 namespace quorvane::cli {
 namespace {
@@ -51,35 +52,56 @@ std::unique_ptr<RegistrySource> Open(const CommandOptions& options, bool forWrit
 }
 
 std::string Named(const DeviceEntry& device) {
-    return "adapter " + device.DeviceKey + " (" + device.Description + ")";
+    return "adapter " + device.DeviceKey + " (" + TerminalText(device.Description) + ")";
 }
 
-std::vector<DeviceEntry> Adapters(RegistrySource& source) {
+namespace {
+
+// Every adapter of the registry, and those whose description cannot be read.
+struct AdapterScan {
     std::vector<DeviceEntry> devices;
+    std::vector<DeviceFault> faults;
+};
+
+AdapterScan ScanAdapters(RegistrySource& source) {
+    AdapterScan scan;
     try {
-        EnumerateDevices(source.Backend(), devices);
+        EnumerateDevices(source.Backend(), scan.devices, scan.faults);
     } catch (const Error& error) {
         throw CliError(kExitRegistry, "listing the display adapters in " + source.Describe() + ": " + error.what());
     }
-    if (devices.empty()) {
-        throw CliError(kExitRegistry, "no display adapter found in " + source.Describe() + " below HKEY_LOCAL_MACHINE\\" +
-                                          std::string(DisplayClassKey));
-    }
-    return devices;
+    return scan;
 }
 
-bool Contains(std::string_view text, std::string_view part) {
-    if (part.size() > text.size()) return false;
-    for (std::size_t i = 0; i + part.size() <= text.size(); ++i) {
-        if (EqualIgnoringCase(text.substr(i, part.size()), part)) return true;
+std::string FaultText(const DeviceFault& fault) {
+    return "adapter " + fault.DeviceKey + ": its description cannot be read: " + fault.Message;
+}
+
+std::vector<DeviceEntry> UsableAdapters(RegistrySource& source, const AdapterScan& scan, std::ostream* warnings) {
+    if (warnings != nullptr) {
+        for (const DeviceFault& fault : scan.faults) {
+            *warnings << "quorvane-cli: warning: " << FaultText(fault) << "; it is left out\n";
+        }
     }
-    return false;
+    if (scan.devices.empty()) {
+        std::string found = "no display adapter found in " + source.Describe() + " below HKEY_LOCAL_MACHINE\\" +
+                            std::string(DisplayClassKey);
+        for (const DeviceFault& fault : scan.faults) found += (&fault == &scan.faults.front() ? "; " : ", ") + FaultText(fault);
+        throw CliError(kExitRegistry, found);
+    }
+    return scan.devices;
+}
+
+}  // namespace
+
+std::vector<DeviceEntry> Adapters(RegistrySource& source, std::ostream* warnings) {
+    return UsableAdapters(source, ScanAdapters(source), warnings);
 }
 
 // The adapters a command works on: --adapter, --adapter-match, or the last
 // one, as the window selects it at start.
 std::vector<DeviceEntry> ChosenAdapters(const CommandOptions& options, RegistrySource& source) {
-    const std::vector<DeviceEntry> devices = Adapters(source);
+    const AdapterScan scan = ScanAdapters(source);
     if (options.adapter) {
         std::string wanted = *options.adapter;
         if (wanted.empty() || wanted.size() > 4 || wanted.find_first_not_of("0123456789") != std::string::npos) {
@@ -87,16 +109,21 @@ std::vector<DeviceEntry> ChosenAdapters(const CommandOptions& options, RegistryS
                                        "'quorvane-cli adapters' lists them");
         }
         wanted = DeviceKeyOf(std::stoi(wanted));
-        for (const DeviceEntry& device : devices) {
+        for (const DeviceEntry& device : scan.devices) {
             if (device.DeviceKey == wanted) return {device};
+        }
+        for (const DeviceFault& fault : scan.faults) {
+            if (fault.DeviceKey == wanted) throw CliError(kExitRegistry, FaultText(fault) + " (in " + source.Describe() + ")");
         }
         throw CliError(kExitRegistry, "no adapter with the key '" + *options.adapter + "' in " + source.Describe() +
                                           "; 'quorvane-cli adapters' lists them");
     }
+    const std::vector<DeviceEntry> devices = UsableAdapters(source, scan, options.warnings);
     if (options.adapterMatch) {
         std::vector<DeviceEntry> matched;
+        const std::string part = AnsiOfTerminalText(*options.adapterMatch);
         for (const DeviceEntry& device : devices) {
-            if (Contains(device.Description, *options.adapterMatch)) matched.push_back(device);
+            if (ContainsIgnoringCase(device.Description, part)) matched.push_back(device);
         }
         if (matched.empty()) {
             throw CliError(kExitRegistry, "no adapter's description in " + source.Describe() + " contains '" +
@@ -174,7 +201,7 @@ std::string WriteRefusal(RegistrySource& source, const DeviceEntry& device) {
 }
 
 void PrintLists(std::ostream& out, const DeviceEntry& device, const AspectLists& lists) {
-    out << "Adapter " << device.DeviceKey << ": " << device.Description << "\n";
+    out << "Adapter " << device.DeviceKey << ": " << TerminalText(device.Description) << "\n";
     for (AspectClass aspect : kAspectClasses) {
         const std::vector<std::string>& modes = lists.ListOf(aspect).Entries();
         std::string label(InfoOf(aspect).columnLabel);
@@ -358,7 +385,7 @@ void WriteExportFile(const CommandOptions& options, const RegistrySource& source
 
 void ListAdapters(const CommandOptions& options, std::ostream& out) {
     std::unique_ptr<RegistrySource> source = Open(options, false);
-    const std::vector<DeviceEntry> devices = Adapters(*source);
+    const std::vector<DeviceEntry> devices = Adapters(*source, options.warnings);
     if (options.json) {
         nlohmann::json list = nlohmann::json::array();
         for (const DeviceEntry& device : devices) list.push_back(AdapterJson(device));
@@ -366,7 +393,7 @@ void ListAdapters(const CommandOptions& options, std::ostream& out) {
         return;
     }
     for (const DeviceEntry& device : devices) {
-        out << device.DeviceKey << "  " << device.Description
+        out << device.DeviceKey << "  " << TerminalText(device.Description)
             << (&device == &devices.back() ? "  (default)" : "") << "\n";
     }
 }

@@ -31,34 +31,6 @@ int LastNumberFrom(RegistryBackend& backend, const std::string& deviceKey, int n
     return n;
 }
 
-std::string RecordFault(std::span<const std::uint8_t, kModeRecordSize> record) {
-    try {
-        (void)DecodeModeRecord(record);
-        return {};
-    } catch (const Error&) {
-    }
-    // Decoding reads the width, height and refresh rate in that order, four
-    // packed digits each; the first group that is no decimal number stops it.
-    static constexpr struct {
-        const char* field;
-        std::size_t at;
-    } kGroups[] = {{"width", 0}, {"height", 2}, {"refresh rate", 6}};
-    std::string digits[3];
-    for (std::size_t i = 0; i < 3; ++i) {
-        char text[8];
-        std::snprintf(text, sizeof text, "%02X%02X", record[kGroups[i].at], record[kGroups[i].at + 1]);
-        digits[i] = text;
-    }
-    for (std::size_t i = 0; i < 3; ++i) {
-        if (digits[i].find_first_not_of("0123456789") != std::string::npos) {
-            return std::string("its ") + kGroups[i].field + " is stored as the digits '" + digits[i] +
-                   "', which are not a decimal number";
-        }
-    }
-    if (digits[0] == "0000") return "its width and height are both 0";
-    return "its height is 0, and a resolution needs a height above zero";
-}
-
 std::string StoredValueFault(const NamedValue& value) {
     if (value.type == win32::kRegSz || value.type == win32::kRegExpandSz) {
         return "it holds text (" + std::string(value.type == win32::kRegSz ? "REG_SZ" : "REG_EXPAND_SZ") +

@@ -27,10 +27,6 @@ int LastNumberFrom(RegistryBackend& backend, const std::string& deviceKey, int n
 // record reads.
 std::string StoredValueFault(const NamedValue& value);
 
-// What keeps a record from being read as a resolution, in plain words
-// ("its height is 0; ..."); empty when it reads (or is an empty slot).
-std::string RecordFault(std::span<const std::uint8_t, kModeRecordSize> record);
-
 // Where loading the adapter's values stops and why, in plain words, e.g.
 // "DALNonStandardModesBCD2: it holds 520 bytes, ..."; `loadError` (the
 // message loading raised) when the values themselves show no fault.

@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ostringstream out;
     std::ostringstream err;
     const int code = cli::RunCli(args, out, err, [&](const cli::SourceOptions&, bool) {
-        return std::make_unique<cli::BorrowedSource>(registry, "the registry in memory");
+        return std::make_unique<BorrowedSource>(registry, "the registry in memory");
     });
     Check(code == 0 || code == 1 || code == 2);
     if (code == 2) Check(ValuesOfAll(registry) == before);

@@ -21,22 +21,39 @@ std::string FourDigitSlot(std::string_view part, std::string_view field, std::st
     return std::string(kDigitsPerField - part.size(), '0').append(part);
 }
 
-// Four nibbles (two bytes) starting at `byteIndex` as one decimal number.
-std::int64_t DecodeDigitGroup(std::span<const std::uint8_t, kModeRecordSize> record, std::size_t byteIndex) {
+// Four nibbles (two bytes) starting at `byteIndex`: their digit characters
+// ("1A20" for nibbles above 9) and, when all four are decimal, their number.
+struct DigitGroup {
+    std::string digits;
+    std::optional<std::int64_t> value;
+};
+
+DigitGroup ReadDigitGroup(std::span<const std::uint8_t, kModeRecordSize> record, std::size_t byteIndex) {
     static constexpr char kHexDigits[] = "0123456789ABCDEF";
     const unsigned nibbles[] = {
         static_cast<unsigned>(record[byteIndex] >> 4), static_cast<unsigned>(record[byteIndex] & 0x0F),
         static_cast<unsigned>(record[byteIndex + 1] >> 4), static_cast<unsigned>(record[byteIndex + 1] & 0x0F)};
+    DigitGroup group;
     std::int64_t value = 0;
+    bool decimal = true;
     for (unsigned nibble : nibbles) {
-        if (nibble > 9) {
-            std::string group;
-            for (unsigned n : nibbles) group += kHexDigits[n];
-            throw Error("'" + group + "' is not a valid integer value");
-        }
+        group.digits += kHexDigits[nibble];
+        decimal = decimal && nibble <= 9;
         value = value * 10 + nibble;
     }
-    return value;
+    if (decimal) group.value = value;
+    return group;
+}
+
+// The groups in the order decoding reads them, with where they lie.
+struct GroupPlace {
+    const char* field;
+    std::size_t byteIndex;
+};
+constexpr GroupPlace kGroupPlaces[] = {{"width", 0}, {"height", 2}, {"refresh rate", 6}};
+
+bool IsEmptySlot(std::span<const std::uint8_t, kModeRecordSize> record) {
+    return std::all_of(record.begin(), record.end(), [](std::uint8_t byte) { return byte == 0; });
 }
 
 }  // namespace
@@ -72,16 +89,35 @@ ModeRecord EncodeModeRecord(std::string_view modeText) {
 }
 
 std::optional<std::string> DecodeModeRecord(std::span<const std::uint8_t, kModeRecordSize> record) {
-    bool empty = true;
-    for (std::uint8_t byte : record) empty = empty && byte == 0;
-    if (empty) return std::nullopt;
+    if (IsEmptySlot(record)) return std::nullopt;
 
-    const std::int64_t width = DecodeDigitGroup(record, 0);
-    const std::int64_t height = DecodeDigitGroup(record, 2);
-    const std::int64_t refresh = DecodeDigitGroup(record, 6);
+    std::int64_t numbers[3] = {};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const DigitGroup group = ReadDigitGroup(record, kGroupPlaces[i].byteIndex);
+        if (!group.value) throw Error("'" + group.digits + "' is not a valid integer value");
+        numbers[i] = *group.value;
+    }
+    const auto [width, height, refresh] = numbers;
     const AspectClass aspect = ClassifyAspect(width, height);
     return std::string(InfoOf(aspect).tag) + " " +
            JoinModeText(std::to_string(width), std::to_string(height), std::to_string(refresh));
+}
+
+std::string RecordFault(std::span<const std::uint8_t, kModeRecordSize> record) {
+    if (IsEmptySlot(record)) return {};
+    std::int64_t numbers[3] = {};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const DigitGroup group = ReadDigitGroup(record, kGroupPlaces[i].byteIndex);
+        if (!group.value) {
+            return std::string("its ") + kGroupPlaces[i].field + " is stored as the digits '" + group.digits +
+                   "', which are not a decimal number";
+        }
+        numbers[i] = *group.value;
+    }
+    // Classifying divides by the height.
+    if (numbers[1] != 0) return {};
+    if (numbers[0] == 0) return "its width and height are both 0";
+    return "its height is 0, and a resolution needs a height above zero";
 }
 
 ModeBlock PackModeBlock(const SaveList& saveList, std::size_t offset) {

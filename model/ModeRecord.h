@@ -39,6 +39,11 @@ ModeRecord EncodeModeRecord(std::string_view modeText);
 // order), and the division errors of ClassifyAspect for a zero height.
 std::optional<std::string> DecodeModeRecord(std::span<const std::uint8_t, kModeRecordSize> record);
 
+// What keeps a record from being read as a resolution, in plain words ("its
+// height is 0, ..."); empty when DecodeModeRecord reads it (or it is an empty
+// slot). Faults are found in the order decoding meets them.
+std::string RecordFault(std::span<const std::uint8_t, kModeRecordSize> record);
+
 // The block of the save list's entries offset to offset + 7, one record each,
 // the slots past the end of the list zero.
 ModeBlock PackModeBlock(const SaveList& saveList, std::size_t offset);

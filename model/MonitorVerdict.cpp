@@ -1,8 +1,7 @@
 #include "model/MonitorVerdict.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "model/Error.h"
 
@@ -11,9 +10,9 @@ namespace {
 
 // At most `decimals` decimals, trailing zeros dropped: 348.5, 173, 67.16.
 std::string Number(double value, int decimals) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    std::string out = text;
+    char text[64];
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals).ptr;
+    std::string out(text, end);
     if (out.find('.') != std::string::npos) {
         out.erase(out.find_last_not_of('0') + 1);
         if (out.back() == '.') out.pop_back();
@@ -57,38 +56,48 @@ bool HasUsableLimit(const RangeLimits& limits) {
     return limits.vMaxHz > 0 || limits.hMaxKHz > 0 || limits.PixelClockLimitMHz() || limits.maxActivePixels;
 }
 
-// Every limit the mode breaks, in plain words; empty when it keeps them all.
+// How many limits the mode breaks; with `reasons`, each in plain words.
 // `timing` absent: the formula has none (only the size and refresh judged).
-std::vector<std::string> Breaches(int width, int refreshHz, const std::optional<Timing>& timing,
-                                  const RangeLimits& limits) {
-    std::vector<std::string> reasons;
+int Breaches(int width, int refreshHz, const std::optional<Timing>& timing, const RangeLimits& limits,
+             std::vector<std::string>* reasons = nullptr) {
+    int count = 0;
+    const auto breach = [&](auto&& text) {
+        ++count;
+        if (reasons != nullptr) reasons->push_back(text());
+    };
     if (limits.vMaxHz > 0 && refreshHz > limits.vMaxHz) {
-        reasons.push_back(std::to_string(refreshHz) + " Hz is above the monitor's " + std::to_string(limits.vMaxHz) + " Hz");
+        breach([&] { return std::to_string(refreshHz) + " Hz is above the monitor's " + std::to_string(limits.vMaxHz) + " Hz"; });
     }
     if (limits.vMinHz > 0 && refreshHz < limits.vMinHz) {
-        reasons.push_back(std::to_string(refreshHz) + " Hz is below the monitor's " + std::to_string(limits.vMinHz) + " Hz");
+        breach([&] { return std::to_string(refreshHz) + " Hz is below the monitor's " + std::to_string(limits.vMinHz) + " Hz"; });
     }
     if (timing) {
         if (const auto maxClock = limits.PixelClockLimitMHz(); maxClock && timing->pixelClockKHz > *maxClock * 1000.0) {
-            reasons.push_back("pixel clock " + Beside(timing->pixelClockKHz / 1000.0, kClockDecimals, *maxClock) +
-                              " MHz is above its " + Number(*maxClock, kClockDecimals) + " MHz");
+            breach([&] {
+                return "pixel clock " + Beside(timing->pixelClockKHz / 1000.0, kClockDecimals, *maxClock) +
+                       " MHz is above its " + Number(*maxClock, kClockDecimals) + " MHz";
+            });
         }
         if (limits.hMaxKHz > 0 && timing->hFreqKHz > limits.hMaxKHz) {
-            reasons.push_back("horizontal rate " + Beside(timing->hFreqKHz, kRateDecimals, limits.hMaxKHz) +
-                              " kHz is above its " +
-                              std::to_string(limits.hMaxKHz) + " kHz");
+            breach([&] {
+                return "horizontal rate " + Beside(timing->hFreqKHz, kRateDecimals, limits.hMaxKHz) +
+                       " kHz is above its " + std::to_string(limits.hMaxKHz) + " kHz";
+            });
         }
         if (limits.hMinKHz > 0 && timing->hFreqKHz < limits.hMinKHz) {
-            reasons.push_back("horizontal rate " + Beside(timing->hFreqKHz, kRateDecimals, limits.hMinKHz) +
-                              " kHz is below its " +
-                              std::to_string(limits.hMinKHz) + " kHz");
+            breach([&] {
+                return "horizontal rate " + Beside(timing->hFreqKHz, kRateDecimals, limits.hMinKHz) +
+                       " kHz is below its " + std::to_string(limits.hMinKHz) + " kHz";
+            });
         }
     }
     if (limits.maxActivePixels && width > *limits.maxActivePixels) {
-        reasons.push_back(std::to_string(width) + " pixels wide, the monitor takes at most " +
-                          std::to_string(*limits.maxActivePixels));
+        breach([&] {
+            return std::to_string(width) + " pixels wide, the monitor takes at most " +
+                   std::to_string(*limits.maxActivePixels);
+        });
     }
-    return reasons;
+    return count;
 }
 
 std::string Figures(const Timing& timing) {
@@ -156,7 +165,7 @@ Verdict JudgeMode(int width, int height, int refreshHz, const Edid* edid, bool b
     std::string fault;
     Verdict verdict;
     const std::optional<Timing> cvt = TryTiming(TimingFormula::Cvt, width, height, refreshHz, fault);
-    if (cvt && Breaches(width, refreshHz, cvt, limits).empty()) {
+    if (cvt && Breaches(width, refreshHz, cvt, limits) == 0) {
         verdict.kind = VerdictKind::Within;
         verdict.reasons.push_back("within the monitor's limits with CVT: " + Figures(*cvt));
         verdict.timing = cvt;
@@ -169,7 +178,7 @@ Verdict JudgeMode(int width, int height, int refreshHz, const Edid* edid, bool b
         for (TimingFormula formula : {TimingFormula::CvtRb, TimingFormula::CvtRb2}) {
             judged = formula;
             timing = TryTiming(formula, width, height, refreshHz, fault);
-            if (timing && Breaches(width, refreshHz, timing, limits).empty()) {
+            if (timing && Breaches(width, refreshHz, timing, limits) == 0) {
                 verdict.kind = VerdictKind::WithinReducedBlanking;
                 verdict.reasons.push_back("within the monitor's limits only with reduced blanking (" +
                                           std::string(TimingFormulaName(formula)) + "): " + Figures(*timing));
@@ -180,7 +189,7 @@ Verdict JudgeMode(int width, int height, int refreshHz, const Edid* edid, bool b
         }
     }
     verdict.kind = VerdictKind::Beyond;
-    verdict.reasons = Breaches(width, refreshHz, timing, limits);
+    Breaches(width, refreshHz, timing, limits, &verdict.reasons);
     if (!timing) verdict.reasons.push_back(fault);
     verdict.timing = timing;
     if (timing) verdict.formula = judged;

@@ -202,7 +202,9 @@ std::string XModeline(const Timing& t, std::string_view name) {
                   lines * (t.vActive + t.vFrontPorch), lines * (t.vActive + t.vFrontPorch + t.vSync),
                   lines * t.vTotal + (t.interlaced ? 1 : 0), t.hSyncPositive ? '+' : '-',
                   t.vSyncPositive ? '+' : '-', t.interlaced ? " Interlace" : "");
-    return "\"" + std::string(name) + "\"" + numbers;
+    std::string line(1, '"');
+    line.append(name).append(1, '"').append(numbers);
+    return line;
 }
 
 }  // namespace quorvane

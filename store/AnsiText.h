@@ -17,6 +17,9 @@
 namespace quorvane {
 
 char32_t CodePointOfAnsi(unsigned char byte);
+// The small letter of a Windows-1252 capital (A-Z, À-Þ but ×, Š, Œ, Ž, Ÿ);
+// any other byte as it is.
+char FoldAnsiCase(char c);
 // '?' when the character has no ANSI form.
 char AnsiOfCodePoint(char32_t codePoint);
 

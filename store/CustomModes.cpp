@@ -80,6 +80,20 @@ std::vector<NamedValue> ReadRunValues(RegistryAccess& registry, RunStart start) 
     return run;
 }
 
+void FileValueRecords(std::span<const std::uint8_t> bytes, AspectLists& lists) {
+    const std::size_t records = bytes.size() / kModeRecordSize;
+    for (std::size_t i = 0; i < records; ++i) {
+        const std::span<const std::uint8_t, kModeRecordSize> record(bytes.data() + i * kModeRecordSize, kModeRecordSize);
+        if (const std::optional<std::string> tagged = DecodeModeRecord(record)) FileTaggedText(*tagged, lists);
+    }
+}
+
+AspectLists ListsOfRun(const std::vector<NamedValue>& run) {
+    AspectLists lists;
+    for (const NamedValue& value : run) FileValueRecords(value.bytes, lists);
+    return lists;
+}
+
 LoadResult LoadState::Load(RegistryBackend& backend, const std::optional<std::string>& deviceKey,
                            AspectLists& lists) {
     stoppedOn_ = std::string("the load did not finish");
@@ -106,12 +120,7 @@ LoadResult LoadCustomModes(RegistryBackend& backend, const std::optional<std::st
         const long size = registry.RegistryValueSize(name);
         const std::size_t read = registry.ReadRegistryBinary(name, buffer.data(), buffer.size());
         const std::size_t usable = size < 0 ? 0 : std::min(read, static_cast<std::size_t>(size));
-        const std::size_t records = usable / kModeRecordSize;
-        for (std::size_t i = 0; i < records; ++i) {
-            const std::span<const std::uint8_t, kModeRecordSize> record(buffer.data() + i * kModeRecordSize,
-                                                                        kModeRecordSize);
-            if (const std::optional<std::string> tagged = DecodeModeRecord(record)) FileTaggedText(*tagged, lists);
-        }
+        FileValueRecords(std::span<const std::uint8_t>(buffer.data(), usable), lists);
         ++result.valuesRead;
         return true;
     });

@@ -3,6 +3,7 @@
 // DALNonStandardModesBCD1, 2, ... of its key.
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,15 @@ void WalkModeRun(RunStart start, const std::function<bool(const std::string& nam
 // bytes exactly as stored. Raises "Failed to get data for '%s'" for a value
 // that is there but whose data cannot be fetched.
 std::vector<NamedValue> ReadRunValues(RegistryAccess& registry, RunStart start);
+
+// Files the whole records of one stored value (`bytes`, as read) into the
+// list of each record's class, as loading does; bytes after the last whole
+// record are ignored. Raises the decoder's error at the first record that
+// holds no resolution; what was filed before it stays.
+void FileValueRecords(std::span<const std::uint8_t> bytes, AspectLists& lists);
+
+// The five lists that loading makes of a run read whole.
+AspectLists ListsOfRun(const std::vector<NamedValue>& run);
 
 struct LoadResult {
     bool adapterOpened = false;  // false: no adapter selected, or its key would not open

@@ -120,8 +120,12 @@ TEST_P(Cli, BadInputIsRefusedAndNothingWritten) {
         {{"add", "1920x1080 60Hz", "--class", ""}, 2, "--class '' is no class"},
         {{"remove", "bad"}, 2, "'bad' is not a resolution of the form"},
         {{"remove", "1920x1080 60Hz", "1920x0 60Hz", "--adapter", "0001"}, 2, "must be above zero"},
-        {{"frobnicate"}, 2, "subcommand is required"},
+        {{"frobnicate"}, 2, "'frobnicate' is no command of quorvane-cli; the commands are adapters, show, add"},
+        {{"1920x1080 60Hz"}, 2, "'1920x1080 60Hz' is no command"},
         {{}, 2, "subcommand"},
+        {{"show", "--adapter="}, 2, "--adapter= gives --adapter no value"},
+        {{"--wait", "nan", "add", "1000x600 60Hz"}, 2, "--wait takes a number of seconds from 0 to 86400, not NaN"},
+        {{"--wait", "-1", "add", "1000x600 60Hz"}, 2, "--wait"},
     };
     const std::string before = ReadBytes(File());
     for (const auto& c : cases) {
@@ -325,6 +329,32 @@ TEST_P(Cli, NamesAndStringsOutsideAnsiSurviveAWrite) {
               std::vector<std::string>{"2560x1080 60Hz"});
 }
 
+TEST_P(Cli, DescriptionsReachTheTerminalAsTextAndMatchInAnyCase) {
+    // A description with letters beyond ASCII and control characters, held
+    // as Windows holds it (UTF-16); the store reads it in Windows-1252.
+    MemoryRegistry held = RegistryFromRegFile(FormatRegFile(ExportKey(registry_, "SYSTEM")));
+    const std::string units = Utf16LeFromUtf8(std::string_view("Grafik F\xC3\x9CR Tests \x1B[2J\xC5\xA0\xC2\x81\0", 27));
+    held.SetValue(KeyOf("0001"), "DriverDesc", win32::kRegSz, std::vector<std::uint8_t>(units.begin(), units.end()));
+    WriteRegistry(held);
+#ifdef _WIN32
+    const std::string shown = "Grafik F\xDCR Tests \\x1b[2J\x8A\\x81";  // the ANSI code page, as the console takes it
+    const std::string match = "f\xfcr";
+#else
+    const std::string shown = "Grafik F\xC3\x9CR Tests \\x1b[2J\xC5\xA0\\x81";  // UTF-8
+    const std::string match = "f\xC3\xBCr";
+#endif
+    const CliRun adapters = Run({"adapters"});
+    EXPECT_EQ(adapters.code, 0) << adapters.err;
+    EXPECT_NE(adapters.out.find("0001  " + shown + "\n"), std::string::npos) << adapters.out;
+    for (const std::string& part : {match, std::string("TESTS"), std::string("tests \x1b[2j")}) {
+        const CliRun show = Run({"show", "--adapter-match", part});
+        EXPECT_EQ(show.code, 0) << part << ": " << show.err;
+        EXPECT_EQ(show.out.substr(0, show.out.find('\n')), "Adapter 0001: " + shown) << part;
+    }
+    const CliRun added = Run({"add", "1000x600 60Hz", "--adapter-match", match, "--dry-run"});
+    EXPECT_NE(added.out.find("adapter 0001 (" + shown + "): would save"), std::string::npos) << added.out << added.err;
+}
+
 TEST_P(Cli, ExportThenImportRoundTripsByteForByte) {
     ASSERT_EQ(Run({"suggest", "--adapter", "0001"}).code, 0);
     const std::filesystem::path first = dir_ / "first.reg";
@@ -458,6 +488,24 @@ TEST(Cli_Help, HelpForTheToolAndEachCommand) {
     EXPECT_EQ(add.code, 0);
     EXPECT_NE(add.out.find("--class"), std::string::npos) << add.out;
     EXPECT_NE(add.out.find("--dry-run"), std::string::npos) << add.out;
+}
+
+TEST(Cli_Sources, AnEmptyFileNameIsRefusedAsSuch) {
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        // Without the check the parser takes "show" for the file and asks for a command.
+        {{"--registry=", "show"}, "--registry= gives --registry no value"},
+        {{"--hive=", "adapters", "--json"}, "--hive= gives --hive no value"},
+        {{"--registry", "", "show"}, "--registry names no file"},
+        {{"--hive", "", "show"}, "--hive names no file"},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = RunTool(c.args);
+        EXPECT_EQ(run.code, 2) << run.err;
+        EXPECT_EQ(run.err, "quorvane-cli: error: " + c.error + " (see quorvane-cli --help)\n");
+    }
 }
 
 #ifndef _WIN32

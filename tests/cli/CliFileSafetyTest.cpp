@@ -14,7 +14,7 @@
 #include <set>
 
 #include "cli/ModeRun.h"
-#include "cli/SafeReplace.h"
+#include "store/files/SafeReplace.h"
 #include "store/SystemHandles.h"
 #include "tests/cli/CliFixture.h"
 #include "tests/store/backends/HiveBuilder.h"
@@ -156,9 +156,9 @@ TEST(FileSafety_Replace, TheNewFileHasItsFinalModeAndOwnerFromTheStart) {
     ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
     const mode_t previous = ::umask(0);
     struct stat seen {};
-    const auto backup = cli::ReplaceFileSafely(target, [&](const cli::NewFile& file) {
+    const auto backup = ReplaceFileSafely(target, [&](const NewFile& file) {
         ::fstat(file.fd, &seen);
-        cli::WriteNewFile(file, "new");
+        WriteNewFile(file, "new");
     });
     ::umask(previous);
     EXPECT_FALSE(backup);

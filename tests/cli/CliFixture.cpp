@@ -41,8 +41,8 @@ CliRun RunTool(const std::vector<std::string>& args) {
 std::pair<int, std::string> CliOutcome(const std::function<void()>& command) {
     try {
         command();
-    } catch (const cli::CliError& error) {
-        return {error.ExitCode(), error.what()};
+    } catch (const std::exception& error) {
+        return {cli::ExitCodeOf(error), error.what()};
     }
     return {0, ""};
 }
@@ -162,7 +162,7 @@ std::vector<NamedValue> CliFixture::RunOf(const std::string& deviceKey) {
     } else {
         options.hiveFile = file_;
     }
-    std::unique_ptr<cli::RegistrySource> source = cli::OpenSource(options, false);
+    std::unique_ptr<RegistrySource> source = cli::OpenSource(options, false);
     return cli::ReadModeRun(source->Backend(), deviceKey);
 }
 

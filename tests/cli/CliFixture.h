@@ -40,7 +40,7 @@ std::vector<std::uint8_t> RecordsOf(const std::vector<std::string>& modes);
 
 // The live registry stood in for by an in-memory one (for the commands
 // that behave differently on the live system).
-class LiveStandIn : public cli::RegistrySource {
+class LiveStandIn : public RegistrySource {
 public:
     explicit LiveStandIn(MemoryRegistry& registry) : registry_(registry) {}
     RegistryBackend& Backend() override { return registry_; }

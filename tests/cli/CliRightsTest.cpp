@@ -20,7 +20,7 @@ protected:
     CliRights() {
         AddDemoAdapters(registry_, std::string(DisplayClassKey.substr(0, DisplayClassKey.size() - 1)));
         options_.openSource = [this](const cli::SourceOptions&, bool) {
-            return std::make_unique<cli::BorrowedSource>(registry_, "the registry", true);
+            return std::make_unique<BorrowedSource>(registry_, "the registry", true);
         };
         options_.adapter = "0002";
     }

@@ -154,7 +154,8 @@ try_entry() {
   sleep 0.3
   xdotool key shift+F10
   sleep 0.7
-  xdotool key Down Return
+  # "Add resolution...", "Remove", "Try this resolution...": the third.
+  xdotool key Down Down Down Return
   keep=$(quorvane_find_window 'Try resolution' 20) || fail "no question after Try"
 }
 try_entry

@@ -174,6 +174,32 @@ TEST(ModeRecord_DecodeModeRecord, RecordWithoutResolutionRaisesFirstFailure) {
     }
 }
 
+// ---- RecordFault --------------------------------------------------------
+
+TEST(ModeRecord_RecordFault, FaultExactlyWhereDecodingFails) {
+    for (const auto& c : kDecodeCases) {
+        EXPECT_EQ(RecordFault(c.record), "") << c.expected.value_or("(empty slot)");
+    }
+    for (const auto& c : kDecodeErrorCases) {
+        EXPECT_NE(RecordFault(c.record), "") << c.message;
+    }
+}
+
+TEST(ModeRecord_RecordFault, NamesTheFirstFaultInPlainWords) {
+    const struct {
+        ModeRecord record;
+        const char* fault;
+    } cases[] = {
+        {{0x1A, 0x20, 0x1B, 0x80, 0x00, 0x00, 0x0F, 0x60},
+         "its width is stored as the digits '1A20', which are not a decimal number"},
+        {{0x19, 0x20, 0x00, 0x00, 0x00, 0x00, 0x0F, 0x60},
+         "its refresh rate is stored as the digits '0F60', which are not a decimal number"},
+        {{0x19, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x60}, "its height is 0, and a resolution needs a height above zero"},
+        {{0x00, 0x00, 0x00, 0x00, 0x12, 0x34, 0x00, 0x00}, "its width and height are both 0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RecordFault(c.record), c.fault);
+}
+
 // ---- round trip -----------------------------------------------------------
 
 // The packed-decimal bytes of a number of up to four digits.

@@ -148,6 +148,23 @@ TEST_F(StartUp, NoAdapterShowsTheMessageAndTheLoopEndsAtOnceWithExitCodeZero) {
     EXPECT_FALSE(IsWindowVisible(program->form1->Handle()));
 }
 
+TEST_F(StartUp, AdaptersBehindGapsInTheKeyNumbersAreListed) {
+    // Removing an adapter leaves its number unused; those behind it stay.
+    AddAdapter(registry, "0001", "Adapter B");
+    AddAdapter(registry, "0004", "Adapter E");
+    StoreModes(registry, "0004", 1, {"1920x1080 60Hz"});
+
+    Start();
+
+    EXPECT_TRUE(boxes.calls.empty());
+    ASSERT_EQ(ComboCount(), 2);
+    EXPECT_EQ(ComboText(0), "Adapter B");
+    EXPECT_EQ(ComboText(1), "Adapter E");
+    EXPECT_EQ(ComboSelection(), 1);
+    EXPECT_EQ(ListBoxTexts(program->form1->ListBoxOf(AspectClass::Ratio16x9)), std::vector<std::string>{"1920x1080 60Hz"});
+    EXPECT_FALSE(program->application.Terminated());
+}
+
 TEST_F(StartUp, AdapterListErrorIsShownWithTheProgramFileTitleAndStartUpGoesOn) {
     AddAdapter(registry, "0000", "Adapter A");
     registry.SetDword(AdapterPath("0001"), "DriverDesc", 7);

@@ -1,19 +1,16 @@
-#include "cli/RegExport.h"
+#include "store/RunExport.h"
 
 #include <optional>
 #include <set>
 #include <span>
 
-#include "cli/CliError.h"
-#include "cli/ModeRun.h"
 #include "model/ModeRecord.h"
 #include "store/CustomModes.h"
 #include "store/DeviceList.h"
-#include "store/backends/MemoryRegistry.h"
 #include "store/backends/RegFile.h"
 #include "store/RegistryPath.h"
 
-namespace quorvane::cli {
+namespace quorvane {
 namespace {
 
 // The DeviceKey of an adapter key path ("...\Class\{4D36E968-...}\0001"), or
@@ -57,17 +54,17 @@ std::string ExportRun(const std::string& deviceKey, const std::vector<NamedValue
 }
 
 ImportedRun ImportRun(std::string_view fileBytes, const std::string& fileName) {
-    auto fault = [&](int line, const std::string& what) -> CliError {
-        return CliError(kExitUsage, fileName + ": line " + std::to_string(line) + ": " + what);
+    auto fault = [&](int line, const std::string& what) -> RunFileError {
+        return RunFileError(fileName + ": line " + std::to_string(line) + ": " + what);
     };
     std::vector<RegOperation> operations;
     try {
         operations = ParseRegFile(fileBytes);
     } catch (const RegFileError& error) {
-        throw CliError(kExitUsage, fileName + ": " + error.what());
+        throw RunFileError(fileName + ": " + error.what());
     }
     if (!EndsWithLineBreak(fileBytes)) {
-        throw CliError(kExitUsage, fileName + ": the file ends in the middle of a line; it may be cut short");
+        throw RunFileError(fileName + ": the file ends in the middle of a line; it may be cut short");
     }
 
     ImportedRun imported;
@@ -125,7 +122,7 @@ ImportedRun ImportRun(std::string_view fileBytes, const std::string& fileName) {
         numbersSet.insert(*number);
         sets.emplace_back(*number, &op);
     }
-    if (keyPath.empty()) throw CliError(kExitUsage, fileName + ": the file names no adapter key");
+    if (keyPath.empty()) throw RunFileError(fileName + ": the file names no adapter key");
     const int count = static_cast<int>(numbersSet.size());
     for (const auto& [number, op] : sets) {
         if (number > count) {
@@ -134,7 +131,7 @@ ImportedRun ImportRun(std::string_view fileBytes, const std::string& fileName) {
         }
     }
     if (!numbersDeleted.empty() && *numbersDeleted.begin() <= count) {
-        throw CliError(kExitUsage, fileName + ": the file deletes DALNonStandardModesBCD" +
+        throw RunFileError(fileName + ": the file deletes DALNonStandardModesBCD" +
                                        std::to_string(*numbersDeleted.begin()) + " inside the run it sets");
     }
     imported.values.resize(sets.size());
@@ -145,16 +142,4 @@ ImportedRun ImportRun(std::string_view fileBytes, const std::string& fileName) {
     return imported;
 }
 
-AspectLists ListsOfRun(const std::vector<NamedValue>& run) {
-    // Loading itself files the records, from a registry that holds only the run.
-    static const std::string kScratchKey = "0000";
-    MemoryRegistry scratch;
-    const std::string path = AdapterKeyPath(kScratchKey);
-    scratch.CreateKey(path);
-    for (const NamedValue& value : run) scratch.SetValue(path, value.name, value.type, value.bytes);
-    AspectLists lists;
-    LoadCustomModes(scratch, kScratchKey, lists);
-    return lists;
-}
-
-}  // namespace quorvane::cli
+}  // namespace quorvane

@@ -1,6 +1,5 @@
-#include "cli/FileLock.h"
+#include "store/files/FileLock.h"
 
-#include "cli/CliError.h"
 
 #include <string>
 
@@ -15,7 +14,7 @@
 #include <thread>
 #endif
 
-namespace quorvane::cli {
+namespace quorvane {
 
 std::string WaitText(std::chrono::milliseconds wait) {
     if (wait.count() % 1000 == 0) return std::to_string(wait.count() / 1000) + " s";
@@ -34,7 +33,7 @@ fs::path RealPath(const fs::path& file) {
     std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(file.c_str(), nullptr), &std::free);
     if (!resolved) {
         const int error = errno;
-        throw CliError(kExitRegistry, "cannot open " + QuotedPath(file) + ": " + ErrnoText(error));
+        throw FileError("cannot open " + QuotedPath(file) + ": " + ErrnoText(error));
     }
     return resolved.get();
 }
@@ -63,19 +62,15 @@ LockedFile LockForUpdate(const fs::path& file, std::chrono::milliseconds wait) {
     for (;;) {
         LockedFile locked;
         locked.realPath = RealPath(file);
-        try {
-            locked.file = OpenRegularFile(locked.realPath, kMaxInputFileBytes, O_NOFOLLOW);
-        } catch (const FileError& error) {
-            throw CliError(kExitRegistry, error.what());
-        }
+        locked.file = OpenRegularFile(locked.realPath, kMaxInputFileBytes, O_NOFOLLOW);
         const int fd = locked.file.fd.Get();
         while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             if (errno != EWOULDBLOCK && errno != EINTR) {
                 const int error = errno;
-                throw CliError(kExitRegistry, "cannot lock " + QuotedPath(file) + ": " + ErrnoText(error));
+                throw FileError("cannot lock " + QuotedPath(file) + ": " + ErrnoText(error));
             }
             if (std::chrono::steady_clock::now() >= deadline) {
-                throw CliError(kExitRegistry,
+                throw FileError(
                                QuotedPath(file) + " is being changed by another program (another quorvane-cli run "
                                "holds its lock); gave up after " + WaitText(wait) +
                                    ". Try again, or wait longer with --wait SECONDS");
@@ -89,7 +84,7 @@ LockedFile LockForUpdate(const fs::path& file, std::chrono::milliseconds wait) {
         if (::stat(locked.realPath.c_str(), &now) != 0 || !SameFile(now, locked.file.status)) continue;
         ::fstat(fd, &locked.file.status);
         if (locked.file.status.st_nlink > 1 + BackupNamesOf(locked.realPath, locked.file.status)) {
-            throw CliError(kExitRegistry,
+            throw FileError(
                            QuotedPath(file) + " has " + std::to_string(locked.file.status.st_nlink - 1) +
                                " other name(s) (hard links); a change is written as a new file, which would leave "
                                "those names with the old content. Work on a copy, or remove the other names");
@@ -99,4 +94,4 @@ LockedFile LockForUpdate(const fs::path& file, std::chrono::milliseconds wait) {
 }
 #endif
 
-}  // namespace quorvane::cli
+}  // namespace quorvane

@@ -1,6 +1,7 @@
-#include "cli/SafeReplace.h"
+#include "store/files/SafeReplace.h"
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <random>
@@ -13,13 +14,15 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#include <vector>
 #endif
 
-#include "cli/CliError.h"
 #include "store/FileAccess.h"
 
-namespace quorvane::cli {
+namespace quorvane {
 namespace {
 
 namespace fs = std::filesystem;
@@ -41,11 +44,11 @@ bool IsNewNameOf(const std::string& name, const std::string& base) {
 }
 
 [[noreturn]] void Fail(const std::string& what, const fs::path& file, const std::string& reason) {
-    throw CliError(kExitRegistry, what + " " + QuotedPath(file) + ": " + reason);
+    throw FileError(what + " " + QuotedPath(file) + ": " + reason);
 }
 
 [[noreturn]] void Exists(const fs::path& target) {
-    throw CliError(kExitUsage, QuotedPath(target) + " exists; it is not replaced (give --force to replace it)");
+    throw TargetExistsError(QuotedPath(target) + " exists; it is not replaced (give --force to replace it)");
 }
 
 // "NAME.bak-20261215-031500", for the local time now.
@@ -76,12 +79,8 @@ fs::path KeepBackup(const fs::path& original) {
 #endif
         if (fs::copy_file(original, backup, fs::copy_options::none, error)) {
 #ifndef _WIN32
-            try {
-                const OpenedFile copy = OpenRegularFile(backup);
-                SyncFile(copy.fd.Get(), backup);
-            } catch (const FileError& failure) {
-                throw CliError(kExitRegistry, failure.what());
-            }
+            const OpenedFile copy = OpenRegularFile(backup);
+            SyncFile(copy.fd.Get(), backup);
 #endif
             return backup;
         }
@@ -90,6 +89,35 @@ fs::path KeepBackup(const fs::path& original) {
 }
 
 #ifndef _WIN32
+// Gives the new file every extended attribute of the target, its access
+// control list among them (which a mode alone would narrow back); why one
+// cannot be kept, or "" when all were.
+std::string CopyExtendedAttributes(const fs::path& target, int fd) {
+    std::vector<char> names(1024);
+    for (;;) {
+        const ssize_t size = ::listxattr(target.c_str(), names.data(), names.size());
+        if (size >= 0) {
+            names.resize(static_cast<std::size_t>(size));
+            break;
+        }
+        if (errno == ENOTSUP) return {};  // a file system without them: nothing to keep
+        if (errno != ERANGE) return "cannot list them: " + ErrnoText(errno);
+        names.resize(names.size() * 4);
+    }
+    for (std::size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1) {
+        const char* name = names.data() + at;
+        std::vector<char> value(256);
+        ssize_t size = 0;
+        while ((size = ::getxattr(target.c_str(), name, value.data(), value.size())) < 0 && errno == ERANGE) {
+            value.resize(value.size() * 4);
+        }
+        if (size < 0 || ::fsetxattr(fd, name, value.data(), static_cast<std::size_t>(size), 0) != 0) {
+            return std::string(name) + ": " + ErrnoText(errno);
+        }
+    }
+    return {};
+}
+
 // Creates the new file with the final permissions of the target (or the
 // default ones for a new target) and the target's owner, and locks it.
 UniqueFd CreateNewFile(const fs::path& target, fs::path& path) {
@@ -120,6 +148,11 @@ UniqueFd CreateNewFile(const fs::path& target, fs::path& path) {
         }
         // The umask narrowed the mode at creation: now exactly the original's.
         ::fchmod(fd.Get(), mode);
+        if (const std::string fault = CopyExtendedAttributes(target, fd.Get()); !fault.empty()) {
+            ::unlink(path.c_str());
+            Fail("cannot give the new file the access control list and extended attributes of", target,
+                 fault + "; nothing was written");
+        }
     }
     return fd;
 }
@@ -149,15 +182,38 @@ void MoveIntoPlace(const fs::path& path, const fs::path& target, bool mayReplace
         }
         ::unlink(path.c_str());
     }
-    try {
-        SyncDirectoryOf(target);
-    } catch (const FileError& error) {
-        throw CliError(kExitRegistry, error.what());
-    }
+    SyncDirectoryOf(target);
 #endif
 }
 
+#ifndef _WIN32
+// Raises FileError when `target` is no longer the file `readAs` describes.
+void CheckUnchanged(const fs::path& target, const FileIdentity& readAs) {
+    struct stat now {};
+    if (::stat(target.c_str(), &now) != 0) {
+        const int error = errno;
+        Fail("cannot check", target, ErrnoText(error) + "; nothing was written");
+    }
+    const FileIdentity found = IdentityOf(now);
+    if (found.device != readAs.device || found.inode != readAs.inode) {
+        throw FileError(QuotedPath(target) + " was replaced by another file since it was read; nothing was written. "
+                        "Run the command again to work on the new file");
+    }
+    if (found.size != readAs.size || found.modified.tv_sec != readAs.modified.tv_sec ||
+        found.modified.tv_nsec != readAs.modified.tv_nsec) {
+        throw FileError(QuotedPath(target) + " was changed by another program since it was read; nothing was "
+                        "written. Run the command again to work on what it holds now");
+    }
+}
+#endif
+
 }  // namespace
+
+#ifndef _WIN32
+FileIdentity IdentityOf(const struct stat& status) {
+    return {status.st_dev, status.st_ino, status.st_size, status.st_mtim};
+}
+#endif
 
 void RemoveStaleNewFiles(const fs::path& target) {
     const std::string base = target.filename().string();
@@ -200,11 +256,7 @@ void WriteNewFile(const NewFile& file, const std::string& bytes) {
         }
         done += static_cast<std::size_t>(wrote);
     }
-    try {
-        SyncFile(file.fd, file.path);
-    } catch (const FileError& error) {
-        throw CliError(kExitRegistry, error.what());
-    }
+    SyncFile(file.fd, file.path);
 #endif
 }
 
@@ -220,6 +272,9 @@ std::optional<fs::path> ReplaceFileSafely(const fs::path& target, const std::fun
 #endif
     try {
         write(file);
+#ifndef _WIN32
+        if (options.readAs) CheckUnchanged(target, *options.readAs);
+#endif
         std::optional<fs::path> backup;
         if (options.keepBackup) backup = KeepBackup(target);
         MoveIntoPlace(file.path, target, options.mayReplace);
@@ -231,4 +286,4 @@ std::optional<fs::path> ReplaceFileSafely(const fs::path& target, const std::fun
     }
 }
 
-}  // namespace quorvane::cli
+}  // namespace quorvane

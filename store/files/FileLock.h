@@ -15,7 +15,7 @@
 
 #include "store/FileAccess.h"
 
-namespace quorvane::cli {
+namespace quorvane {
 
 // How long a command waits for another writer by default.
 inline constexpr std::chrono::seconds kDefaultLockWait{30};
@@ -33,8 +33,8 @@ struct LockedFile {
 // Resolves links, opens the real file (a regular file of at most
 // kMaxInputFileBytes), refuses a file that has other names (hard links, which
 // a replacement would leave with the old content) and waits at most `wait`
-// for the lock. Raises CliError naming the file.
+// for the lock. Raises FileError naming the file.
 LockedFile LockForUpdate(const std::filesystem::path& file, std::chrono::milliseconds wait);
 #endif
 
-}  // namespace quorvane::cli
+}  // namespace quorvane

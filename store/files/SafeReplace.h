@@ -5,15 +5,37 @@
 //
 // The new file is created with the original's permissions from the start
 // (without setuid, setgid and sticky bits) and, on Linux, given the
-// original's owner and group before any byte is written; when they cannot
-// be kept (a user other than root replacing another user's file) the
-// replacement is refused. Callers pass the real file, links resolved.
+// original's owner and group and (Linux) all its extended attributes, its
+// access control list among them, before any byte is written; when they
+// cannot be kept (a user other than root replacing another user's file, an
+// attribute only root may set) the replacement is refused. Callers pass the
+// real file, links resolved.
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 
-namespace quorvane::cli {
+#include "store/FileAccess.h"
+
+namespace quorvane {
+
+// The file a replacement was told to create exists already.
+class TargetExistsError : public FileError {
+public:
+    using FileError::FileError;
+};
+
+#ifndef _WIN32
+// What a file was when it was read: which file (device and inode), its size
+// and the time of its last change.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec modified {};
+};
+FileIdentity IdentityOf(const struct stat& status);
+#endif
 
 struct ReplaceOptions {
     // Keep the original beside it as NAME.bak-YYYYMMDD-HHMMSS, with "-2",
@@ -22,6 +44,12 @@ struct ReplaceOptions {
     // False: the target must not exist; it is created and never replaced,
     // even by a file that appears meanwhile.
     bool mayReplace = true;
+#ifndef _WIN32
+    // The target as it was read: when the name no longer leads to that very
+    // file, unchanged, nothing is replaced (another program wrote the file
+    // or put another in its place meanwhile).
+    std::optional<FileIdentity> readAs;
+#endif
 };
 
 // The new file as `write` gets it: its path and (Linux) a descriptor open
@@ -34,8 +62,8 @@ struct NewFile {
 // Creates the new file beside `target`, lets `write` fill it (and flush it),
 // keeps the backup if asked, and moves the new file into place. Returns the
 // backup's path when one was kept. On any failure the new file is removed,
-// `target` is untouched and the error is raised as CliError (2 when
-// `mayReplace` is false and the target exists, 1 otherwise).
+// `target` is untouched and the error is raised as FileError
+// (TargetExistsError when `mayReplace` is false and the target exists).
 std::optional<std::filesystem::path> ReplaceFileSafely(const std::filesystem::path& target,
                                                        const std::function<void(const NewFile&)>& write,
                                                        const ReplaceOptions& options = {});
@@ -48,4 +76,4 @@ void WriteNewFile(const NewFile& file, const std::string& bytes);
 // file's lock until it is renamed). ReplaceFileSafely does this first.
 void RemoveStaleNewFiles(const std::filesystem::path& target);
 
-}  // namespace quorvane::cli
+}  // namespace quorvane

@@ -1,0 +1,192 @@
+#include "store/backends/RegistrySource.h"
+
+#include <cstdio>
+
+#include "store/FileAccess.h"
+#include "store/files/FileLock.h"
+#include "store/files/SafeReplace.h"
+#include "store/backends/MemoryRegistry.h"
+#include "store/backends/RegFile.h"
+
+#ifdef _WIN32
+#include "store/SaveMutex.h"
+#include "store/backends/Win32Registry.h"
+#else
+#include "store/backends/HiveRegistry.h"
+
+#include <cerrno>
+#include <unistd.h>
+#endif
+
+namespace quorvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+#ifdef _WIN32
+// Keeps other savers out, on Windows: the save mutex that the window takes
+// too, taken before anything is read, so that the read, the change and the
+// write of two saves never interleave.
+class WriterLock {
+public:
+    WriterLock(const fs::path&, SourceAccess access) {
+        if (!access.forWriting) return;
+        held_ = TakeSaveMutex(static_cast<DWORD>(access.wait.count()));
+        if (!held_) {
+            throw Error("another program is saving custom resolutions (the Quorvane window or another quorvane-cli "
+                        "run holds the save lock); gave up after " +
+                        WaitText(access.wait) + ". Try again, or wait longer with --wait SECONDS");
+        }
+    }
+
+private:
+    std::optional<HeldMutex> held_;
+};
+#else
+// Keeps other writers out, on Linux: a lock on the file itself.
+class WriterLock {
+public:
+    WriterLock(const fs::path& file, SourceAccess access) {
+        if (access.forWriting) locked_ = LockForUpdate(file, access.wait);
+    }
+    const fs::path* RealPath() const { return locked_ ? &locked_->realPath : nullptr; }
+    const OpenedFile* Opened() const { return locked_ ? &locked_->file : nullptr; }
+    // The file as it was locked and read, for the replacement to check.
+    std::optional<FileIdentity> ReadAs() const {
+        return locked_ ? std::optional(IdentityOf(locked_->file.status)) : std::nullopt;
+    }
+
+private:
+    std::optional<LockedFile> locked_;
+};
+#endif
+
+// A registry held in one file: the name it was given (for messages), the
+// lock that keeps other writers out, and the real file (links resolved),
+// which a commit replaces.
+class FileSource : public RegistrySource {
+public:
+    // `kind` starts what Describe() says of the file ("the hive ", or "").
+    FileSource(fs::path file, SourceAccess access, const std::string& kind)
+        : file_(std::move(file)), lock_(file_, access), real_(file_) {
+#ifndef _WIN32
+        if (const fs::path* real = lock_.RealPath()) real_ = *real;
+        // A file its owner made read-only is not replaced behind its mode.
+        if (access.forWriting && ::access(real_.c_str(), W_OK) != 0) {
+            const int error = errno;
+            char mode[8];
+            std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(lock_.Opened()->status.st_mode & 07777));
+            throw FileError(kind + QuotedPath(file_) + " cannot be written: " + ErrnoText(error) + " (its mode is " +
+                            mode + "); nothing was written");
+        }
+#else
+        (void)kind;
+#endif
+    }
+    std::optional<fs::path> File() const override { return real_; }
+
+protected:
+    ReplaceOptions ReplaceOptionsFor(bool keepBackup) const {
+        ReplaceOptions options;
+        options.keepBackup = keepBackup;
+#ifndef _WIN32
+        options.readAs = lock_.ReadAs();
+#endif
+        return options;
+    }
+
+    fs::path file_;
+    WriterLock lock_;
+    fs::path real_;
+};
+
+// A .reg file taken as the whole registry below HKEY_LOCAL_MACHINE.
+class RegFileSource : public FileSource {
+public:
+    RegFileSource(fs::path file, SourceAccess access) : FileSource(std::move(file), access, "") {
+#ifndef _WIN32
+        if (const OpenedFile* opened = lock_.Opened()) {
+            registry_ = RegistryFromRegFile(ReadOpenFile(opened->fd.Get(), file_), file_);
+            return;
+        }
+#endif
+        registry_ = LoadRegFile(file_);
+    }
+    RegistryBackend& Backend() override { return registry_; }
+    void Commit() override {
+        std::vector<RegOperation> operations;
+        for (const std::string& top : registry_.SubkeysOf("")) {
+            std::vector<RegOperation> key = ExportKey(registry_, top);
+            operations.insert(operations.end(), key.begin(), key.end());
+        }
+        const std::string bytes = FormatRegFile(operations);
+        ReplaceFileSafely(real_, [&](const NewFile& file) { WriteNewFile(file, bytes); }, ReplaceOptionsFor(false));
+    }
+    std::string Describe() const override { return QuotedPath(file_); }
+
+private:
+    MemoryRegistry registry_;
+};
+
+#ifdef _WIN32
+class LiveSource : public RegistrySource {
+public:
+    explicit LiveSource(SourceAccess access) : lock_({}, access) {}
+    RegistryBackend& Backend() override { return registry_; }
+    void Commit() override {}
+    std::string Describe() const override { return "the registry"; }
+    bool Live() const override { return true; }
+
+private:
+    WriterLock lock_;
+    Win32Registry registry_;
+};
+#else
+class HiveSource : public FileSource {
+public:
+    HiveSource(fs::path file, SourceAccess access, const HiveSourceOptions& options)
+        : FileSource(std::move(file), access, "the hive "), keepBackup_(options.keepBackup) {
+        hive_ = HiveRegistry::Open(real_, access.forWriting);
+        if (access.forWriting && hive_->NeedsRecovery() && !options.force) {
+            throw HiveError(Describe() +
+                            " was not closed cleanly by Windows: its two sequence numbers differ, so "
+                            "changes Windows made to it are not fully written into the file (Windows was not shut "
+                            "down fully, or hibernated with Fast Startup). Reading it is fine; writing it would lose "
+                            "those changes. Start that Windows once and shut it down fully, then try again; --force "
+                            "writes all the same");
+        }
+    }
+    RegistryBackend& Backend() override { return *hive_; }
+    void Commit() override {
+        if (!hive_->Changed()) return;
+        const ReplaceOptions options = ReplaceOptionsFor(keepBackup_);
+        const std::optional<fs::path> backup =
+            ReplaceFileSafely(real_, [&](const NewFile& file) { hive_->WriteTo(file.path); }, options);
+        if (backup) note_ = "the original hive is kept as " + QuotedPath(*backup);
+    }
+    std::string Describe() const override { return "the hive " + QuotedPath(file_); }
+    std::string CommitNote() const override { return note_; }
+
+private:
+    bool keepBackup_;
+    std::optional<HiveRegistry> hive_;
+    std::string note_;
+};
+#endif
+
+}  // namespace
+
+std::unique_ptr<RegistrySource> OpenRegFileSource(const fs::path& file, SourceAccess access) {
+    return std::make_unique<RegFileSource>(file, access);
+}
+
+#ifdef _WIN32
+std::unique_ptr<RegistrySource> OpenLiveSource(SourceAccess access) { return std::make_unique<LiveSource>(access); }
+#else
+std::unique_ptr<RegistrySource> OpenHiveSource(const fs::path& file, SourceAccess access,
+                                               const HiveSourceOptions& options) {
+    return std::make_unique<HiveSource>(file, access, options);
+}
+#endif
+
+}  // namespace quorvane
