@@ -11,6 +11,7 @@
 #include "store/backends/RegFile.h"
 #include "store/files/FileLock.h"
 #include "store/files/SafeReplace.h"
+#include "cli/MonitorCommands.h"
 
 namespace quorvane::cli {
 namespace {
@@ -35,6 +36,9 @@ const char* const kFooter =
     "  quorvane-cli import backup.reg --adapter-match Graphics\n"
     "  quorvane-cli restart                       (then: quorvane-cli modes)\n"
     "  quorvane-cli try \"1000x600 60Hz\" --seconds 10\n"
+    "  quorvane-cli monitors --edid /sys/class/drm/card0-HDMI-A-1/edid\n"
+    "  quorvane-cli check --registry demo.reg --edid monitor.bin --json\n"
+    "  quorvane-cli timing \"2560x1080 75Hz\"\n"
     "\n"
     "Exit codes: 0 done, 1 registry or file error, 2 bad usage or bad input (nothing written).";
 
@@ -47,6 +51,14 @@ void AddAdapterOptions(CLI::App& command, CommandOptions& options) {
                                      "Every adapter whose description contains TEXT (letter case ignored)")
                       ->type_name("TEXT");
     key->excludes(match);
+}
+
+void AddEdidOption(CLI::App& command, CommandOptions& options) {
+    command.add_option("--edid", options.edidFiles,
+                       "Judge against the monitor of this EDID file (raw bytes, or hex text as edid-decode or xxd -p "
+                       "print it) instead of the live monitors; may be given more than once")
+        ->type_name("FILE")
+        ->allow_extra_args(false);
 }
 
 void AddWriteOptions(CLI::App& command, CommandOptions& options) {
@@ -115,6 +127,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     add->add_option("MODE", modes, "WIDTHxHEIGHT RATEHz, quoted, 1 to 4 digits each")->required();
     auto* classOption = add->add_option("--class", classLabel, "File them under this class: 5:4, 4:3, 16:10, 16:9 or Other");
     AddWriteOptions(*add, options);
+    AddEdidOption(*add, options);
+    add->add_flag("--strict", options.strict,
+                  "Refuse (exit 2, nothing written) a resolution beyond every known monitor of the adapter; without "
+                  "it a warning is printed and the resolution is added");
 
     auto* remove = app.add_subcommand("remove", "Remove resolutions");
     remove->add_option("MODE", modes, "WIDTHxHEIGHT RATEHz, as 'show' lists it")->required();
@@ -152,6 +168,26 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
                  "offered (live system)");
     AddAdapterOptions(*modesCommand, options);
     modesCommand->add_flag("--json", options.json, "Answer in JSON");
+
+    auto* monitors = app.add_subcommand(
+        "monitors", "Show each monitor of the adapter's outputs: its EDID's maker, name, limits and listed modes (live "
+                    "system, or the EDID files given with --edid, which need no registry)");
+    AddAdapterOptions(*monitors, options);
+    AddEdidOption(*monitors, options);
+    monitors->add_flag("--json", options.json, "Answer in JSON");
+
+    auto* check = app.add_subcommand(
+        "check", "Whether each monitor of the adapter will show each stored resolution, and why not (the monitors of "
+                 "the live system, or of the EDID files given with --edid); changes nothing");
+    AddAdapterOptions(*check, options);
+    AddEdidOption(*check, options);
+    check->add_flag("--json", options.json, "Answer in JSON");
+
+    std::string timingMode;
+    auto* timing = app.add_subcommand(
+        "timing", "The timings the VESA formulas give a resolution: CVT, CVT reduced blanking v1 and v2, and GTF");
+    timing->add_option("MODE", timingMode, "WIDTHxHEIGHT RATEHz, quoted")->required();
+    timing->add_flag("--json", options.json, "Answer in JSON");
 
     std::string tryMode;
     TryOptions tryOptions;
@@ -216,6 +252,9 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         if (restart->parsed()) Restart(options, out, err);
         if (modesCommand->parsed()) Modes(options, out, err);
         if (tryCommand->parsed()) Try(options, tryMode, tryOptions, out);
+        if (monitors->parsed()) Monitors(options, out, err);
+        if (check->parsed()) Check(options, out, err);
+        if (timing->parsed()) Timing(options, timingMode, out);
     } catch (const std::exception& error) {
         err << "quorvane-cli: error: " << error.what() << "\n";
         return ExitCodeOf(error);

@@ -18,6 +18,7 @@
 
 #include "cli/CliError.h"
 #include "cli/Json.h"
+#include "cli/MonitorCommands.h"
 #include "cli/ModeRun.h"
 #include "cli/TerminalText.h"
 #include "store/files/SafeReplace.h"
@@ -493,6 +494,9 @@ void Add(const CommandOptions& options, const std::vector<std::string>& modes,
             }
             added[index].push_back(mode);
         }
+        std::vector<std::string> fresh;
+        for (const std::vector<std::string>& texts : added) fresh.insert(fresh.end(), texts.begin(), texts.end());
+        WarnOfModesBeyond(options, device, fresh, err);
         bool changed = false;
         for (AspectClass aspect : kAspectClasses) {
             std::vector<std::string>& texts = added[IndexOf(aspect)];

@@ -26,6 +26,8 @@ struct CommandOptions {
     bool json = false;                        // --json
     bool dryRun = false;                      // --dry-run
     bool force = false;                       // --force
+    std::vector<std::string> edidFiles;       // --edid FILE (repeatable): these monitors, not the live ones
+    bool strict = false;                      // --strict: add refuses a mode beyond every known monitor
     // Opens the registry in place of OpenSource when set (tests stand in a
     // registry of their own for the live one).
     std::function<std::unique_ptr<RegistrySource>(const SourceOptions&, bool forWriting)> openSource;

@@ -20,9 +20,7 @@
 #endif
 
 namespace quorvane::cli {
-namespace {
 
-// restart, modes and try act on the running system's display driver.
 void RequireLiveSystem(const CommandOptions& options, const std::string& command) {
     if (options.source.registryFile || options.source.hiveFile) {
         throw CliError(kExitUsage, "'" + command + "' needs the live system: it works on the running display "
@@ -43,6 +41,8 @@ std::unique_ptr<DisplaySystem> OpenDisplay(const CommandOptions& options) {
     throw CliError(kExitUsage, "this build has no live display system");
 #endif
 }
+
+namespace {
 
 // A restart needs an elevated process; say so before trying.
 void RequireAdministrator() {

@@ -4,6 +4,7 @@
 // stored resolution, and try a resolution with a way back. They need the
 // live system: with --registry or --hive they stop with exit code 2.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -26,6 +27,13 @@ struct TryOptions {
     // The wait without a terminal; sleeps when unset.
     std::function<void(int seconds)> wait;
 };
+
+// Stops with exit code 2 unless `command` can reach the live display system:
+// not with --registry or --hive, and not on a build without one (unless the
+// options stand one in).
+void RequireLiveSystem(const CommandOptions& options, const std::string& command);
+// The live display system, or the one the options stand in.
+std::unique_ptr<DisplaySystem> OpenDisplay(const CommandOptions& options);
 
 void Restart(const CommandOptions& options, std::ostream& out, std::ostream& err);
 void Modes(const CommandOptions& options, std::ostream& out, std::ostream& err);

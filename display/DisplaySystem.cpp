@@ -6,4 +6,6 @@ std::string AdapterName(const DeviceEntry& device) {
     return "adapter " + device.DeviceKey + " (" + device.Description + ")";
 }
 
+std::vector<MonitorDevice> DisplaySystem::Monitors(const DeviceEntry&) { return {}; }
+
 }  // namespace quorvane

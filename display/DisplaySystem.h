@@ -9,6 +9,7 @@
 
 #include "display/DisplayMode.h"
 #include "display/EntryState.h"
+#include "display/MonitorEdid.h"
 #include "display/ModeTrial.h"
 #include "display/Restart.h"
 #include "store/DeviceList.h"
@@ -43,6 +44,9 @@ public:
     // display where it is one of them, else its first output on the
     // desktop); raises Error when it has none.
     virtual std::unique_ptr<DisplaySettings> PrimaryOutput(const DeviceEntry& device) = 0;
+    // The monitors on the adapter's outputs with the EDID Windows keeps for
+    // each; raises Error. A system that knows no monitors gives none.
+    virtual std::vector<MonitorDevice> Monitors(const DeviceEntry& device);
 };
 
 #ifdef _WIN32

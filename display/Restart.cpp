@@ -13,7 +13,7 @@ RestartResult Done(const StateChange& change, std::string_view adapterName) {
                     " was asked to restart, but Windows needs a restart of the computer to finish it."};
     }
     return {RestartOutcome::Restarted, 0,
-            "The display driver of " + name + " was restarted and has read its custom resolutions again."};
+            "The display driver of " + name + " was restarted."};
 }
 
 RestartResult Refused(std::uint32_t code, std::string_view adapterName) {

@@ -28,6 +28,9 @@ SetupApi LoadFunctions() {
     Load(module, "SetupDiGetDeviceInstallParamsA", api.getDeviceInstallParams, true);
     Load(module, "SetupDiDestroyDeviceInfoList", api.destroyDeviceInfoList, true);
     Load(module, "SetupDiGetDevicePropertyW", api.getDeviceProperty, false);
+    Load(module, "SetupDiEnumDeviceInterfaces", api.enumDeviceInterfaces, true);
+    Load(module, "SetupDiGetDeviceInterfaceDetailA", api.getDeviceInterfaceDetail, true);
+    Load(module, "SetupDiOpenDevRegKey", api.openDevRegKey, true);
     return api;  // the module stays loaded for the rest of the process
 }
 

@@ -18,6 +18,9 @@ struct SetupApi {
     decltype(&SetupDiGetDeviceInstallParamsA) getDeviceInstallParams = nullptr;
     decltype(&SetupDiDestroyDeviceInfoList) destroyDeviceInfoList = nullptr;
     decltype(&SetupDiGetDevicePropertyW) getDeviceProperty = nullptr;  // null before Vista
+    decltype(&SetupDiEnumDeviceInterfaces) enumDeviceInterfaces = nullptr;
+    decltype(&SetupDiGetDeviceInterfaceDetailA) getDeviceInterfaceDetail = nullptr;
+    decltype(&SetupDiOpenDevRegKey) openDevRegKey = nullptr;
 };
 
 // The functions, loaded once; raises Error when setupapi.dll or one of the

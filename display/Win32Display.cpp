@@ -1,6 +1,6 @@
-// The live display system on Windows: SetupAPI for the device and its
-// restart, user32 for the outputs and their modes, advapi32 for the time the
-// adapter's key was last written.
+// The live display system on Windows: SetupAPI for the device, its restart
+// and its monitors' EDIDs, user32 for the outputs and their modes, advapi32
+// for the time the adapter's key was last written.
 #include <windows.h>
 
 #include <array>
@@ -8,6 +8,7 @@
 #include "display/AdapterDevice.h"
 #include "display/DisplaySystem.h"
 #include "display/DriverKey.h"
+#include "display/MonitorDevices.h"
 #include "display/NativeTool.h"
 #include "model/Error.h"
 #include "store/backends/UniqueHKey.h"
@@ -169,6 +170,12 @@ public:
         }
         if (chosen == nullptr) throw Error(AdapterName(entry) + " has no output on the desktop");
         return std::make_unique<OutputSettings>(chosen->name);
+    }
+
+    std::vector<MonitorDevice> Monitors(const DeviceEntry& entry) override {
+        // An adapter key without a present device has no monitors.
+        const std::optional<AdapterDevice> device = FindAdapterDevice(entry.DeviceKey);
+        return device ? ReadMonitorDevices(OutputsOf(device->instanceId)) : std::vector<MonitorDevice>{};
     }
 };
 

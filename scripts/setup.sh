@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build ccache g++ clang libclang-rt-14-dev
   libgtest-dev googletest libgmock-dev libbenchmark-dev
-  libcli11-dev nlohmann-json3-dev libhivex-dev libhivex-bin
+  libcli11-dev nlohmann-json3-dev libhivex-dev libhivex-bin libxrandr-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
   wine wine64 xvfb xauth xdotool x11-apps imagemagick fonts-dejavu-core fonts-wine python3
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils xcvt

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "display/KnownMonitors.h"
 #include "display/ModeTrial.h"
 #include "model/Error.h"
 #include "store/CustomModes.h"
@@ -15,23 +16,47 @@
 
 namespace quorvane {
 
-void RestartDisplayDriver(HWND owner, const DeviceEntry& device) {
+namespace {
+
+// What is stored for the adapter, which the driver reads, in class order
+// (not the lists' unsaved state).
+std::vector<std::string> StoredEntriesOf(RegistryBackend& registry, const DeviceEntry& device) {
+    AspectLists stored;
+    LoadCustomModes(registry, device.DeviceKey, stored);
+    stored.Flatten();
+    return stored.Saved().Entries();
+}
+
+// What the restart brought: how many stored resolutions are offered now,
+// and which are not, with the monitors' reasons where one applies.
+std::string AfterRestart(RegistryBackend& registry, const DeviceEntry& device) {
+    DisplaySystem& display = CurrentDisplay();
+    try {
+        const std::vector<std::string> stored = StoredEntriesOf(registry, device);
+        const OfferedNow offered = display.Offered(device);
+        return OfferedSummary(stored, offered.modes, ReadKnownMonitors(display.Monitors(device)));
+    } catch (const Error& error) {
+        return "What it offers now cannot be read: " + std::string(error.what());
+    }
+}
+
+}  // namespace
+
+void RestartDisplayDriver(HWND owner, RegistryBackend& registry, const DeviceEntry& device) {
     DisplaySystem& display = CurrentDisplay();
     const RestartResult result = RunInBackground(owner, kRestartingText, [&] { return display.Restart(device); });
     if (!result.Succeeded()) throw Error(result.message);
-    ShowMessageBox(owner, result.message, kInformationCaption, MB_OK | MB_ICONINFORMATION);
+    const std::string brought = AfterRestart(registry, device);
+    ShowMessageBox(owner, result.message + "\n\n" + brought, kInformationCaption, MB_OK | MB_ICONINFORMATION);
 }
 
 void ShowOfferedModesOf(HWND owner, RegistryBackend& registry, const DeviceEntry& device) {
+    DisplaySystem& display = CurrentDisplay();
     OfferedModesData data;
     data.adapter = device.Description;
-    data.offered = CurrentDisplay().Offered(device);
-    // What is stored, which the driver reads, not the lists' unsaved state.
-    AspectLists stored;
-    LoadCustomModes(registry, device.DeviceKey, stored);
-    for (AspectClass aspect : kAspectClasses) {
-        for (const std::string& entry : stored.ListOf(aspect).Entries()) data.stored.push_back(entry);
-    }
+    data.offered = display.Offered(device);
+    data.monitors = ReadKnownMonitors(display.Monitors(device));
+    data.stored = StoredEntriesOf(registry, device);
     ShowOfferedModes(owner, data);
 }
 

@@ -13,7 +13,7 @@
 namespace quorvane {
 
 // Restarts the adapter's display driver and says how it went.
-void RestartDisplayDriver(HWND owner, const DeviceEntry& device);
+void RestartDisplayDriver(HWND owner, RegistryBackend& registry, const DeviceEntry& device);
 
 // Shows what the adapter's driver offers now beside what is stored for it
 // (what the driver reads, not unsaved edits).

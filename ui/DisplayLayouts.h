@@ -1,7 +1,7 @@
 #pragma once
-// The layouts of the display dialogs, in pixels at 96 pixels per inch like
-// the main window's: the question after a resolution was switched to for a
-// trial, and the list of the resolutions offered now.
+// The layout of the display dialog with fixed places, in pixels at 96 pixels
+// per inch like the main window's: the question after a resolution was
+// switched to for a trial.
 #include <array>
 #include <string_view>
 
@@ -28,25 +28,6 @@ inline constexpr std::array<ControlSpec, 5> kKeepDialogLayout{{
     {keepdialog::Question, "Question", ControlKind::Label, 16, 14, 288, 13, "Keep this resolution?", &kBoldFormFont},
     {keepdialog::Shown, "Shown", ControlKind::Label, 16, 34, 288, 13, ""},
     {keepdialog::Countdown, "Countdown", ControlKind::Label, 16, 52, 288, 13, ""},
-}};
-
-// "Resolutions offered now": client 460 x 262.
-inline constexpr int kOfferedDialogClientWidth = 460;
-inline constexpr int kOfferedDialogClientHeight = 262;
-inline constexpr std::string_view kOfferedDialogTitle = "Resolutions offered now";
-
-namespace offereddialog {
-enum Id : int { OfferedList = 100, StoredList, CloseButton, OfferedLabel, StoredLabel };
-}  // namespace offereddialog
-
-// Focus order: the offered modes, the stored entries, Close.
-inline constexpr std::array<ControlSpec, 5> kOfferedDialogLayout{{
-    {offereddialog::OfferedList, "OfferedList", ControlKind::List, 16, 32, 150, 186, ""},
-    {offereddialog::StoredList, "StoredList", ControlKind::List, 182, 32, 262, 186, "", &kFormFont,
-     TextColor::WindowText, false, LBS_USETABSTOPS},
-    {offereddialog::CloseButton, "CloseButton", ControlKind::PushButton, 369, 228, 75, 25, "Close"},
-    {offereddialog::OfferedLabel, "OfferedLabel", ControlKind::Label, 16, 14, 150, 13, "Offered now"},
-    {offereddialog::StoredLabel, "StoredLabel", ControlKind::Label, 182, 14, 262, 13, "Stored resolutions"},
 }};
 
 }  // namespace quorvane

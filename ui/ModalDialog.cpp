@@ -19,6 +19,10 @@ HINSTANCE InstanceOf(HWND window) {
 
 DialogShownHook SetDialogShownHook(DialogShownHook hook) { return std::exchange(Hook(), std::move(hook)); }
 
+void NotifyDialogShown(HWND dialog) {
+    if (Hook()) Hook()(dialog);
+}
+
 void RunModal(HWND dialog, HWND owner, const std::function<bool()>& done) {
     const bool ownerWasEnabled = owner != nullptr && IsWindowEnabled(owner);
     if (ownerWasEnabled) EnableWindow(owner, FALSE);

@@ -20,5 +20,7 @@ HINSTANCE InstanceOf(HWND window);
 // through it); gives the previous one.
 using DialogShownHook = std::function<void(HWND dialog)>;
 DialogShownHook SetDialogShownHook(DialogShownHook hook);
+// Calls the hook for a dialog that runs its own modal loop (a system dialog).
+void NotifyDialogShown(HWND dialog);
 
 }  // namespace quorvane

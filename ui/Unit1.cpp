@@ -296,7 +296,7 @@ void TForm1::ListSelectionChange() {
     }
 }
 
-void TForm1::RestartDriverCommand() { RestartDisplayDriver(hwnd_, RequireSelectedDevice()); }
+void TForm1::RestartDriverCommand() { RestartDisplayDriver(hwnd_, registry_, RequireSelectedDevice()); }
 
 void TForm1::OfferedModesCommand() { ShowOfferedModesOf(hwnd_, registry_, RequireSelectedDevice()); }
 

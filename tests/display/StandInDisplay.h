@@ -31,6 +31,7 @@ struct StandInState {
     std::map<std::string, RestartResult> restarts;  // by adapter key; Restarted when absent
     std::vector<std::string> restarted;              // the keys asked for, in order
     std::function<void()> duringRestart;             // runs inside each restart (one that hangs, say)
+    std::vector<MonitorDevice> monitors;             // the monitors of every adapter
 };
 
 // Works on a state the test owns (and outlives it).
@@ -40,6 +41,7 @@ public:
     RestartResult Restart(const DeviceEntry& device) override;
     OfferedNow Offered(const DeviceEntry& device) override;
     std::unique_ptr<DisplaySettings> PrimaryOutput(const DeviceEntry& device) override;
+    std::vector<MonitorDevice> Monitors(const DeviceEntry&) override { return state_.monitors; }
 
 private:
     StandInState& state_;

@@ -36,6 +36,18 @@ TEST(WineDisplay_Offered, ListsTheOutputAndItsCurrentMode) {
     EXPECT_THROW(display->Offered({"Nowhere", "0999"}), Error);
 }
 
+TEST(WineDisplay_Monitors, FindsTheMonitorOfTheOutputAmongSetupApisInterfaces) {
+    const auto display = OpenLiveDisplay();
+    const std::vector<MonitorDevice> monitors = display->Monitors(kWineAdapter);
+    ASSERT_EQ(monitors.size(), 1u);
+    EXPECT_EQ(monitors[0].output, "\\\\.\\DISPLAY1");
+    EXPECT_EQ(monitors[0].name, "\\\\.\\DISPLAY1\\Monitor0");
+    EXPECT_EQ(monitors[0].interfacePath.rfind("\\\\?\\DISPLAY#", 0), 0u) << monitors[0].interfacePath;
+    // Xvfb gives Wine no EDID; one Wine keeps would be read (the end-to-end test on Xorg shows it).
+    EXPECT_TRUE(monitors[0].notes.empty());
+    EXPECT_TRUE(display->Monitors({"Nowhere", "0999"}).empty());
+}
+
 TEST(WineDisplay_Restart, LeavesTheDeviceThereOrFailsClearly) {
     const auto display = OpenLiveDisplay();
     const RestartResult result = display->Restart(kWineAdapter);

@@ -7,6 +7,7 @@
 
 #include "display/ProcessRun.h"
 #include "model/Error.h"
+#include "model/Timing.h"
 #include "store/CustomModes.h"
 #include "store/backends/Win32Registry.h"
 
@@ -34,12 +35,22 @@ public:
         LoadCustomModes(registry, deviceKey_, lists);
         const std::string status = "/tmp/quorvane-xstandin-" + std::to_string(GetCurrentProcessId()) + ".txt";
         std::string commandLine = std::string("sh ") + QUORVANE_XSTANDIN_SCRIPT + " " + status;
+        // Each mode as one argument: its name and timings, as Quorvane's own
+        // formula (CVT) makes them, so that a 1366 wide mode stays 1366 wide.
         for (AspectClass aspect : kAspectClasses) {
             for (const std::string& entry : lists.ListOf(aspect).Entries()) {
-                if (const std::optional<DisplayMode> mode = DisplayModeOf(entry)) {
-                    commandLine += " " + std::to_string(mode->width) + " " + std::to_string(mode->height) + " " +
-                                   std::to_string(mode->refresh);
+                const std::optional<DisplayMode> mode = DisplayModeOf(entry);
+                if (!mode) continue;
+                const std::string name = "qv_" + std::to_string(mode->width) + "x" + std::to_string(mode->height) + "_" +
+                                         std::to_string(mode->refresh);
+                std::string modeline;
+                try {
+                    modeline = XModeline(ComputeTiming(TimingFormula::Cvt, mode->width, mode->height, mode->refresh), name);
+                } catch (const Error&) {
+                    continue;  // no timing for it: no driver could offer it
                 }
+                std::erase(modeline, '"');
+                commandLine += " \"" + modeline + "\"";
             }
         }
         const std::string statusFile = "Z:" + status;
@@ -95,6 +106,7 @@ public:
     std::unique_ptr<DisplaySettings> PrimaryOutput(const DeviceEntry& device) override {
         return live_->PrimaryOutput(device);
     }
+    std::vector<MonitorDevice> Monitors(const DeviceEntry& device) override { return live_->Monitors(device); }
 
 private:
     std::unique_ptr<DisplaySystem> live_ = OpenLiveDisplay();

@@ -4,9 +4,9 @@
 // It reads the adapter's DALNonStandardModesBCD values from the registry of
 // the Wine prefix, removes the X modes it added the time before, and offers
 // each stored resolution as an X mode (xrandr --newmode/--addmode, with the
-// timings of cvt), blanking the screen for a moment as a restarting driver
-// does; Wine then lists the new modes. Everything else is the live display
-// system.
+// CVT timings of Quorvane's own formula), blanking the screen for a moment
+// as a restarting driver does; Wine then lists the new modes. Everything
+// else is the live display system.
 #include <memory>
 
 #include "display/DisplaySystem.h"

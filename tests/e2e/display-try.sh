@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
 # The display functions end to end, by real X input, on Xorg with the dummy
 # driver (a display whose modes can change) under a Wine prefix of its own:
+#  0. the dummy output gets a real monitor's EDID (a 56-76 Hz panel,
+#     tests/data/edid/dell-2408wfp-dp) through the RandR output property
+#     EDID, set by a small libXrandr client (x-set-edid.c); Wine keeps it as
+#     the monitor's EDID. quorvane-cli add warns of 1920x1080 144Hz as beyond
+#     the monitor (and refuses it with --strict, writing nothing), and adds
+#     it and 1366x768 60Hz;
 #  1. add 1000x600 60Hz in the window (a mode the test display does not
 #     offer) and Save;
 #  2. "Restart display driver" from the system menu (the test build's restart
-#     is the X stand-in, which offers the stored resolutions as X modes):
-#     the resolution is now offered;
+#     is the X stand-in, which offers the stored resolutions as X modes with
+#     Quorvane's own CVT timings, so 1366x768 stays 1366 wide): the
+#     resolution is now offered; "Resolutions offered now..." names the
+#     monitor and shows 1920x1080 144Hz as beyond it, with the reason, and
+#     quorvane-cli check says the same;
 #  3. "Try this resolution..." from the list's context menu: the X screen is
 #     1000x600;
 #  4. the countdown runs out: the former size is back;
@@ -24,6 +33,8 @@ source "$root/scripts/wine-env.sh"
 source "$root/scripts/wine-ui.sh"
 source "$root/scripts/xorg-dummy.sh"
 export QUORVANE_WINE_LOG=$work/wine.log
+# The test build writes what each dialog shows here.
+export QUORVANE_DIALOG_LOG=$work/dialogs.txt
 program=QuorvaneStandIn.exe
 main_title=$(quorvane_main_title)
 main_w=737 main_h=369
@@ -69,6 +80,8 @@ system_menu_item() {
 }
 
 xorg_dummy_start "$work/x" || fail "no test display"
+cc -O1 -o "$work/x-set-edid" "$root/tests/e2e/x-set-edid.c" -lXrandr -lX11 || fail "x-set-edid does not build"
+"$work/x-set-edid" "$root/tests/data/edid/dell-2408wfp-dp" || fail "the test display took no EDID"
 wine_start "$work/prefix" || fail "no Wine prefix"
 former=$(screen_size)
 [ "$former" = 1280x1024 ] || fail "the test display starts at $former"
@@ -78,6 +91,18 @@ quorvane_ui_prepare "$program"
 quorvane_wine reg delete "$key" /v DALNonStandardModesBCD1 /f || true
 "$WINE64" reg query "$key" >"$work/key.txt" 2>&1 </dev/null || fail "cannot read the adapter key"
 ! grep -q DALNonStandardModesBCD "$work/key.txt" || fail "the adapter's values could not be deleted"
+
+# 0. The monitor's limits in quorvane-cli add: refused with --strict, a warning without.
+if "$WINE64" "$cli" add "1920x1080 144Hz" --adapter 0000 --strict >"$work/strict.out" 2>"$work/strict.err" </dev/null; then
+  fail "add --strict took a mode beyond the monitor"
+fi
+grep -q "1920x1080 144Hz is beyond every known monitor (144 Hz is above the monitor's 76 Hz" "$work/strict.err" ||
+  fail "add --strict said: $(cat "$work/strict.err")"
+! quorvane_wine reg query "$key" /v DALNonStandardModesBCD1 || fail "add --strict wrote values"
+"$WINE64" "$cli" add "1920x1080 144Hz" "1366x768 60Hz" --adapter 0000 >"$work/add.out" 2>"$work/add.err" </dev/null ||
+  fail "add failed: $(cat "$work/add.err")"
+[ "$(grep -c 'warning: .* is beyond every known monitor' "$work/add.err")" = 1 ] || fail "add warned: $(cat "$work/add.err")"
+grep -q "1920x1080 144Hz is beyond" "$work/add.err" || fail "add warned: $(cat "$work/add.err")"
 
 quorvane_start "$exe" "$work/program.log"
 main=$(quorvane_find_window "$main_title" 60) || fail "the main window did not appear"
@@ -109,6 +134,23 @@ system_menu_item 1
 offered=$(quorvane_find_window 'Resolutions offered now - Wine Adapter (\\.\DISPLAY1)' 20) || fail "the offered-modes dialog did not open"
 sleep 0.5
 quorvane_screenshot "$offered" "$shots/offered-modes.png"
+# What the dialog shows: the monitor, and the stored 144 Hz mode as beyond it.
+grep -qxF 'text: \\.\DISPLAY1: DELL 2408WFP (DELA02B), native 1920x1200 59.95Hz, 56-76 Hz, 30-83 kHz, up to 170 MHz' \
+  "$work/dialogs.txt" || fail "the dialog names no monitor: $(cat "$work/dialogs.txt")"
+grep -q "^row: 1920x1080 144Hz | [^|]* | 144 Hz is above the monitor's 76 Hz; " "$work/dialogs.txt" ||
+  fail "the dialog shows no verdict for 1920x1080 144Hz: $(cat "$work/dialogs.txt")"
+"$WINE64" "$cli" check --adapter 0000 --json >"$work/check.json" 2>>"$work/cli.log" </dev/null || fail "check failed"
+python3 - "$work/check.json" <<'PY' || fail "check says otherwise: $(cat "$work/check.json")"
+import json, sys
+entries = {e["mode"]: e for e in json.load(open(sys.argv[1]))["entries"]}
+beyond = entries["1920x1080 144Hz"]
+assert beyond["verdict"] == "beyond" and beyond["output"] == "\\\\.\\DISPLAY1", beyond
+assert "144 Hz is above the monitor's 76 Hz" in beyond["reasons"], beyond
+assert entries["1366x768 60Hz"]["verdict"] == "within", entries["1366x768 60Hz"]
+PY
+# The X mode of 1366x768 60Hz is 1366 wide.
+xrandr --verbose | awk '$1 == "qv_1366x768_60" {found = 1; next} found && $1 == "h:" {print $3; exit}' >"$work/width.txt"
+[ "$(cat "$work/width.txt")" = 1366 ] || fail "the X mode of 1366x768 60Hz is $(cat "$work/width.txt") wide"
 xdotool key Escape
 quorvane_wait_window_gone "$offered" 10 || fail "Esc did not close the offered-modes dialog"
 

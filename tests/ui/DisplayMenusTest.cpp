@@ -2,14 +2,20 @@
 // menu's items, the lists' context menu with its add, remove and try items,
 // the driver restart's messages, the trial with its countdown and every way
 // out of it, and the dialog of the resolutions offered now.
+#include <windows.h>
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <future>
 #include <thread>
+#include <fstream>
+#include <iterator>
 
 #include "UiTestSupport.h"
+#include "display/KnownMonitors.h"
 #include "tests/display/StandInDisplay.h"
+#include "tests/support/ListViewText.h"
 #include "ui/DisplayAccess.h"
 #include "ui/DisplayLayouts.h"
 #include "ui/Menus.h"
@@ -19,9 +25,22 @@
 #include "ui/ModalDialog.h"
 #include "model/Error.h"
 #include "ui/ProgressWindow.h"
+#include "ui/OfferedModesDialog.h"
 
 namespace quorvane::test {
 namespace {
+
+// A real monitor (tests/data/edid, with its licence): 56-76 Hz, 30-83 kHz,
+// 170 MHz, native 1920x1200.
+MonitorDevice Panel24() {
+    std::ifstream in(std::string(QUORVANE_EDID_DATA_DIR) + "/dell-2408wfp-dp", std::ios::binary);
+    MonitorDevice device;
+    device.output = "\\\\.\\DISPLAY1";
+    device.name = "\\\\.\\DISPLAY1\\Monitor0";
+    device.description = "Generic PnP Monitor";
+    device.edid = std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return device;
+}
 
 std::string MenuText(HMENU menu, UINT position) {
     char text[128] = {};
@@ -129,21 +148,33 @@ TEST_F(DisplayMenus, SystemMenuFillsTheSuggestedSetAndOpensTheHomePage) {
 
 TEST_F(DisplayMenus, RestartTellsTheOutcomeAndChangesNoList) {
     const auto before = ListBoxTexts(Form().ListBoxOf(AspectClass::Other));
+    const std::string restarted = "The display driver of adapter 0001 (Example Graphics 9100 Series) was restarted.\n\n";
     SysCommand(kSysRestartDriver);
     ASSERT_EQ(boxes.calls.size(), 1u);
-    EXPECT_EQ(boxes.calls[0].text,
-              "The display driver of adapter 0001 (Example Graphics 9100 Series) was restarted.");
+    // 1000x600 60Hz is offered as 1000x600 59Hz.
+    EXPECT_EQ(boxes.calls[0].text, restarted + "It offers 2 of the 3 stored resolutions now. Not offered:\n1366x768 60Hz");
     EXPECT_EQ(boxes.calls[0].caption, "Information");
     EXPECT_EQ(boxes.calls[0].flags, static_cast<UINT>(MB_OK | MB_ICONINFORMATION));
+
+    // With a monitor, the reason where it is beyond it; what the driver does
+    // offer is said without one.
+    display.monitors = {Panel24()};
+    StoreModes(registry, "0001", 1, {"1000x600 60Hz", "1920x1080 144Hz", "1366x768 60Hz"});
+    SysCommand(kSysRestartDriver);
+    ASSERT_EQ(boxes.calls.size(), 2u);
+    EXPECT_EQ(boxes.calls[1].text, restarted +
+                                       "It offers 1 of the 3 stored resolutions now. Not offered:\n1366x768 60Hz\n"
+                                       "1920x1080 144Hz: 144 Hz is above the monitor's 76 Hz; pixel clock 333.216 MHz "
+                                       "is above its 170 MHz; horizontal rate 166.61 kHz is above its 83 kHz");
 
     display.restarts["0001"] = {RestartOutcome::Failed, 0xE000020Bu, "The display driver ... could not be restarted "
                                                                       "(error 0xE000020B). Nothing was changed."};
     SysCommand(kSysRestartDriver);
-    ASSERT_EQ(boxes.calls.size(), 2u);
-    EXPECT_EQ(boxes.calls[1].text, display.restarts["0001"].message);
-    EXPECT_EQ(boxes.calls[1].caption, ApplicationTitle());
-    EXPECT_EQ(boxes.calls[1].flags, static_cast<UINT>(MB_OK | MB_ICONERROR));
-    EXPECT_EQ(display.restarted, (std::vector<std::string>{"0001", "0001"}));
+    ASSERT_EQ(boxes.calls.size(), 3u);
+    EXPECT_EQ(boxes.calls[2].text, display.restarts["0001"].message);
+    EXPECT_EQ(boxes.calls[2].caption, ApplicationTitle());
+    EXPECT_EQ(boxes.calls[2].flags, static_cast<UINT>(MB_OK | MB_ICONERROR));
+    EXPECT_EQ(display.restarted, (std::vector<std::string>{"0001", "0001", "0001"}));
     EXPECT_EQ(ListBoxTexts(Form().ListBoxOf(AspectClass::Other)), before);
 }
 
@@ -286,26 +317,91 @@ TEST_F(DisplayMenus, TryOfAModeNotOfferedChangesNothing) {
     EXPECT_EQ(display.output.screen, (DisplayMode{1280, 1024, 60}));
 }
 
-TEST_F(DisplayMenus, OfferedDialogListsModesAndStoredStates) {
+void SelectRow(HWND list, int row) {
+    LVITEMA item{};
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    item.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageA(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+}
+
+TEST_F(DisplayMenus, OfferedDialogShowsTheMonitorAndEachEntrysStateAndVerdict) {
     display.offered = {{1280, 1024, 60}, {1920, 1080, 59}};
-    std::string title, label;
-    std::vector<std::string> offered, stored;
+    display.monitors = {Panel24()};
+    StoreModes(registry, "0001", 1, {"1000x600 60Hz", "1920x1080 60Hz", "1366x768 60Hz", "1920x1080 144Hz"});
+    std::string className, title, monitorLabel, monitorLines, offeredLabel, storedLabel;
+    std::vector<std::string> offered, details;
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> clipped;  // cells narrower than their text
+    std::string tip;
     onDialog = [&](HWND dialog) {
+        className = ClassOf(dialog);
         title = TextOf(dialog);
-        label = TextOf(GetDlgItem(dialog, offereddialog::OfferedLabel));
+        monitorLabel = TextOf(GetDlgItem(dialog, offereddialog::MonitorLabel));
+        monitorLines = TextOf(GetDlgItem(dialog, offereddialog::MonitorLines));
+        offeredLabel = TextOf(GetDlgItem(dialog, offereddialog::OfferedLabel));
+        storedLabel = TextOf(GetDlgItem(dialog, offereddialog::StoredLabel));
         offered = ListBoxTexts(GetDlgItem(dialog, offereddialog::OfferedList));
-        stored = ListBoxTexts(GetDlgItem(dialog, offereddialog::StoredList));
+        HWND list = GetDlgItem(dialog, offereddialog::StoredList);
+        rows = ListViewRows(list);
+        // Every text is whole: each column as wide as its widest text, the list as wide as its columns.
+        int columnsWidth = 0;
+        for (int column = 0; column < 3; ++column) {
+            const int width = static_cast<int>(SendMessageA(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0));
+            columnsWidth += width;
+            for (const auto& row : rows) {
+                const int needed = static_cast<int>(
+                    SendMessageA(list, LVM_GETSTRINGWIDTHA, 0, reinterpret_cast<LPARAM>(row[static_cast<std::size_t>(column)].c_str())));
+                if (needed > width) clipped.push_back(row[static_cast<std::size_t>(column)]);
+            }
+        }
+        RECT client{};
+        GetClientRect(list, &client);
+        if (client.right < columnsWidth) clipped.push_back("the list is narrower than its columns");
+        // The line below the list follows the selection.
+        for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+            SelectRow(list, row);
+            details.push_back(TextOf(GetDlgItem(dialog, offereddialog::Details)));
+        }
+        // The tooltip of a row holds the same line.
+        char text[512] = {};
+        NMLVGETINFOTIPA info{};
+        info.hdr = {list, static_cast<UINT_PTR>(offereddialog::StoredList), LVN_GETINFOTIPA};
+        info.pszText = text;
+        info.cchTextMax = sizeof text;
+        info.iItem = 3;
+        SendMessageA(dialog, WM_NOTIFY, offereddialog::StoredList, reinterpret_cast<LPARAM>(&info));
+        tip = text;
         SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);  // Esc closes it
     };
     SysCommand(kSysOfferedModes);
     ASSERT_EQ(shownDialogs.size(), 1u);
+    EXPECT_EQ(className, "#32770");  // a system dialog, as screen readers know it
     EXPECT_EQ(title, "Resolutions offered now - Example Graphics 9100 Series (\\\\.\\DISPLAY1)");
-    EXPECT_EQ(label, "Offered now");
+    EXPECT_EQ(monitorLabel, "Monitor");
+    EXPECT_EQ(monitorLines,
+              "\\\\.\\DISPLAY1: DELL 2408WFP (DELA02B), native 1920x1200 59.95Hz, 56-76 Hz, 30-83 kHz, up to 170 MHz");
+    EXPECT_EQ(offeredLabel, "Offered now");
+    EXPECT_EQ(storedLabel, "Stored resolutions");
     EXPECT_EQ(offered, (std::vector<std::string>{"1280x1024 60Hz", "1920x1080 59Hz"}));
-    EXPECT_EQ(stored, (std::vector<std::string>{"1366x768 60Hz\tnot offered yet: restart the driver",
-                                                "1920x1080 60Hz\toffered",
-                                                "1000x600 60Hz\tnot offered yet: restart the driver"}));
-    EXPECT_FALSE(IsWindowVisible(shownDialogs[0]) && IsWindow(shownDialogs[0]));
+    const std::string beyond = "144 Hz is above the monitor's 76 Hz; pixel clock 333.216 MHz is above its 170 MHz; "
+                               "horizontal rate 166.61 kHz is above its 83 kHz";
+    const std::vector<std::vector<std::string>> expected{
+        {"1366x768 60Hz", "not offered yet: restart the driver",
+         "within the monitor's limits with CVT: pixel clock 84.75 MHz, horizontal rate 47.72 kHz"},
+        {"1920x1080 144Hz", "not offered yet: restart the driver", beyond},
+        {"1920x1080 60Hz", "offered",
+         "within the monitor's limits only with reduced blanking (CVT-RB): pixel clock 138.5 MHz, horizontal rate "
+         "66.59 kHz"},
+        {"1000x600 60Hz", "not offered yet: restart the driver",
+         "within the monitor's limits with CVT: pixel clock 47.5 MHz, horizontal rate 37.34 kHz"},
+    };
+    EXPECT_EQ(rows, expected);
+    EXPECT_TRUE(clipped.empty()) << clipped.front();
+    ASSERT_EQ(details.size(), 4u);
+    EXPECT_EQ(details[1], "1920x1080 144Hz: not offered yet: restart the driver: " + beyond);
+    EXPECT_EQ(details[2], "1920x1080 60Hz: offered: " + expected[2][2]);
+    EXPECT_EQ(tip, "1000x600 60Hz: not offered yet: restart the driver: " + expected[3][2]);
+    EXPECT_FALSE(IsWindow(shownDialogs[0]));
     EXPECT_TRUE(IsWindowEnabled(Form().Handle()));
     EXPECT_TRUE(boxes.calls.empty());
 }
@@ -330,7 +426,9 @@ TEST_F(DisplayMenus, RestartThatHangsLeavesTheWindowAnsweringAndPainting) {
     EXPECT_TRUE(probe.painted);
     EXPECT_NE(restartThread.load(), GetCurrentThreadId()) << "the restart ran on the window thread";
     ASSERT_EQ(boxes.calls.size(), 1u);
-    EXPECT_EQ(boxes.calls[0].text, "The display driver of adapter 0001 (Example Graphics 9100 Series) was restarted.");
+    EXPECT_EQ(boxes.calls[0].text,
+              "The display driver of adapter 0001 (Example Graphics 9100 Series) was restarted.\n\n"
+              "It offers 2 of the 3 stored resolutions now. Not offered:\n1366x768 60Hz");
     EXPECT_EQ(FindWindowA(kProgressWindowClass, nullptr), nullptr) << "the progress window stayed";
     EXPECT_TRUE(IsWindowEnabled(Form().Handle()));
 }
@@ -342,6 +440,22 @@ TEST_F(DisplayMenus, ErrorOfARestartOffTheWindowThreadReachesTheErrorBox) {
     EXPECT_EQ(boxes.calls[0].text, "The class installer of adapter 0001 failed.");
     EXPECT_EQ(boxes.calls[0].caption, ApplicationTitle());
     EXPECT_TRUE(IsWindowEnabled(Form().Handle()));
+}
+
+TEST_F(DisplayMenus, OfferedDialogWithoutMonitorsOrEntries) {
+    StoreModes(registry, "0001", 1, {});
+    std::string monitorLines;
+    int rows = -1;
+    onDialog = [&](HWND dialog) {
+        monitorLines = TextOf(GetDlgItem(dialog, offereddialog::MonitorLines));
+        rows = static_cast<int>(SendMessageA(GetDlgItem(dialog, offereddialog::StoredList), LVM_GETITEMCOUNT, 0, 0));
+        Click(GetDlgItem(dialog, offereddialog::CloseButton));
+    };
+    SysCommand(kSysOfferedModes);
+    ASSERT_EQ(shownDialogs.size(), 1u);
+    EXPECT_EQ(monitorLines, "No monitor is known on the adapter's outputs.");
+    EXPECT_EQ(rows, 0);
+    EXPECT_FALSE(IsWindow(shownDialogs[0]));
 }
 
 // Wine's own SetupAPI behind the window: an adapter key that no present

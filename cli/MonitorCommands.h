@@ -1,0 +1,36 @@
+#pragma once
+// The commands about monitors: what each monitor's EDID says (`monitors`),
+// the verdict of every stored resolution on every monitor of the adapter
+// (`check`), and the timings the VESA formulas give a mode (`timing`). The
+// monitors are the live ones, or those of the EDID files given with --edid;
+// with --edid, `monitors` needs no registry, and `check` works on a .reg
+// file or an offline hive too. A verdict explains; it changes nothing.
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli/Commands.h"
+#include "display/KnownMonitors.h"
+
+namespace quorvane::cli {
+
+void Monitors(const CommandOptions& options, std::ostream& out, std::ostream& err);
+void Check(const CommandOptions& options, std::ostream& out, std::ostream& err);
+void Timing(const CommandOptions& options, const std::string& mode, std::ostream& out);
+
+// The monitors of the --edid files, in the order given. Raises CliError: 1
+// for a file that cannot be read, 2 for one that holds no EDID.
+std::vector<KnownMonitor> MonitorsOfFiles(const std::vector<std::string>& files);
+
+// The monitors `add` judges new resolutions against on `device`: the
+// --edid files, else the live adapter's (where the registry is the live
+// one); none otherwise. Monitors that cannot be read are a warning on
+// `err`, never a failure: a verdict never stops an edit by itself.
+std::vector<KnownMonitor> MonitorsForEdit(const CommandOptions& options, const DeviceEntry& device, std::ostream& err);
+
+// Says on `err` which new entries are beyond every known monitor of the
+// device; with --strict refuses them instead (CliError, exit code 2).
+void WarnOfModesBeyond(const CommandOptions& options, const DeviceEntry& device, const std::vector<std::string>& added,
+                       std::ostream& err);
+
+}  // namespace quorvane::cli

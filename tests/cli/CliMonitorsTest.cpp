@@ -1,0 +1,352 @@
+// monitors, check, timing and the monitor check of add: EDID files in each
+// form the tool takes, the JSON fields scripts rely on, the verdicts of the
+// stored resolutions on .reg files and hives, the warning of add and its
+// refusal with --strict, and the live monitors of a stand-in display.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <sstream>
+
+#include "cli/Commands.h"
+#include "cli/MonitorCommands.h"
+#include "model/Timing.h"
+#include "store/DeviceList.h"
+#include "tests/cli/CliFixture.h"
+#include "tests/display/StandInDisplay.h"
+
+namespace quorvane::test {
+namespace {
+
+using nlohmann::json;
+
+// A real monitor (tests/data/edid, with its licence): 56-76 Hz, 30-83 kHz,
+// 170 MHz, native 1920x1200.
+const std::string kPanel = std::string(QUORVANE_EDID_DATA_DIR) + "/dell-2408wfp-dp";
+// One with a 144 Hz mode of its own.
+const std::string kFastPanel = std::string(QUORVANE_EDID_DATA_DIR) + "/kogan-kaled24144f-dp";
+
+// The hex text of bytes, `perLine` bytes to a line, `separator` between them.
+std::string HexText(const std::string& bytes, std::size_t perLine, const char* separator) {
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        char pair[4];
+        std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned char>(bytes[i]));
+        text += pair;
+        text += (i + 1) % perLine == 0 ? "\n" : separator;
+    }
+    return text;
+}
+
+json JsonOf(const CliRun& run) {
+    EXPECT_EQ(run.code, 0) << run.err;
+    return json::parse(run.out);
+}
+
+TEST(CliMonitors_Monitors, ReadsEdidFilesRawOrAsHexTextWithoutARegistry) {
+    TempDir dir;
+    const std::string raw = ReadBytes(kPanel);
+    struct Form {
+        const char* name;
+        std::string contents;
+    };
+    std::vector<Form> forms{
+        {"raw", raw},
+        {"xxd -p", HexText(raw, 30, "")},
+        {"spaced, CRLF", "\r\n" + HexText(raw, 16, " ") + "\r\n"},
+    };
+#ifndef _WIN32
+    // edid-decode's own hex dump, followed by its decoding.
+    const std::filesystem::path decoded = dir / "decoded.txt";
+    ASSERT_EQ(std::system(("edid-decode '" + kPanel + "' >'" + decoded.string() + "'").c_str()), 0);
+    forms.push_back({"edid-decode", ReadBytes(decoded)});
+#endif
+    for (const Form& form : forms) {
+        const std::filesystem::path file = dir / "monitor.edid";
+        WriteBytes(file, form.contents);
+        const json answer = JsonOf(RunTool({"monitors", "--edid", file.string(), "--json"}));
+        ASSERT_EQ(answer["monitors"].size(), 1u) << form.name;
+        const json& monitor = answer["monitors"][0];
+        EXPECT_EQ(monitor["output"], file.string()) << form.name;
+        EXPECT_EQ(monitor["adapter"], nullptr) << form.name;
+        EXPECT_EQ(monitor["maker"], "DEL") << form.name;
+        EXPECT_EQ(monitor["product"], 41003) << form.name;
+        EXPECT_EQ(monitor["serial"], 842091859) << form.name;
+        EXPECT_EQ(monitor["name"], "DELL 2408WFP") << form.name;
+        EXPECT_EQ(monitor["edid_version"], "1.4") << form.name;
+        EXPECT_EQ(monitor["native"], (json{{"width", 1920}, {"height", 1200}, {"refresh", 59.95},
+                                           {"pixel_clock_khz", 154000}}))
+            << form.name;
+        EXPECT_EQ(monitor["limits"], (json{{"v_min_hz", 56}, {"v_max_hz", 76}, {"h_min_khz", 30}, {"h_max_khz", 83},
+                                           {"max_pixel_clock_mhz", 170}, {"max_width", nullptr}}))
+            << form.name;
+        ASSERT_EQ(monitor["modes"].size(), 12u) << form.name;
+        EXPECT_EQ(monitor["modes"][0]["from"], "detailed") << form.name;
+        EXPECT_EQ(monitor["modes"][11], (json{{"width", 1152}, {"height", 864}, {"refresh", 75.0}, {"interlaced", false},
+                                              {"native", false}, {"from", "standard"}}))
+            << form.name;
+        EXPECT_EQ(monitor["warnings"], json::array()) << form.name;
+    }
+}
+
+TEST(CliMonitors_Monitors, TextNamesEachFileAndSaysItsWarnings) {
+    TempDir dir;
+    std::string bytes = ReadBytes(kPanel);
+    bytes[127] = static_cast<char>(bytes[127] + 1);  // a wrong checksum: read all the same, with a warning
+    const std::filesystem::path file = dir / "bad-checksum.bin";
+    WriteBytes(file, bytes);
+    const CliRun run = RunTool({"monitors", "--edid", kPanel, "--edid", file.string()});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out.find(kPanel + ": DELL 2408WFP (DELA02B), native 1920x1200 59.95Hz, 56-76 Hz, 30-83 kHz, up to "
+                                    "170 MHz\n  listed modes:\n    1920x1200 59.95Hz (detailed, native)\n"),
+              0u)
+        << run.out;
+    EXPECT_NE(run.out.find(file.string() + ": DELL 2408WFP"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("  warning: "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("checksum"), std::string::npos) << run.out;
+}
+
+TEST(CliMonitors_Monitors, FilesThatHoldNoEdidAreRefusedByName) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        std::string contents;
+        int code;
+    };
+    const Case cases[] = {
+        {"short.bin", std::string(100, '\xFF'), 2},
+        {"header.bin", std::string(128, '\0'), 2},
+        {"words.txt", "not an EDID\n", 2},
+        {"odd.txt", "00ffffffffffff0", 2},
+        {"missing.bin", "", 1},
+    };
+    for (const Case& c : cases) {
+        const std::filesystem::path file = dir / c.name;
+        if (c.code != 1) WriteBytes(file, c.contents);
+        const CliRun run = RunTool({"monitors", "--edid", file.string()});
+        EXPECT_EQ(run.code, c.code) << c.name << ": " << run.err;
+        EXPECT_NE(run.err.find(c.name), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_TRUE(run.out.empty()) << c.name;
+    }
+}
+
+TEST(CliMonitors_Timing, GivesTheFourFormulasFiguresWithoutARegistry) {
+    struct Case {
+        const char* mode;
+        std::uint32_t cvt, cvtRb, cvtRb2, gtf;  // pixel clocks in kHz, as edid-decode gives them
+    };
+    const Case cases[] = {
+        {"1920x1080 60Hz", 173000, 138500, 133320, 172798},
+        {"1920x1080 144Hz", 452500, 346500, 333216, 451718},
+        {"1366x768 60Hz", 84750, 72000, 68540, 85860},
+    };
+    for (const Case& c : cases) {
+        const json answer = JsonOf(RunTool({"timing", c.mode, "--json"}));
+        EXPECT_EQ(answer["mode"], c.mode);
+        const std::pair<const char*, std::uint32_t> clocks[] = {
+            {"cvt", c.cvt}, {"cvt_rb", c.cvtRb}, {"cvt_rb2", c.cvtRb2}, {"gtf", c.gtf}};
+        for (const auto& [field, clock] : clocks) {
+            ASSERT_TRUE(answer[field].is_object()) << c.mode << " " << field;
+            EXPECT_EQ(answer[field]["pixel_clock_khz"], clock) << c.mode << " " << field;
+            const double hRate = answer[field]["pixel_clock_khz"].get<double>() / answer[field]["h_total"].get<double>();
+            EXPECT_NEAR(answer[field]["h_freq_khz"].get<double>(), hRate, 0.001) << c.mode << " " << field;
+            const double vRate = hRate * 1000.0 / answer[field]["v_total"].get<double>();
+            EXPECT_NEAR(answer[field]["v_freq_hz"].get<double>(), vRate, 0.001) << c.mode << " " << field;
+        }
+    }
+    // 1366 wide stays 1366 wide: the total is the width plus the blanking of 1360.
+    EXPECT_EQ(JsonOf(RunTool({"timing", "1366x768 60Hz", "--json"}))["cvt"]["h_total"], 1776);
+
+    const json none = JsonOf(RunTool({"timing", "640x480 2000Hz", "--json"}));
+    EXPECT_EQ(none["cvt"], nullptr);
+    const CliRun text = RunTool({"timing", "1920x1080 144Hz"});
+    EXPECT_NE(text.out.find("CVT-RB2   333.216 MHz     2000     1157   166.61 kHz  144.000 Hz"), std::string::npos)
+        << text.out;
+    for (const char* bad : {"1920x1080", "1920x1080 60", "19200x1080 60Hz"}) {
+        EXPECT_EQ(RunTool({"timing", bad}).code, 2) << bad;
+    }
+}
+
+// check and add on a .reg file and (Linux) an offline hive, with the
+// monitors of EDID files.
+class CliCheck : public CliFixture {};
+
+TEST_P(CliCheck, GivesEachStoredEntrysVerdictOnEachMonitorAndChangesNothing) {
+    const std::string before = ReadBytes(File());
+    const json answer = JsonOf(Run({"check", "--adapter", "0001", "--edid", kPanel, "--json"}));
+    struct Expected {
+        const char* mode;
+        const char* verdict;
+        std::vector<std::string> reasons;
+    };
+    const Expected expected[] = {
+        {"1280x1024 60Hz", "listed", {"listed by the monitor (standard timing)"}},
+        {"1440x900 60Hz", "within",
+         {"within the monitor's limits with CVT: pixel clock 106.5 MHz, horizontal rate 55.93 kHz"}},
+        {"1920x1080 60Hz", "within_reduced_blanking",
+         {"within the monitor's limits only with reduced blanking (CVT-RB): pixel clock 138.5 MHz, horizontal rate "
+          "66.59 kHz"}},
+        {"1920x1080 75Hz", "beyond", {"horizontal rate 83.92 kHz is above its 83 kHz"}},
+    };
+    ASSERT_EQ(answer["entries"].size(), std::size(expected)) << answer.dump();
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const json& entry = answer["entries"][i];
+        EXPECT_EQ(entry["adapter"], (json{{"key", "0001"}, {"description", "Example Graphics 7800 Series"}}));
+        EXPECT_EQ(entry["mode"], expected[i].mode);
+        EXPECT_EQ(entry["output"], kPanel);
+        EXPECT_EQ(entry["verdict"], expected[i].verdict) << expected[i].mode;
+        EXPECT_EQ(entry["reasons"], expected[i].reasons) << expected[i].mode;
+    }
+    // Two monitors: each entry on each, monitor by monitor.
+    const json both = JsonOf(Run({"check", "--adapter", "0001", "--edid", kPanel, "--edid", kFastPanel, "--json"}));
+    ASSERT_EQ(both["entries"].size(), 8u);
+    EXPECT_EQ(both["entries"][4]["output"], kFastPanel);
+    // The text form: the monitor, then each entry with its verdict.
+    const CliRun text = Run({"check", "--adapter", "0001", "--edid", kPanel});
+    EXPECT_NE(text.out.find("Adapter 0001: Example Graphics 7800 Series\n  " + kPanel + ": DELL 2408WFP (DELA02B)"),
+              std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("    1920x1080 75Hz    beyond: horizontal rate 83.92 kHz is above its 83 kHz\n"),
+              std::string::npos)
+        << text.out;
+    EXPECT_EQ(ReadBytes(File()), before);
+}
+
+TEST_P(CliCheck, NeedsMonitorsFromFilesOffTheLiveSystem) {
+    const std::string before = ReadBytes(File());
+    const CliRun run = Run({"check", "--adapter", "0001"});
+    EXPECT_EQ(run.code, 2);
+    EXPECT_NE(run.err.find("--edid FILE"), std::string::npos) << run.err;
+    EXPECT_EQ(Run({"monitors"}).code, 2);
+    EXPECT_EQ(ReadBytes(File()), before);
+}
+
+TEST_P(CliCheck, AddWarnsOfAModeBeyondEveryMonitorAndStrictRefusesIt) {
+    const std::string before = ReadBytes(File());
+    // --strict: refused before anything is written, also the modes that would do.
+    CliRun run = Run({"add", "1920x1080 144Hz", "1600x900 60Hz", "--adapter", "0001", "--edid", kPanel, "--strict"});
+    EXPECT_EQ(run.code, 2) << run.err;
+    EXPECT_NE(run.err.find("adapter 0001 (Example Graphics 7800 Series): 1920x1080 144Hz is beyond every known monitor "
+                           "(144 Hz is above the monitor's 76 Hz; "),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("--strict: nothing was written"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadBytes(File()), before);
+
+    // A monitor that lists it: no warning, also with --strict.
+    run = Run({"add", "1920x1080 144Hz", "--adapter", "0001", "--edid", kPanel, "--edid", kFastPanel, "--strict",
+               "--dry-run"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+
+    // Without --strict: a warning, and the mode is added.
+    run = Run({"add", "1920x1080 144Hz", "1600x900 60Hz", "--adapter", "0001", "--edid", kPanel});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.err.find("quorvane-cli: warning: adapter 0001 (Example Graphics 7800 Series): 1920x1080 144Hz is "
+                           "beyond every known monitor"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    const json shown = JsonOf(Run({"show", "--adapter", "0001", "--json"}));
+    EXPECT_NE(shown.dump().find("1920x1080 144Hz"), std::string::npos);
+    EXPECT_NE(shown.dump().find("1600x900 60Hz"), std::string::npos);
+
+    // No monitor known (no --edid off the live system): nothing to warn of.
+    run = Run({"add", "1920x1080 240Hz", "--adapter", "0001", "--strict"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+}
+
+#ifdef _WIN32
+const auto kCheckKinds = ::testing::Values(RegistryKind::RegFile);
+#else
+const auto kCheckKinds = ::testing::Values(RegistryKind::RegFile, RegistryKind::Hive);
+#endif
+INSTANTIATE_TEST_SUITE_P(Registry, CliCheck, kCheckKinds, KindName);
+
+// The live system's monitors through a stand-in display.
+class CliLiveMonitors : public ::testing::Test {
+protected:
+    CliLiveMonitors() {
+        const std::string classKey(DisplayClassKey.substr(0, DisplayClassKey.size() - 1));
+        registry_.SetString(classKey + "\\0000", "DriverDesc", "Example Graphics 7800 Series");
+        registry_.SetString(classKey + "\\0001", "DriverDesc", "Example Graphics 9100 Series");
+        registry_.SetValue(classKey + "\\0001", "DALNonStandardModesBCD1", win32::kRegBinary,
+                           RecordsOf({"1920x1080 144Hz", "1920x1200 60Hz"}));
+        options_.openSource = [this](const cli::SourceOptions&, bool) { return std::make_unique<LiveStandIn>(registry_); };
+        options_.openDisplay = [this] { return std::make_unique<StandInDisplay>(state_); };
+        MonitorDevice panel;
+        panel.output = "\\\\.\\DISPLAY1";
+        panel.name = "\\\\.\\DISPLAY1\\Monitor0";
+        panel.description = "Generic PnP Monitor";
+        const std::string bytes = ReadBytes(kPanel);
+        panel.edid = std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+        MonitorDevice dark;
+        dark.output = "\\\\.\\DISPLAY2";
+        dark.name = "\\\\.\\DISPLAY2\\Monitor0";
+        dark.description = "Generic Non-PnP Monitor";
+        state_.monitors = {panel, dark};
+    }
+
+    MemoryRegistry registry_;
+    StandInState state_;
+    cli::CommandOptions options_;
+    std::ostringstream out_;
+    std::ostringstream err_;
+};
+
+TEST_F(CliLiveMonitors, MonitorsAndCheckReadEachOutputsMonitor) {
+    options_.json = true;
+    ASSERT_EQ(CliOutcome([&] { cli::Monitors(options_, out_, err_); }).first, 0);
+    const json monitors = json::parse(out_.str())["monitors"];
+    ASSERT_EQ(monitors.size(), 2u);
+    EXPECT_EQ(monitors[0]["adapter"]["key"], "0001");
+    EXPECT_EQ(monitors[0]["output"], "\\\\.\\DISPLAY1");
+    EXPECT_EQ(monitors[0]["name"], "DELL 2408WFP");
+    EXPECT_EQ(monitors[1]["description"], "Generic Non-PnP Monitor");
+    EXPECT_EQ(monitors[1]["maker"], nullptr);
+    EXPECT_EQ(monitors[1]["limits"], nullptr);
+    EXPECT_EQ(monitors[1]["modes"], json::array());
+
+    out_.str("");
+    ASSERT_EQ(CliOutcome([&] { cli::Check(options_, out_, err_); }).first, 0);
+    const json entries = json::parse(out_.str())["entries"];
+    ASSERT_EQ(entries.size(), 4u);
+    struct Expected {
+        const char* mode;
+        const char* output;
+        const char* verdict;
+    };
+    const Expected expected[] = {
+        {"1920x1200 60Hz", "\\\\.\\DISPLAY1", "listed"},
+        {"1920x1080 144Hz", "\\\\.\\DISPLAY1", "beyond"},
+        {"1920x1200 60Hz", "\\\\.\\DISPLAY2", "unknown"},
+        {"1920x1080 144Hz", "\\\\.\\DISPLAY2", "unknown"},
+    };
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(entries[i]["mode"], expected[i].mode) << i;
+        EXPECT_EQ(entries[i]["output"], expected[i].output) << i;
+        EXPECT_EQ(entries[i]["verdict"], expected[i].verdict) << i;
+    }
+    EXPECT_EQ(entries[1]["reasons"][0], "144 Hz is above the monitor's 76 Hz");
+    EXPECT_EQ(entries[2]["reasons"], json::array({"no EDID is known for the monitor"}));
+    EXPECT_EQ(err_.str(), "");
+}
+
+TEST_F(CliLiveMonitors, AddJudgesAgainstTheLiveMonitorsWithAnEdid) {
+    std::vector<std::string> modes{"2560x1440 60Hz"};
+    options_.dryRun = true;
+    ASSERT_EQ(CliOutcome([&] { cli::Add(options_, modes, std::nullopt, out_, err_); }).first, 0);
+    EXPECT_NE(err_.str().find("2560x1440 60Hz is beyond every known monitor (\\\\.\\DISPLAY1: "), std::string::npos)
+        << err_.str();
+    // Without a monitor whose EDID is known there is nothing to judge against.
+    state_.monitors.erase(state_.monitors.begin());
+    err_.str("");
+    options_.strict = true;
+    EXPECT_EQ(CliOutcome([&] { cli::Add(options_, modes, std::nullopt, out_, err_); }).first, 0);
+    EXPECT_EQ(err_.str(), "");
+}
+
+}  // namespace
+}  // namespace quorvane::test
