@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cmath>
+
 #include "cli/CliError.h"
 #include "cli/Commands.h"
 #include "cli/DisplayCommands.h"
@@ -56,6 +58,23 @@ void AddWriteOptions(CLI::App& command, CommandOptions& options) {
     command.add_flag("--json", options.json, "Answer in JSON");
 }
 
+// An option written with '=' and nothing after it ("--registry="): the parser
+// would take the next word (the command) as its value. Empty when there is none.
+std::string EmptyAssignment(const std::vector<std::string>& args) {
+    for (const std::string& arg : args) {
+        if (arg == "--") break;
+        if (arg.size() > 3 && arg.starts_with("--") && arg.back() == '=' && arg.find('=') == arg.size() - 1) return arg;
+    }
+    return {};
+}
+
+// The names of the commands, for the message on a word that is none of them.
+std::string CommandNames(const CLI::App& app) {
+    std::string names;
+    for (const CLI::App* command : app.get_subcommands({})) names += (names.empty() ? "" : ", ") + command->get_name();
+    return names;
+}
+
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) { return RunCli(args, out, err, {}); }
@@ -70,6 +89,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
     CommandOptions options;
     options.openSource = openSource;
+    options.warnings = &err;
     std::string registryFile;
     std::string hiveFile;
     app.add_option("--registry", registryFile, "Work on a .reg file as the whole registry")->type_name("FILE.reg");
@@ -147,6 +167,13 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
                          "Keep the resolution without asking (without a terminal it goes back unless this is given)");
     AddAdapterOptions(*tryCommand, options);
 
+    const auto usageError = [&err](const std::string& message) {
+        err << "quorvane-cli: error: " << message << " (see quorvane-cli --help)\n";
+        return kExitUsage;
+    };
+    if (const std::string empty = EmptyAssignment(args); !empty.empty()) {
+        return usageError(empty + " gives " + empty.substr(0, empty.size() - 1) + " no value");
+    }
     try {
         std::vector<const char*> argv{"quorvane-cli"};
         for (const std::string& arg : args) argv.push_back(arg.c_str());
@@ -163,9 +190,18 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             out << app.help();
             return kExitDone;
         }
-        err << "quorvane-cli: error: " << error.what() << " (see quorvane-cli --help)\n";
-        return kExitUsage;
+        // A word where the command belongs that is no command.
+        if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr && app.remaining_size() > 0) {
+            return usageError("'" + app.remaining().front() + "' is no command of quorvane-cli; the commands are " +
+                              CommandNames(app));
+        }
+        return usageError(error.what());
     }
+    for (const auto& [name, value] : {std::pair{"--registry", &registryFile}, std::pair{"--hive", &hiveFile}}) {
+        if (app.get_option(name)->count() > 0 && value->empty()) return usageError(std::string(name) + " names no file");
+    }
+    // NaN passes the range check (it compares false with both ends).
+    if (std::isnan(waitSeconds)) return usageError("--wait takes a number of seconds from 0 to 86400, not NaN");
     if (!registryFile.empty()) options.source.registryFile = registryFile;
     if (!hiveFile.empty()) options.source.hiveFile = hiveFile;
     options.source.wait = std::chrono::milliseconds(static_cast<long long>(waitSeconds * 1000.0));

@@ -11,11 +11,15 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include "cli/CliError.h"
 #include "cli/Json.h"
 #include "cli/ModeRun.h"
+#include "cli/TerminalText.h"
 #include "store/files/SafeReplace.h"
 #include "model/ModeRecord.h"
 #include "model/ModeText.h"
@@ -25,6 +29,7 @@
 #include "store/FileAccess.h"
 #include "store/RegistryAccess.h"
 #include "store/RunExport.h"
+#include "store/SystemHandles.h"
 
 namespace quorvane::cli {
 namespace {
@@ -50,35 +55,56 @@ std::unique_ptr<RegistrySource> Open(const CommandOptions& options, bool forWrit
 }
 
 std::string Named(const DeviceEntry& device) {
-    return "adapter " + device.DeviceKey + " (" + device.Description + ")";
+    return "adapter " + device.DeviceKey + " (" + TerminalText(device.Description) + ")";
 }
 
-std::vector<DeviceEntry> Adapters(RegistrySource& source) {
+namespace {
+
+// Every adapter of the registry, and those whose description cannot be read.
+struct AdapterScan {
     std::vector<DeviceEntry> devices;
+    std::vector<DeviceFault> faults;
+};
+
+AdapterScan ScanAdapters(RegistrySource& source) {
+    AdapterScan scan;
     try {
-        EnumerateDevices(source.Backend(), devices);
+        EnumerateDevices(source.Backend(), scan.devices, scan.faults);
     } catch (const Error& error) {
         throw CliError(kExitRegistry, "listing the display adapters in " + source.Describe() + ": " + error.what());
     }
-    if (devices.empty()) {
-        throw CliError(kExitRegistry, "no display adapter found in " + source.Describe() + " below HKEY_LOCAL_MACHINE\\" +
-                                          std::string(DisplayClassKey));
-    }
-    return devices;
+    return scan;
 }
 
-bool Contains(std::string_view text, std::string_view part) {
-    if (part.size() > text.size()) return false;
-    for (std::size_t i = 0; i + part.size() <= text.size(); ++i) {
-        if (EqualIgnoringCase(text.substr(i, part.size()), part)) return true;
+std::string FaultText(const DeviceFault& fault) {
+    return "adapter " + fault.DeviceKey + ": its description cannot be read: " + fault.Message;
+}
+
+std::vector<DeviceEntry> UsableAdapters(RegistrySource& source, const AdapterScan& scan, std::ostream* warnings) {
+    if (warnings != nullptr) {
+        for (const DeviceFault& fault : scan.faults) {
+            *warnings << "quorvane-cli: warning: " << FaultText(fault) << "; it is left out\n";
+        }
     }
-    return false;
+    if (scan.devices.empty()) {
+        std::string found = "no display adapter found in " + source.Describe() + " below HKEY_LOCAL_MACHINE\\" +
+                            std::string(DisplayClassKey);
+        for (const DeviceFault& fault : scan.faults) found += (&fault == &scan.faults.front() ? "; " : ", ") + FaultText(fault);
+        throw CliError(kExitRegistry, found);
+    }
+    return scan.devices;
+}
+
+}  // namespace
+
+std::vector<DeviceEntry> Adapters(RegistrySource& source, std::ostream* warnings) {
+    return UsableAdapters(source, ScanAdapters(source), warnings);
 }
 
 // The adapters a command works on: --adapter, --adapter-match, or the last
 // one, as the window selects it at start.
 std::vector<DeviceEntry> ChosenAdapters(const CommandOptions& options, RegistrySource& source) {
-    const std::vector<DeviceEntry> devices = Adapters(source);
+    const AdapterScan scan = ScanAdapters(source);
     if (options.adapter) {
         std::string wanted = *options.adapter;
         if (wanted.empty() || wanted.size() > 4 || wanted.find_first_not_of("0123456789") != std::string::npos) {
@@ -86,16 +112,21 @@ std::vector<DeviceEntry> ChosenAdapters(const CommandOptions& options, RegistryS
                                        "'quorvane-cli adapters' lists them");
         }
         wanted = DeviceKeyOf(std::stoi(wanted));
-        for (const DeviceEntry& device : devices) {
+        for (const DeviceEntry& device : scan.devices) {
             if (device.DeviceKey == wanted) return {device};
+        }
+        for (const DeviceFault& fault : scan.faults) {
+            if (fault.DeviceKey == wanted) throw CliError(kExitRegistry, FaultText(fault) + " (in " + source.Describe() + ")");
         }
         throw CliError(kExitRegistry, "no adapter with the key '" + *options.adapter + "' in " + source.Describe() +
                                           "; 'quorvane-cli adapters' lists them");
     }
+    const std::vector<DeviceEntry> devices = UsableAdapters(source, scan, options.warnings);
     if (options.adapterMatch) {
         std::vector<DeviceEntry> matched;
+        const std::string part = AnsiOfTerminalText(*options.adapterMatch);
         for (const DeviceEntry& device : devices) {
-            if (Contains(device.Description, *options.adapterMatch)) matched.push_back(device);
+            if (ContainsIgnoringCase(device.Description, part)) matched.push_back(device);
         }
         if (matched.empty()) {
             throw CliError(kExitRegistry, "no adapter's description in " + source.Describe() + " contains '" +
@@ -203,7 +234,7 @@ void CheckSaveSize(const DeviceEntry& device, std::size_t entries, const RunRepl
 }
 
 void PrintLists(std::ostream& out, const DeviceEntry& device, const AspectLists& lists) {
-    out << "Adapter " << device.DeviceKey << ": " << device.Description << "\n";
+    out << "Adapter " << device.DeviceKey << ": " << TerminalText(device.Description) << "\n";
     for (AspectClass aspect : kAspectClasses) {
         const std::vector<std::string>& modes = lists.ListOf(aspect).Entries();
         std::string label(InfoOf(aspect).columnLabel);
@@ -344,6 +375,37 @@ std::string ReadInputFile(const fs::path& file) {
     }
 }
 
+// Whether standard output is `file` under any of its names (as with
+// "export - >> FILE").
+bool StandardOutputIs(const fs::path& file) {
+#ifdef _WIN32
+    const auto output = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout)));
+    BY_HANDLE_FILE_INFORMATION outputInfo{};
+    if (output == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(output, &outputInfo)) return false;
+    HANDLE opened = CreateFileW(file.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const UniqueWinHandle target(opened == INVALID_HANDLE_VALUE ? nullptr : opened);
+    BY_HANDLE_FILE_INFORMATION targetInfo{};
+    return target && GetFileInformationByHandle(target.Get(), &targetInfo) &&
+           outputInfo.dwVolumeSerialNumber == targetInfo.dwVolumeSerialNumber &&
+           outputInfo.nFileIndexHigh == targetInfo.nFileIndexHigh && outputInfo.nFileIndexLow == targetInfo.nFileIndexLow;
+#else
+    struct stat output {}, target {};
+    return ::fstat(STDOUT_FILENO, &output) == 0 && ::stat(file.c_str(), &target) == 0 &&
+           output.st_dev == target.st_dev && output.st_ino == target.st_ino;
+#endif
+}
+
+#ifdef _WIN32
+// Whether `file` opens as a device (NUL, CON, ...) rather than a file on a disk.
+bool IsDevice(const fs::path& file) {
+    HANDLE opened = CreateFileW(file.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const UniqueWinHandle handle(opened == INVALID_HANDLE_VALUE ? nullptr : opened);
+    return handle && GetFileType(handle.Get()) != FILE_TYPE_DISK;
+}
+#endif
+
 // The export's bytes on standard output, as they are (no line-end translation).
 void WriteToOutput(std::ostream& out, const std::string& bytes) {
 #ifdef _WIN32
@@ -362,6 +424,12 @@ void WriteToOutput(std::ostream& out, const std::string& bytes) {
 void WriteExportFile(const CommandOptions& options, const RegistrySource& source, const fs::path& file,
                      const std::string& bytes) {
     const auto write = [&](const NewFile& newFile) { WriteNewFile(newFile, bytes); };
+#ifdef _WIN32
+    if (IsDevice(file)) {
+        throw CliError(kExitUsage, QuotedPath(file) + " names a device (as NUL, CON, COM1 or LPT1 do in every folder), "
+                                                      "not a file; export writes a file");
+    }
+#endif
     std::error_code error;
     if (!fs::exists(fs::symlink_status(file, error))) {
         ReplaceOptions create;
@@ -393,7 +461,7 @@ void WriteExportFile(const CommandOptions& options, const RegistrySource& source
 
 void ListAdapters(const CommandOptions& options, std::ostream& out) {
     std::unique_ptr<RegistrySource> source = Open(options, false);
-    const std::vector<DeviceEntry> devices = Adapters(*source);
+    const std::vector<DeviceEntry> devices = Adapters(*source, options.warnings);
     if (options.json) {
         nlohmann::json list = nlohmann::json::array();
         for (const DeviceEntry& device : devices) list.push_back(AdapterJson(device));
@@ -401,7 +469,7 @@ void ListAdapters(const CommandOptions& options, std::ostream& out) {
         return;
     }
     for (const DeviceEntry& device : devices) {
-        out << device.DeviceKey << "  " << device.Description
+        out << device.DeviceKey << "  " << TerminalText(device.Description)
             << (&device == &devices.back() ? "  (default)" : "") << "\n";
     }
 }
@@ -446,12 +514,19 @@ void Add(const CommandOptions& options, const std::vector<std::string>& modes,
         std::array<std::unordered_set<std::string>, kAspectClasses.size()> addedKeys;
         for (const std::string& mode : modes) {
             const ModeTextParts parts = SplitModeText(mode);
-            const AspectClass aspect = forced ? *forced : ClassifyAspect(std::stoi(parts.width), std::stoi(parts.height));
+            const AspectClass own = ClassifyAspect(std::stoi(parts.width), std::stoi(parts.height));
+            const AspectClass aspect = forced ? *forced : own;
             const std::size_t index = IndexOf(aspect);
             if (lists.ListOf(aspect).PositionOf(mode) >= 0 || !addedKeys[index].insert(EntryKey(mode)).second) {
                 err << "quorvane-cli: " << Named(device) << ": " << mode << " is already listed under "
                     << InfoOf(aspect).columnLabel << "\n";
                 continue;
+            }
+            // The stored records hold no class: a load files each by its width and height.
+            if (aspect != own) {
+                err << "quorvane-cli: warning: " << Named(device) << ": " << mode
+                    << " is saved, but a stored resolution keeps no class: from the next load on it is listed under "
+                    << InfoOf(own).columnLabel << ", not " << InfoOf(aspect).columnLabel << "\n";
             }
             added[index].push_back(mode);
         }
@@ -519,6 +594,10 @@ void Export(const CommandOptions& options, const fs::path& file, std::ostream& o
     while (registry.RegistryValueExists(ModeValueName(deleteUpTo + 1))) ++deleteUpTo;
     const std::string bytes = ExportRun(device.DeviceKey, ExportReplacement(run, deleteUpTo));
     if (file == "-") {
+        if (const std::optional<fs::path> edited = source->File(); edited && &out == &std::cout && StandardOutputIs(*edited)) {
+            throw CliError(kExitUsage, "standard output is the file of " + source->Describe() +
+                                           "; export writes to another file");
+        }
         WriteToOutput(out, bytes);
         return;
     }

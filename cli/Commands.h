@@ -34,6 +34,8 @@ struct CommandOptions {
     // Opens the live display system (restart, modes, try) in place of
     // OpenLiveDisplay when set (tests stand in a display of their own).
     std::function<std::unique_ptr<DisplaySystem>()> openDisplay;
+    // Where warnings go (standard error); none when null.
+    std::ostream* warnings = nullptr;
 };
 
 // What the commands share: the registry the options name, an adapter's
@@ -42,7 +44,9 @@ struct CommandOptions {
 // an adapter's stored resolutions (with the error that stopped the load).
 std::unique_ptr<RegistrySource> Open(const CommandOptions& options, bool forWriting);
 std::string Named(const DeviceEntry& device);
-std::vector<DeviceEntry> Adapters(RegistrySource& source);
+// An adapter whose description cannot be read is left out with a warning
+// that names it (to `warnings` when given).
+std::vector<DeviceEntry> Adapters(RegistrySource& source, std::ostream* warnings = nullptr);
 std::vector<DeviceEntry> ChosenAdapters(const CommandOptions& options, RegistrySource& source);
 // The one adapter that `command` works on; bad usage when a match chose several.
 DeviceEntry OneChosenAdapter(const CommandOptions& options, RegistrySource& source, const std::string& command);

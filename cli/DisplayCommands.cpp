@@ -9,6 +9,7 @@
 
 #include "cli/CliError.h"
 #include "cli/Json.h"
+#include "cli/TerminalText.h"
 #include "model/ModeText.h"
 
 #ifdef _WIN32
@@ -223,7 +224,7 @@ void Modes(const CommandOptions& options, std::ostream& out, std::ostream& err) 
             continue;
         }
         if (&device != &devices.front()) out << "\n";
-        out << "Adapter " << device.DeviceKey << ": " << device.Description << "\n";
+        out << "Adapter " << device.DeviceKey << ": " << TerminalText(device.Description) << "\n";
         out << "  Offered now by " << OutputNames(offered) << ":\n";
         if (offered.modes.empty()) out << "    -\n";
         for (const DisplayMode& mode : offered.modes) out << "    " << ModeTextOf(mode) << "\n";

@@ -1,9 +1,12 @@
 // Arbitrary bytes through the .reg reader: no crash, no sanitizer report,
-// every failure a RegFileError naming a line; a file that reads is written
-// out and read back to the same registry.
+// every failure a RegFileError naming a line; a file that reads is rewritten
+// unchanged byte for byte when nothing changed, and with one value set reads
+// back as the registry that was written; a fresh file written from it reads
+// back to the same registry.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 #include "store/backends/RegFile.h"
@@ -20,15 +23,31 @@ void Check(bool condition) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    MemoryRegistry registry;
+    std::optional<RegFileDocument> document;
     try {
-        registry = RegistryFromRegFile(bytes);
+        document.emplace(std::string(bytes));
     } catch (const RegFileError& error) {
         Check(error.Line() >= 1);
         return 0;
     }
+    MemoryRegistry& registry = document->Registry();
+    Check(document->Rewrite(registry) == bytes);
+
     const std::string text = FormatRegFile(ExportKey(registry, ""));
     const MemoryRegistry copy = RegistryFromRegFile(text);  // must not raise
     Check(FormatRegFile(ExportKey(copy, "")) == text);
+
+    // One value set in the last key read: the rewrite reads back as the registry.
+    std::string lastKey;
+    registry.VisitKeys([&](const std::string& path, const std::vector<const NamedValue*>&) { lastKey = path; });
+    registry.SetValue(lastKey, "DALNonStandardModesBCD1", win32::kRegBinary, std::vector<std::uint8_t>(64, 0x19));
+    std::string rewritten;
+    try {
+        rewritten = document->Rewrite(registry);
+    } catch (const RegFileError&) {
+        return 0;  // a text an ANSI file cannot hold
+    }
+    const MemoryRegistry again = RegistryFromRegFile(rewritten);
+    Check(FormatRegText(ExportKey(again, "")) == FormatRegText(ExportKey(registry, "")));
     return 0;
 }

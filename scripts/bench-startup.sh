@@ -36,7 +36,7 @@ trap wine_stop EXIT
 wine_start "$prefix"
 out=$prefix.timer.log
 "$WINE64" "$win64/tests/e2e/StartupTimer.exe" "$repetitions" \
-  "Z:$win64/ui/Quorvane.exe" 'Quorvane v.1.0.0' \
+  "Z:$win64/ui/Quorvane.exe" "$(quorvane_main_title)" \
   "Z:$win64/tests/e2e/MinimalWindow.exe" 'Minimal window' \
   "Z:$win64/tests/e2e/MinimalThemedWindow.exe" 'Minimal themed window' >"$out" 2>&1 </dev/null ||
   { cat "$out"; exit 1; }

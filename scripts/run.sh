@@ -41,7 +41,7 @@ shot=$root/build/screenshots/run-main-window.png
 export QUORVANE_WINE_LOG=$prefix.cmd.log
 quorvane_ui_prepare Quorvane.exe
 quorvane_start "$exe" "$log"
-window=$(quorvane_find_window 'Quorvane v.1.0.0' 60) || { echo "run: no main window (log: $log)" >&2; exit 1; }
+window=$(quorvane_find_window "$(quorvane_main_title)" 60) || { echo "run: no main window (log: $log)" >&2; exit 1; }
 sleep 0.5  # let the controls finish painting
 quorvane_screenshot "$window" "$shot"
 quorvane_close Quorvane.exe 20

@@ -13,6 +13,23 @@ QUORVANE_UI_APP_KEY='HKCU\Software\Wine\AppDefaults'
 QUORVANE_PID=
 QUORVANE_EXIT_CODE=0  # set by quorvane_close
 
+# The display-adapter class key, below which each adapter has its subkey.
+QUORVANE_ADAPTER_CLASS='HKLM\SYSTEM\CurrentControlSet\Control\Class\{4D36E968-E325-11CE-BFC1-08002BE10318}'
+
+# quorvane_e2e_begin: fails unless WINEPREFIX and DISPLAY are set (as
+# scripts/test.sh sets them); makes a work folder, QUORVANE_WORK, whose
+# wine.log takes the output of quorvane_wine.
+quorvane_e2e_begin() {
+  : "${WINEPREFIX:?needs a Wine prefix (run through scripts/test.sh)}"
+  : "${DISPLAY:?needs an X display (run through scripts/test.sh)}"
+  QUORVANE_WORK=$(mktemp -d)
+  export QUORVANE_WINE_LOG=$QUORVANE_WORK/wine.log
+}
+
+# quorvane_mode_record WIDTH HEIGHT REFRESH: one stored record as hex, packed
+# decimal: width, height, four zero digits, refresh rate.
+quorvane_mode_record() { printf '%04d%04d0000%04d' "$1" "$2" "$3"; }
+
 # Quiet wine call: output to a file (Wine's helpers keep pipes open).
 quorvane_wine() {
   local log=${QUORVANE_WINE_LOG:-$WINEPREFIX.cmd.log}
@@ -41,20 +58,26 @@ QUORVANE_UI_COLOURS=(
 # prefix when Debian's fonts-wine provides it. The colours stay for the
 # prefix's life; programs started afterwards draw with them.
 quorvane_ui_prepare() {
-  local name colour fonts=/usr/share/wine/fonts
+  local name fonts=/usr/share/wine/fonts
   for name in "$@"; do
     quorvane_wine reg add "$QUORVANE_UI_APP_KEY\\$name\\X11 Driver" /v Managed /d N /f
   done
-  local colours=$WINEPREFIX/quorvane-colours.reg
-  {
-    printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Control Panel\\Colors]\r\n'
-    for colour in "${QUORVANE_UI_COLOURS[@]}"; do printf '"%s"="%s"\r\n' "${colour%%=*}" "${colour#*=}"; done
-  } >"$colours"
-  quorvane_wine regedit /S "Z:$colours"
+  quorvane_ui_colours "${QUORVANE_UI_COLOURS[@]}"
   if [ -r "$fonts/marlett.ttf" ] && [ ! -e "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf" ]; then
     mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
     cp "$fonts/marlett.ttf" "$WINEPREFIX/drive_c/windows/Fonts/"
   fi
+}
+
+# quorvane_ui_colours NAME='R G B'...: sets the prefix's system colours
+# ("Control Panel\Colors"); programs started afterwards draw with them.
+quorvane_ui_colours() {
+  local colour file=$WINEPREFIX/quorvane-colours.reg
+  {
+    printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Control Panel\\Colors]\r\n'
+    for colour in "$@"; do printf '"%s"="%s"\r\n' "${colour%%=*}" "${colour#*=}"; done
+  } >"$file"
+  quorvane_wine regedit /S "Z:$file"
 }
 
 # quorvane_ui_unprepare EXE_NAME...: takes the settings of quorvane_ui_prepare back.
@@ -63,6 +86,16 @@ quorvane_ui_unprepare() {
   for name in "$@"; do
     quorvane_wine reg delete "$QUORVANE_UI_APP_KEY\\$name" /f || true
   done
+}
+
+# quorvane_main_title: the main window's title, "Quorvane v." and the
+# version set in the top-level CMakeLists.txt (the one place it is kept).
+quorvane_main_title() {
+  local root version
+  root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+  version=$(sed -n 's/^project(Quorvane VERSION \([0-9][0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+  [ -n "$version" ] || { echo "no project version in $root/CMakeLists.txt" >&2; return 1; }
+  echo "Quorvane v.$version"
 }
 
 # quorvane_start EXE LOG: starts EXE (a Unix path) in the background, output

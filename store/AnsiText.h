@@ -17,6 +17,9 @@
 namespace quorvane {
 
 char32_t CodePointOfAnsi(unsigned char byte);
+// The small letter of a Windows-1252 capital (A-Z, À-Þ but ×, Š, Œ, Ž, Ÿ);
+// any other byte as it is.
+char FoldAnsiCase(char c);
 // '?' when the character has no ANSI form.
 char AnsiOfCodePoint(char32_t codePoint);
 
@@ -37,6 +40,8 @@ bool IsUtf8(std::string_view bytes);
 std::string Utf8FromUtf16Le(std::string_view bytes);
 // The way back; a byte that starts no UTF-8 sequence becomes U+FFFD.
 std::string Utf16LeFromUtf8(std::string_view utf8);
+// Appends one code point in UTF-8 (a surrogate in its three-byte form).
+void AppendUtf8(std::string& out, char32_t code);
 // UTF-8 to ANSI as the ANSI functions give a Unicode text: "?" for every
 // character without an ANSI form.
 std::string AnsiFromUtf8Text(std::string_view utf8);

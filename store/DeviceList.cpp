@@ -20,19 +20,33 @@ std::string DeviceKeyOf(int number) {
 
 std::string AdapterKeyPath(std::string_view deviceKey) { return std::string(DisplayClassKey).append(deviceKey); }
 
-void EnumerateDevices(RegistryBackend& backend, std::vector<DeviceEntry>& devices) {
+namespace {
+
+// The scan of both forms: without `faults`, the first unreadable DriverDesc
+// ends it by its error.
+void Scan(RegistryBackend& backend, std::vector<DeviceEntry>& devices, std::vector<DeviceFault>* faults) {
     RegistryAccess registry(backend, ReadAccess);
     for (int n = 0; n <= kLastDeviceNumber; ++n) {
         const std::string deviceKey = DeviceKeyOf(n);
-        const std::string path = AdapterKeyPath(deviceKey);
-        if (registry.OpenRegistryKey(path)) {
+        if (!registry.OpenRegistryKey(AdapterKeyPath(deviceKey))) continue;
+        try {
             if (registry.RegistryValueExists("DriverDesc")) {
                 devices.push_back(DeviceEntry{registry.ReadRegistryString("DriverDesc"), deviceKey});
             }
-            registry.CloseRegistryKey();
+        } catch (const RegistryError& error) {
+            if (faults == nullptr) throw;
+            faults->push_back(DeviceFault{deviceKey, error.what()});
         }
-        if (!registry.RegistryKeyExists(path)) break;
+        registry.CloseRegistryKey();
     }
+}
+
+}  // namespace
+
+void EnumerateDevices(RegistryBackend& backend, std::vector<DeviceEntry>& devices) { Scan(backend, devices, nullptr); }
+
+void EnumerateDevices(RegistryBackend& backend, std::vector<DeviceEntry>& devices, std::vector<DeviceFault>& faults) {
+    Scan(backend, devices, &faults);
 }
 
 }  // namespace quorvane

@@ -24,10 +24,22 @@ std::string DeviceKeyOf(int number);
 // trailing backslash.
 std::string AdapterKeyPath(std::string_view deviceKey);
 
-// Scans 0000 to 0999 up to the first missing subkey and appends one entry to
-// `devices` for each subkey with a DriverDesc value. A DriverDesc of a wrong
+// Tries every subkey 0000 to 0999 and appends one entry to `devices` for
+// each that opens and has a DriverDesc value. A missing subkey ends nothing:
+// removing an adapter leaves a gap in the numbers. A DriverDesc of a wrong
 // type raises RegistryError; the entries found before it stay in `devices`.
 // An empty result means no adapter was found (the window says so).
 void EnumerateDevices(RegistryBackend& backend, std::vector<DeviceEntry>& devices);
+
+// An adapter whose DriverDesc cannot be read, and why.
+struct DeviceFault {
+    std::string DeviceKey;
+    std::string Message;
+    friend bool operator==(const DeviceFault&, const DeviceFault&) = default;
+};
+
+// As EnumerateDevices, but an adapter whose DriverDesc cannot be read is
+// noted in `faults` and the scan goes on with the next subkey.
+void EnumerateDevices(RegistryBackend& backend, std::vector<DeviceEntry>& devices, std::vector<DeviceFault>& faults);
 
 }  // namespace quorvane

@@ -5,6 +5,7 @@
 
 #include "model/Error.h"
 #include "ui/Dpi.h"
+#include "ui/HighContrast.h"
 #include "ui/OwnedWindow.h"
 #include "ui/SpeedButton.h"
 #include "ui/WindowClass.h"
@@ -97,7 +98,25 @@ void Form::Create(HINSTANCE instance, const char* className, std::string_view ti
     const std::string titleText(title);
     CreateWindowExA(exStyle, className, titleText.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, owner,
                     nullptr, instance, this);
-    if (hwnd_ == nullptr) throw Error("Cannot create the window " + titleText);
+    Populate(instance, title);
+}
+
+void Form::CreateDialogWindow(HINSTANCE instance, std::string_view title, DWORD style, DWORD exStyle, HWND owner) {
+    const std::string titleText(title);
+    HWND window = CreateWindowExA(exStyle, "#32770", titleText.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0,
+                                  owner, nullptr, instance, nullptr);
+    if (window != nullptr) {
+        // The dialog class's procedure stays below this window's handling.
+        hwnd_ = window;
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        defaultProc_ = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Form::DialogWindowProc)));
+    }
+    Populate(instance, title);
+}
+
+void Form::Populate(HINSTANCE instance, std::string_view title) {
+    if (hwnd_ == nullptr) throw Error("Cannot create the window " + std::string(title));
     dpi_ = WindowDpi(hwnd_);
     CreateControls(instance);
     ApplyLayout();
@@ -199,6 +218,7 @@ void Form::RestoreFocus() {
 COLORREF Form::ColorOf(TextColor color) const {
     switch (color) {
     case TextColor::Maroon:
+        if (HighContrastOn()) break;  // the user's colours only
         return RGB(128, 0, 0);
     case TextColor::HotLight:
         return GetSysColor(COLOR_HOTLIGHT);
@@ -273,6 +293,17 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         break;
     }
+    case WM_SYSCOLORCHANGE:
+    case WM_THEMECHANGED:
+    case WM_SETTINGCHANGE:  // high contrast turned on or off, among others
+        if (message != WM_SETTINGCHANGE) {
+            // Only top-level windows hear of these; the controls need them too.
+            for (HWND child = GetWindow(hwnd_, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+                SendMessageA(child, message, wParam, lParam);
+            }
+        }
+        RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+        break;
     case kWmDpiChanged: {
         dpi_ = LOWORD(wParam);
         const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
@@ -284,11 +315,23 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     default:
         break;
     }
-    return DefWindowProcA(hwnd_, message, wParam, lParam);
+    return CallWindowProcA(defaultProc_, hwnd_, message, wParam, lParam);
 }
 
 LRESULT CALLBACK Form::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return RouteToOwner<Form>(window, message, wParam, lParam, &Form::hwnd_, &Form::HandleMessage);
+}
+
+LRESULT CALLBACK Form::DialogWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* owner = reinterpret_cast<Form*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (owner == nullptr) return DefDlgProcA(window, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        const WNDPROC below = owner->defaultProc_;
+        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        owner->hwnd_ = nullptr;
+        return CallWindowProcA(below, window, message, wParam, lParam);
+    }
+    return Guarded(window, LRESULT{0}, [&] { return owner->HandleMessage(message, wParam, lParam); });
 }
 
 }  // namespace quorvane

@@ -1,7 +1,8 @@
 #pragma once
 // What both windows of the program share: a top-level window built from a
 // layout table, scaled to its monitor's DPI (and again when the DPI
-// changes), with dialog-style keyboard handling (Tab, Enter on a focused
+// changes), redrawn when the system's colours or settings change, with
+// dialog-style keyboard handling (Tab, Enter on a focused
 // push button) and its focused control kept across deactivation. No
 // exception leaves its window procedure: errors go to the error box.
 #include <windows.h>
@@ -40,6 +41,9 @@ protected:
     // Creates the window (hidden) and its controls.
     void Create(HINSTANCE instance, const char* className, std::string_view title, DWORD style,
                 DWORD exStyle, HWND owner);
+    // The same as a window of the system's dialog class (#32770), which
+    // screen readers announce as a dialog and read out when it opens.
+    void CreateDialogWindow(HINSTANCE instance, std::string_view title, DWORD style, DWORD exStyle, HWND owner);
 
     // The control that gets the focus when the window is next activated.
     void SetFocusOnActivate(HWND control) { focus_ = control; }
@@ -57,6 +61,8 @@ protected:
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK DialogWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void Populate(HINSTANCE instance, std::string_view title);
     void CreateControls(HINSTANCE instance);
     void ApplyLayout();
     HFONT FontFor(const FontSpec* wanted);
@@ -69,6 +75,7 @@ private:
     UINT dpi_ = 96;
     std::vector<std::pair<const FontSpec*, FontHandle>> fonts_;
     HWND focus_ = nullptr;
+    WNDPROC defaultProc_ = DefWindowProcA;  // the class's own procedure under ours
 };
 
 }  // namespace quorvane

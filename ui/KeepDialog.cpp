@@ -15,9 +15,9 @@ constexpr DWORD kKeepDialogExStyle = WS_EX_DLGMODALFRAME | WS_EX_TOPMOST;
 
 TKeepDialog::TKeepDialog(HINSTANCE instance, HWND owner, const KeepDialogData& data)
     : Form(kKeepDialogLayout, kKeepDialogClientWidth, kKeepDialogClientHeight), data_(data), secondsLeft_(data.seconds) {
-    RegisterFormClass(instance, kKeepDialogClass, nullptr);
-    // Topmost, so that it is seen above whatever the new resolution moved.
-    Create(instance, kKeepDialogClass, kKeepDialogTitle, kKeepDialogStyle, kKeepDialogExStyle, owner);
+    // Topmost, so that it is seen above whatever the new resolution moved; a
+    // dialog of the system's class, so that a screen reader reads it out.
+    CreateDialogWindow(instance, kKeepDialogTitle, kKeepDialogStyle, kKeepDialogExStyle, owner);
     SetFocusOnActivate(Control(keepdialog::GoBackButton));
     SetWindowTextA(Control(keepdialog::Shown), ("Shown now: " + ModeTextOf(data_.tried)).c_str());
     ShowCountdown();
@@ -29,6 +29,7 @@ TKeepDialog::~TKeepDialog() {
     if (hwnd_ != nullptr) KillTimer(hwnd_, kCountdownTimer);
 }
 
+// The countdown is the text of its control, which a screen reader reads.
 void TKeepDialog::ShowCountdown() {
     const std::string text = "Going back to " + ModeTextOf(data_.former) + " in " + std::to_string(secondsLeft_) +
                              (secondsLeft_ == 1 ? " second." : " seconds.");

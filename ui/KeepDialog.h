@@ -18,7 +18,6 @@ struct KeepDialogData {
 
 enum class KeepAnswer { Pending, Keep, GoBack };
 
-inline constexpr const char* kKeepDialogClass = "TKeepDialog";
 inline constexpr UINT_PTR kCountdownTimer = 1;
 
 class TKeepDialog : public Form {

@@ -9,6 +9,9 @@
 
 namespace quorvane {
 
+// The caption of the program's own messages.
+inline constexpr std::string_view kInformationCaption = "Information";
+
 // Gets the owner window, the text, the caption and the MB_ flags; gives the
 // button pressed (IDOK, IDYES, IDNO, ...).
 using MessageBoxHandler =

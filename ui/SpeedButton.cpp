@@ -5,6 +5,7 @@
 #include "ui/Dpi.h"
 #include "ui/ErrorBox.h"
 #include "ui/Gdi.h"
+#include "ui/HighContrast.h"
 #include "ui/Layout.h"
 #include "ui/Pictures.h"
 #include "ui/WindowClass.h"
@@ -38,9 +39,7 @@ void NotifyClick(HWND window) {
                  reinterpret_cast<LPARAM>(window));
 }
 
-void Paint(HWND window) {
-    const PaintDc paint(window);
-    HDC dc = paint.Get();
+void Paint(HWND window, HDC dc) {
     RECT client{};
     GetClientRect(window, &client);
     FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
@@ -60,8 +59,9 @@ void Paint(HWND window) {
     target.top = (client.bottom - side) / 2 + shift;
     target.right = target.left + side;
     target.bottom = target.top + side;
-    if (!DrawPicture(dc, minus ? Picture::Minus : Picture::Plus, target)) {
-        // Without the resource: a plain sign of the same size.
+    // With high contrast, or without the resource: a plain sign of the same
+    // size in the button-text colour.
+    if (HighContrastOn() || !DrawPicture(dc, minus ? Picture::Minus : Picture::Plus, target)) {
         const int thickness = std::max(1, side / 4);
         const int middle = target.top + (side - thickness) / 2;
         RECT bar{target.left + 1, middle, target.right - 1, middle + thickness};
@@ -110,8 +110,13 @@ LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_ERASEBKGND:
         return 1;
-    case WM_PAINT:
-        Paint(window);
+    case WM_PAINT: {
+        const PaintDc paint(window);
+        Paint(window, paint.Get());
+        return 0;
+    }
+    case WM_PRINTCLIENT:
+        Paint(window, reinterpret_cast<HDC>(wParam));
         return 0;
     case kWmDpiChangedAfterParent:
         InvalidateRect(window, nullptr, TRUE);

@@ -4,11 +4,11 @@
 #include "store/CustomModes.h"
 #include "store/SaveMutex.h"
 #include "ui/Application.h"
-#include "ui/DisplayMenus.h"
+#include "ui/DisplayActions.h"
 #include "ui/Dpi.h"
 #include "ui/ErrorBox.h"
 #include "ui/Gdi.h"
-#include "ui/MessageBoxes.h"
+#include "ui/Menus.h"
 #include "ui/Pictures.h"
 #include "ui/Unit2.h"
 #include "ui/WebLinks.h"
@@ -22,38 +22,72 @@ constexpr DWORD kForm1Style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIM
 constexpr std::array<int, 5> kListIds{form1::ListBox54, form1::ListBox43, form1::ListBox1610, form1::ListBox169,
                                       form1::ListBoxXX};
 
-// The add and remove button under each list.
-enum class ListAction { Add, Remove };
-struct ListButton {
+// What each control's notification runs: one row per control and code.
+struct ControlHandler {
     int control;
-    AspectClass aspect;
-    ListAction action;
+    int code;
+    void (TForm1::*handler)();
 };
-constexpr std::array<ListButton, 10> kListButtons{{
-    {form1::JvSpeedButton3, AspectClass::Ratio5x4, ListAction::Add},
-    {form1::JvSpeedButton4, AspectClass::Ratio5x4, ListAction::Remove},
-    {form1::JvSpeedButton1, AspectClass::Ratio4x3, ListAction::Add},
-    {form1::JvSpeedButton2, AspectClass::Ratio4x3, ListAction::Remove},
-    {form1::JvSpeedButton5, AspectClass::Ratio16x10, ListAction::Add},
-    {form1::JvSpeedButton6, AspectClass::Ratio16x10, ListAction::Remove},
-    {form1::JvSpeedButton7, AspectClass::Ratio16x9, ListAction::Add},
-    {form1::JvSpeedButton8, AspectClass::Ratio16x9, ListAction::Remove},
-    {form1::JvSpeedButton9, AspectClass::Other, ListAction::Add},
-    {form1::JvSpeedButton10, AspectClass::Other, ListAction::Remove},
+constexpr std::array<ControlHandler, 21> kControlHandlers{{
+    {form1::Button1, BN_CLICKED, &TForm1::Button1Click},
+    {form1::JvComboBoxDevices, CBN_SELCHANGE, &TForm1::JvComboBoxDevicesChange},
+    {form1::ListBox54, LBN_SELCHANGE, &TForm1::ListSelectionChange},
+    {form1::ListBox43, LBN_SELCHANGE, &TForm1::ListSelectionChange},
+    {form1::ListBox1610, LBN_SELCHANGE, &TForm1::ListSelectionChange},
+    {form1::ListBox169, LBN_SELCHANGE, &TForm1::ListSelectionChange},
+    {form1::ListBoxXX, LBN_SELCHANGE, &TForm1::ListSelectionChange},
+    {form1::JvSpeedButton3, BN_CLICKED, &TForm1::JvSpeedButton3Click},
+    {form1::JvSpeedButton4, BN_CLICKED, &TForm1::JvSpeedButton4Click},
+    {form1::JvSpeedButton1, BN_CLICKED, &TForm1::JvSpeedButton1Click},
+    {form1::JvSpeedButton2, BN_CLICKED, &TForm1::JvSpeedButton2Click},
+    {form1::JvSpeedButton5, BN_CLICKED, &TForm1::JvSpeedButton5Click},
+    {form1::JvSpeedButton6, BN_CLICKED, &TForm1::JvSpeedButton6Click},
+    {form1::JvSpeedButton7, BN_CLICKED, &TForm1::JvSpeedButton7Click},
+    {form1::JvSpeedButton8, BN_CLICKED, &TForm1::JvSpeedButton8Click},
+    {form1::JvSpeedButton9, BN_CLICKED, &TForm1::JvSpeedButton9Click},
+    {form1::JvSpeedButton10, BN_CLICKED, &TForm1::JvSpeedButton10Click},
+    {form1::Label4, STN_CLICKED, &TForm1::Label4Click},
+    {form1::Label5, STN_CLICKED, &TForm1::Label5Click},
+    {form1::Image3, STN_CLICKED, &TForm1::Image3Click},
+    {form1::Image4, STN_CLICKED, &TForm1::Image4Click},
 }};
 
-const ListButton* ListButtonOf(int id) {
-    for (const ListButton& button : kListButtons) {
-        if (button.control == id) return &button;
-    }
-    return nullptr;
-}
+// The items the window appends to its system menu, below a separator: the
+// suggested set and the home page (with the texts of their links), then the
+// display functions. Command 0 is a separator.
+struct SystemMenuItem {
+    UINT command;
+    int textOf;  // the control whose text the item shows, or 0 for `text`
+    std::string_view text;
+    void (TForm1::*handler)();
+};
+constexpr std::array<SystemMenuItem, 5> kSystemMenuItems{{
+    {kSysSuggested, form1::Label4, "", &TForm1::Label4Click},
+    {kSysHomesite, form1::Label5, "", &TForm1::Label5Click},
+    {0, 0, "", nullptr},
+    {kSysRestartDriver, 0, kRestartDriverText, &TForm1::RestartDriverCommand},
+    {kSysOfferedModes, 0, kOfferedModesText, &TForm1::OfferedModesCommand},
+}};
 
-std::optional<AspectClass> AspectOfList(int id) {
-    for (AspectClass aspect : kAspectClasses) {
-        if (kListIds[IndexOf(aspect)] == id) return aspect;
+// The context menu of each list; the items for an entry are disabled while
+// the list has no selected entry.
+struct ListMenuItem {
+    UINT command;
+    std::string_view text;
+    bool needsEntry;
+    void (TForm1::*handler)(AspectClass aspect);
+};
+constexpr std::array<ListMenuItem, 3> kListMenuItems{{
+    {kAddEntryCommand, kAddEntryText, false, &TForm1::OpenAddDialog},
+    {kRemoveEntryCommand, kRemoveEntryText, true, &TForm1::RemoveSelectedOf},
+    {kTryEntryCommand, kTryEntryText, true, &TForm1::TrySelectedOf},
+}};
+
+std::string_view LayoutText(int id) {
+    for (const ControlSpec& row : kForm1Layout) {
+        if (row.id == id) return row.text;
     }
-    return std::nullopt;
+    return {};
 }
 
 // Fills a list box with `entries` in their order; "Unable to insert a line"
@@ -82,7 +116,7 @@ TForm1::TForm1(Application& application, RegistryBackend& registry)
     RegisterFormClass(application.Instance(), kForm1Class, ProgramIcon(application.Instance()));
     Create(application.Instance(), kForm1Class, kForm1Title, kForm1Style, 0, application.Handle());
     application.AddForm(hwnd_);
-    AddDisplayMenus(hwnd_);
+    AddSystemMenuItems();
     SetFocusOnActivate(Control(form1::Button1));
     Guarded(hwnd_, 0, [this] {
         FormCreate();
@@ -91,6 +125,13 @@ TForm1::TForm1(Application& application, RegistryBackend& registry)
 }
 
 HWND TForm1::ListBoxOf(AspectClass aspect) const { return Control(kListIds[IndexOf(aspect)]); }
+
+std::optional<AspectClass> TForm1::AspectOfListBox(HWND control) const {
+    for (AspectClass aspect : kAspectClasses) {
+        if (control != nullptr && ListBoxOf(aspect) == control) return aspect;
+    }
+    return std::nullopt;
+}
 
 std::optional<DeviceEntry> TForm1::SelectedDevice() const {
     const LRESULT selected = SendMessageA(Control(form1::JvComboBoxDevices), CB_GETCURSEL, 0, 0);
@@ -102,6 +143,12 @@ std::optional<std::string> TForm1::SelectedDeviceKey() const {
     const std::optional<DeviceEntry> device = SelectedDevice();
     if (!device) return std::nullopt;
     return device->DeviceKey;
+}
+
+DeviceEntry TForm1::RequireSelectedDevice() const {
+    std::optional<DeviceEntry> device = SelectedDevice();
+    if (!device) throw Error("No display adapter is selected");
+    return *device;
 }
 
 void TForm1::ShowDevices(const std::vector<DeviceEntry>& found) {
@@ -153,8 +200,6 @@ void TForm1::ShowAllLists() {
     for (AspectClass aspect : kAspectClasses) ShowList(aspect);
 }
 
-void TForm1::ShowSaveList() { FillListBox(Control(form1::ListBoxAll), lists_.Saved().Entries()); }
-
 void TForm1::AddMode(AspectClass aspect, std::string_view modeText) {
     ModeList& list = lists_.ListOf(aspect);
     if (list.PositionOf(modeText) >= 0) return;
@@ -170,6 +215,22 @@ void TForm1::AddMode(AspectClass aspect, std::string_view modeText) {
     SendMessageA(listBox, LB_SETCURSEL, static_cast<WPARAM>(list.ItemIndex()), 0);
 }
 
+void TForm1::ShowAndBringToFront() {
+    HWND list = addingTo_ ? ListBoxOf(*addingTo_) : nullptr;
+    addingTo_.reset();
+    if (list != nullptr) SetFocusOnActivate(list);
+    ShowWindow(hwnd_, SW_SHOW);
+    SetForegroundWindow(hwnd_);
+    BringWindowToTop(hwnd_);
+    if (list != nullptr && IsWindowEnabled(hwnd_)) SetFocus(list);
+}
+
+void TForm1::OpenAddDialog(AspectClass aspect) {
+    if (dialog_ == nullptr) return;
+    addingTo_ = aspect;
+    dialog_->OpenFor(aspect);
+}
+
 void TForm1::RemoveSelectedOf(AspectClass aspect) {
     ModeList& list = lists_.ListOf(aspect);
     const std::ptrdiff_t selected = list.ItemIndex();
@@ -179,14 +240,10 @@ void TForm1::RemoveSelectedOf(AspectClass aspect) {
     SendMessageA(listBox, LB_SETCURSEL, static_cast<WPARAM>(list.ItemIndex()), 0);
 }
 
-void TForm1::ShowAndBringToFront() {
-    ShowWindow(hwnd_, SW_SHOW);
-    SetForegroundWindow(hwnd_);
-    BringWindowToTop(hwnd_);
-}
-
-void TForm1::OpenAddDialog(AspectClass aspect) {
-    if (dialog_ != nullptr) dialog_->OpenFor(aspect);
+void TForm1::TrySelectedOf(AspectClass aspect) {
+    const ModeList& list = lists_.ListOf(aspect);
+    if (list.ItemIndex() < 0) return;
+    TryEntry(hwnd_, RequireSelectedDevice(), list.Entries()[static_cast<std::size_t>(list.ItemIndex())]);
 }
 
 void TForm1::JvComboBoxDevicesChange() { LoadSelectedAdapter(); }
@@ -203,15 +260,11 @@ void TForm1::Button1Click() {
         return;
     }
     SaveOutcome outcome = SaveOutcome::NothingSaved;
-    try {
+    {
         // Waits while a quorvane-cli run saves, so that the two never interleave.
         const std::optional<HeldMutex> held = TakeSaveMutex(INFINITE);
         outcome = SaveCustomModes(registry_, SelectedDeviceKey(), lists_);
-    } catch (...) {
-        ShowSaveList();
-        throw;
     }
-    ShowSaveList();
     if (outcome == SaveOutcome::Saved) {
         load_.MarkSaved();  // the stored values are now the lists as shown
         ShowMessageBox(hwnd_, kSavedText, kInformationCaption, MB_OK | MB_ICONINFORMATION);
@@ -220,50 +273,90 @@ void TForm1::Button1Click() {
     }
 }
 
-void TForm1::ListButtonClick(int control) {
-    const ListButton* button = ListButtonOf(control);
-    if (button == nullptr) return;
-    if (button->action == ListAction::Add) {
-        OpenAddDialog(button->aspect);
-    } else {
-        RemoveSelectedOf(button->aspect);
-    }
-}
-
-void TForm1::JvSpeedButton1Click() { ListButtonClick(form1::JvSpeedButton1); }
-void TForm1::JvSpeedButton2Click() { ListButtonClick(form1::JvSpeedButton2); }
-void TForm1::JvSpeedButton3Click() { ListButtonClick(form1::JvSpeedButton3); }
-void TForm1::JvSpeedButton4Click() { ListButtonClick(form1::JvSpeedButton4); }
-void TForm1::JvSpeedButton5Click() { ListButtonClick(form1::JvSpeedButton5); }
-void TForm1::JvSpeedButton6Click() { ListButtonClick(form1::JvSpeedButton6); }
-void TForm1::JvSpeedButton7Click() { ListButtonClick(form1::JvSpeedButton7); }
-void TForm1::JvSpeedButton8Click() { ListButtonClick(form1::JvSpeedButton8); }
-void TForm1::JvSpeedButton9Click() { ListButtonClick(form1::JvSpeedButton9); }
-void TForm1::JvSpeedButton10Click() { ListButtonClick(form1::JvSpeedButton10); }
+// The add and remove buttons under the lists.
+void TForm1::JvSpeedButton3Click() { OpenAddDialog(AspectClass::Ratio5x4); }
+void TForm1::JvSpeedButton4Click() { RemoveSelectedOf(AspectClass::Ratio5x4); }
+void TForm1::JvSpeedButton1Click() { OpenAddDialog(AspectClass::Ratio4x3); }
+void TForm1::JvSpeedButton2Click() { RemoveSelectedOf(AspectClass::Ratio4x3); }
+void TForm1::JvSpeedButton5Click() { OpenAddDialog(AspectClass::Ratio16x10); }
+void TForm1::JvSpeedButton6Click() { RemoveSelectedOf(AspectClass::Ratio16x10); }
+void TForm1::JvSpeedButton7Click() { OpenAddDialog(AspectClass::Ratio16x9); }
+void TForm1::JvSpeedButton8Click() { RemoveSelectedOf(AspectClass::Ratio16x9); }
+void TForm1::JvSpeedButton9Click() { OpenAddDialog(AspectClass::Other); }
+void TForm1::JvSpeedButton10Click() { RemoveSelectedOf(AspectClass::Other); }
 
 void TForm1::Label5Click() { OpenWebPage(hwnd_, WebAddresses::kHomesite); }
 void TForm1::Image3Click() { OpenWebPage(hwnd_, WebAddresses::kDonate); }
 void TForm1::Image4Click() { OpenWebPage(hwnd_, WebAddresses::kNationalPortal); }
 
-void TForm1::OnCommand(int id, int code, HWND control) {
-    if (id == form1::JvComboBoxDevices) {
-        if (code == CBN_SELCHANGE) JvComboBoxDevicesChange();
-        return;
+void TForm1::ListSelectionChange() {
+    for (AspectClass aspect : kAspectClasses) {
+        lists_.ListOf(aspect).SetItemIndex(SendMessageA(ListBoxOf(aspect), LB_GETCURSEL, 0, 0));
     }
-    if (const auto aspect = AspectOfList(id)) {
-        if (code == LBN_SELCHANGE) {
-            lists_.ListOf(*aspect).SetItemIndex(SendMessageA(control, LB_GETCURSEL, 0, 0));
+}
+
+void TForm1::RestartDriverCommand() { RestartDisplayDriver(hwnd_, RequireSelectedDevice()); }
+
+void TForm1::OfferedModesCommand() { ShowOfferedModesOf(hwnd_, registry_, RequireSelectedDevice()); }
+
+void TForm1::OnCommand(int id, int code, HWND) {
+    for (const ControlHandler& row : kControlHandlers) {
+        if (row.control == id && row.code == code) {
+            (this->*row.handler)();
+            return;
         }
-        return;
     }
-    if (code != BN_CLICKED) return;  // STN_CLICKED is the same code
-    switch (id) {
-    case form1::Button1: Button1Click(); break;
-    case form1::Label4: Label4Click(); break;
-    case form1::Label5: Label5Click(); break;
-    case form1::Image3: Image3Click(); break;
-    case form1::Image4: Image4Click(); break;
-    default: ListButtonClick(id); break;
+}
+
+void TForm1::AddSystemMenuItems() {
+    HMENU system = GetSystemMenu(hwnd_, FALSE);
+    if (system == nullptr) return;
+    AppendMenuA(system, MF_SEPARATOR, 0, nullptr);
+    for (const SystemMenuItem& item : kSystemMenuItems) {
+        if (item.command == 0) {
+            AppendMenuA(system, MF_SEPARATOR, 0, nullptr);
+            continue;
+        }
+        const std::string text(item.textOf != 0 ? LayoutText(item.textOf) : item.text);
+        AppendMenuA(system, MF_STRING, item.command, text.c_str());
+    }
+}
+
+// The context menu of one list: for the mouse at the pointer (a right-click
+// on an entry selects it, one below the entries leaves none selected), for
+// the keyboard (at -1, -1) at the selected entry or the list's top.
+void TForm1::ListContextMenu(AspectClass aspect, HWND list, LPARAM position) {
+    POINT at{static_cast<short>(LOWORD(position)), static_cast<short>(HIWORD(position))};
+    if (position == -1) {
+        const LRESULT entry = SendMessageA(list, LB_GETCURSEL, 0, 0);
+        RECT item{};
+        if (entry >= 0) {
+            SendMessageA(list, LB_GETITEMRECT, static_cast<WPARAM>(entry), reinterpret_cast<LPARAM>(&item));
+        }
+        at = {item.left + (item.bottom - item.top), item.bottom};
+        ClientToScreen(list, &at);
+    } else {
+        POINT client = at;
+        ScreenToClient(list, &client);
+        const LRESULT hit = SendMessageA(list, LB_ITEMFROMPOINT, 0, MAKELPARAM(client.x, client.y));
+        const LRESULT entry = HIWORD(hit) != 0 ? -1 : LOWORD(hit);
+        if (SendMessageA(list, LB_GETCURSEL, 0, 0) != entry) {
+            SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(entry), 0);
+            ListSelectionChange();
+        }
+    }
+    const bool hasEntry = lists_.ListOf(aspect).ItemIndex() >= 0;
+    const PopupMenu menu(CreatePopupMenu());
+    for (const ListMenuItem& item : kListMenuItems) {
+        const UINT state = item.needsEntry && !hasEntry ? MF_GRAYED : MF_ENABLED;
+        AppendMenuA(menu.Get(), MF_STRING | state, item.command, std::string(item.text).c_str());
+    }
+    const UINT chosen = ChooseFromMenu(menu.Get(), hwnd_, at);
+    for (const ListMenuItem& item : kListMenuItems) {
+        if (item.command == chosen && (hasEntry || !item.needsEntry)) {
+            (this->*item.handler)(aspect);
+            return;
+        }
     }
 }
 
@@ -274,12 +367,44 @@ void TForm1::OnClose() {
 }
 
 LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (HandleDisplayMenus(*this, message, wParam, lParam)) return 0;
-    if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_MINIMIZE) {
-        // The taskbar button is the application window's: minimise that one,
-        // which hides this window with it.
-        ShowWindow(application_.Handle(), SW_MINIMIZE);
-        return 0;
+    switch (message) {
+    case WM_SYSCOMMAND:
+        for (const SystemMenuItem& item : kSystemMenuItems) {
+            if (item.command != 0 && (wParam & 0xFFF0) == item.command) {
+                (this->*item.handler)();
+                return 0;
+            }
+        }
+        if ((wParam & 0xFFF0) == SC_MINIMIZE) {
+            // The taskbar button is the application window's: minimise that one,
+            // which hides this window with it.
+            ShowWindow(application_.Handle(), SW_MINIMIZE);
+            return 0;
+        }
+        break;
+    case WM_CONTEXTMENU: {
+        HWND control = reinterpret_cast<HWND>(wParam);
+        if (const std::optional<AspectClass> aspect = AspectOfListBox(control)) {
+            ListContextMenu(*aspect, control, lParam);
+            return 0;
+        }
+        break;
+    }
+    case WM_VKEYTOITEM:
+        // Insert in a list opens its add dialog; Delete removes its selected entry.
+        if (const std::optional<AspectClass> aspect = AspectOfListBox(reinterpret_cast<HWND>(lParam))) {
+            if (LOWORD(wParam) == VK_INSERT) {
+                OpenAddDialog(*aspect);
+                return -2;
+            }
+            if (LOWORD(wParam) == VK_DELETE) {
+                RemoveSelectedOf(*aspect);
+                return -2;
+            }
+        }
+        return -1;
+    default:
+        break;
     }
     return Form::HandleMessage(message, wParam, lParam);
 }

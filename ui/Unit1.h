@@ -13,6 +13,7 @@
 #include "store/DeviceList.h"
 #include "store/RegistryBackend.h"
 #include "ui/Form.h"
+#include "ui/MessageBoxes.h"
 
 namespace quorvane {
 
@@ -22,7 +23,6 @@ class TForm2;
 inline constexpr const char* kForm1Class = "TForm1";
 
 // The texts of the main window's own message boxes.
-inline constexpr std::string_view kInformationCaption = "Information";
 inline constexpr std::string_view kNoDevicesText = "No compatible devices found!";
 inline constexpr std::string_view kSavedText = "Custom resolutions saved.\r\rNote: Changes will take effect after re-boot!";
 inline constexpr std::string_view kNothingSavedText =
@@ -42,7 +42,8 @@ public:
 
     void SetAddDialog(TForm2* dialog) { dialog_ = dialog; }
 
-    // The working data the window shows.
+    // The working data the window shows; the save list (Lists().Saved()) is
+    // the window's own list, not a control.
     const AspectLists& Lists() const { return lists_; }
     const std::vector<DeviceEntry>& Devices() const { return devices_; }
     // True when the last load of the selected adapter stopped on an error.
@@ -55,9 +56,16 @@ public:
     // Adds the text to the class's list unless an equal entry is there
     // (AddIfAbsent), and shows it at its place.
     void AddMode(AspectClass aspect, std::string_view modeText);
+    // Shows the window and brings it to the front; after the add dialog, the
+    // keyboard focus is in the list the dialog was opened for.
     void ShowAndBringToFront();
-    // Removes the selected entry of the class's list, if any (the remove buttons).
+
+    // What the lists, their buttons, context menus and keys do.
+    void OpenAddDialog(AspectClass aspect);
+    // Removes the selected entry of the class's list, if any.
     void RemoveSelectedOf(AspectClass aspect);
+    // Tries the selected entry of the class's list on the selected adapter.
+    void TrySelectedOf(AspectClass aspect);
 
     // Handlers.
     void FormCreate();
@@ -77,6 +85,11 @@ public:
     void Label5Click();
     void Image3Click();
     void Image4Click();
+    // The user selected another entry in one of the lists.
+    void ListSelectionChange();
+    // The display items of the system menu.
+    void RestartDriverCommand();
+    void OfferedModesCommand();
 
 protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -86,20 +99,20 @@ protected:
 
 private:
     std::optional<std::string> SelectedDeviceKey() const;
+    DeviceEntry RequireSelectedDevice() const;
+    std::optional<AspectClass> AspectOfListBox(HWND control) const;
+    void AddSystemMenuItems();
+    void ListContextMenu(AspectClass aspect, HWND list, LPARAM position);
     void ShowDevices(const std::vector<DeviceEntry>& found);
     void LoadSelectedAdapter();
     void ShowList(AspectClass aspect);
     void ShowAllLists();
-    void ShowSaveList();
-    // The add or remove button `control` under a list, as the table of
-    // list buttons has it; nothing for any other control.
-    void ListButtonClick(int control);
-    void OpenAddDialog(AspectClass aspect);
     void DrawDeviceItem(const DRAWITEMSTRUCT& item) const;
 
     Application& application_;
     RegistryBackend& registry_;
     TForm2* dialog_ = nullptr;
+    std::optional<AspectClass> addingTo_;  // the list the open add dialog adds to
     AspectLists lists_;
     std::vector<DeviceEntry> devices_;
     LoadState load_;

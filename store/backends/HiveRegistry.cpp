@@ -7,11 +7,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <algorithm>
 #include <system_error>
+#include <unordered_map>
 #include <unistd.h>
 #include <vector>
 
 #include "store/AnsiText.h"
+#include "store/backends/HiveBigData.h"
+#include "store/backends/HiveCells.h"
 #include "store/FileAccess.h"
 #include "store/RegistryPath.h"
 #include "store/Utf8Text.h"
@@ -37,6 +42,15 @@ struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
 };
 
+// A value's type as hivex gives it: any 32-bit number, kept as one (most are
+// no member of hivex's enum).
+std::uint32_t TypeNumber(const hive_type& type) {
+    std::uint32_t number = 0;
+    static_assert(sizeof number == sizeof type);
+    std::memcpy(&number, &type, sizeof number);
+    return number;
+}
+
 std::string_view TextOf(std::span<const std::uint8_t> bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
@@ -60,7 +74,7 @@ std::string FindCurrentControlSet(hive_h* hive, const std::filesystem::path& fil
     hive_type type{};
     std::size_t length = 0;
     std::unique_ptr<char, FreeDeleter> data(current != 0 ? hivex_value_value(hive, current, &type, &length) : nullptr);
-    if (!data || type != hive_t_REG_DWORD || length != 4) {
+    if (!data || TypeNumber(type) != win32::kRegDword || length != 4) {
         throw HiveError(prefix + "it has no REG_DWORD value \\Select\\Current");
     }
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.get());
@@ -77,11 +91,13 @@ std::string FindCurrentControlSet(hive_h* hive, const std::filesystem::path& fil
 
 struct HiveRegistry::State {
     HivePtr hive;
+    HiveCells cells;  // the file as read, to check what hivex will follow
     std::filesystem::path file;
     bool writable = false;
     bool changed = false;
     bool needsRecovery = false;
     std::string controlSet;
+    std::unordered_map<std::string, hive_node_h> keys;  // parent keys found: folded UTF-8 path -> node
 };
 
 namespace {
@@ -95,8 +111,8 @@ struct FoundValue {
 
 class HiveKey : public RegistryKey {
 public:
-    HiveKey(std::shared_ptr<HiveRegistry::State> state, hive_node_h node, std::uint32_t access)
-        : state_(std::move(state)), node_(node), access_(access) {}
+    HiveKey(std::shared_ptr<HiveRegistry::State> state, hive_node_h node, std::uint32_t access, std::string path)
+        : state_(std::move(state)), node_(node), access_(access), path_(std::move(path)) {}
 
     ValueInfo QueryValueInfo(std::string_view name) override {
         FoundValue found = Find(name);
@@ -119,7 +135,8 @@ public:
         Values values;
         if (const long code = ReadValues(Utf8FromAnsi(name), values); code != win32::kSuccess) return code;
         values.keys.push_back(Utf8FromAnsi(name));
-        values.set.push_back({nullptr, static_cast<hive_type>(type), stored.size(), reinterpret_cast<char*>(stored.data())});
+        values.set.push_back({nullptr, {}, stored.size(), reinterpret_cast<char*>(stored.data())});
+        SetType(values.set.back(), type);
         return WriteValues(values);
     }
 
@@ -137,22 +154,33 @@ private:
         if ((access_ & win32::kKeyQueryValue) == 0) return {win32::kAccessDenied, {}, {}};
         if (node_ == 0) return {win32::kFileNotFound, {}, {}};
         hive_h* hive = state_->hive.get();
+        const HiveCells& cells = state_->cells;
+        // hivex reads every value's name on the way: each record must be whole.
+        if (!cells.KeyFault(node_, false, false).empty()) return {kRegistryCorrupt, {}, {}};
         const std::string wanted = Utf8FromAnsi(name);
         errno = 0;
         const hive_value_h value = hivex_node_get_value(hive, node_, wanted.c_str());
         if (value == 0) return {errno == 0 ? win32::kFileNotFound : kRegistryCorrupt, {}, {}};
+        StoredData stored;
+        if (!cells.WasRewritten(node_) && !cells.DataOf(value, stored).empty()) return {kRegistryCorrupt, {}, {}};
+        if (stored.length > HiveCells::kLargestValue) return {win32::kNotEnoughMemory, {}, {}};
         hive_type type{};
         std::size_t length = 0;
         std::unique_ptr<char, FreeDeleter> data(hivex_value_value(hive, value, &type, &length));
         if (!data) return {errno == ENOMEM ? win32::kNotEnoughMemory : kRegistryCorrupt, {}, {}};
         const auto* first = reinterpret_cast<const std::uint8_t*>(data.get());
         std::span<const std::uint8_t> raw(first, length);
-        const auto storedType = static_cast<std::uint32_t>(type);
+        const std::uint32_t storedType = TypeNumber(type);
         if (win32::IsTextType(storedType)) return {win32::kSuccess, storedType, BytesOf(AnsiFromUtf16Le(TextOf(raw)))};
         return {win32::kSuccess, storedType, {raw.begin(), raw.end()}};
     }
 
     static long WriteFailure() { return errno == ENOMEM ? win32::kNotEnoughMemory : kRegistryIoFailed; }
+
+    static void SetType(hive_set_value& value, std::uint32_t type) {
+        static_assert(sizeof value.t == sizeof type);
+        std::memcpy(&value.t, &type, sizeof type);
+    }
 
     // A key's values as hivex writes them back.
     struct Values {
@@ -162,49 +190,57 @@ private:
         bool dropped = false;  // the value named was found and left out
     };
 
+    [[noreturn]] void Refuse(const std::string& why) const {
+        throw HiveError("the key " + path_ + " of the hive '" + state_->file.string() + "' cannot be changed: " + why +
+                        "; the hive is left as it was");
+    }
+
     // Every value of the key but the one named `left` (UTF-8, letter case
-    // ignored), exactly as stored. hivex replaces a key's values as a whole:
-    // each must read back whole, or the key is not changed at all (its
-    // library stops the process on some damaged values it is asked to free).
+    // ignored), exactly as stored. hivex replaces a key's values as a whole
+    // and frees the cells of the old ones: each must be a sound cell of its
+    // own and read back whole, or the key is not changed at all (the library
+    // stops the process on a cell it cannot free). A damaged key, or a value
+    // too large for hivex, raises HiveError.
     long ReadValues(const std::string& left, Values& values) const {
         hive_h* hive = state_->hive.get();
+        if (const std::string fault = state_->cells.KeyFault(node_, true, true); !fault.empty()) {
+            Refuse("it is damaged (" + fault + ")");
+        }
         errno = 0;
         std::unique_ptr<hive_value_h, FreeDeleter> handles(hivex_node_values(hive, node_));
         if (!handles) return kRegistryCorrupt;
         for (const hive_value_h* v = handles.get(); *v != 0; ++v) {
             std::unique_ptr<char, FreeDeleter> key(hivex_value_key(hive, *v));
-            hive_type type{};
-            std::size_t length = 0;
-            std::unique_ptr<char, FreeDeleter> data(hivex_value_value(hive, *v, &type, &length));
-            if (!key || !data || !DataCellIsSound(*v)) return kRegistryCorrupt;
+            if (!key) return kRegistryCorrupt;
             if (SameRegistryName(key.get(), left)) {
                 values.dropped = true;
                 continue;
             }
+            std::size_t length = 0;
+            if (hivex_value_type(hive, *v, nullptr, &length) != 0) return kRegistryCorrupt;
+            if (length > HiveCells::kLargestValue) {
+                Refuse("its value '" + std::string(key.get()) + "' holds " + std::to_string(length) +
+                       " bytes, and hivex, through which this tool writes hives, reads and writes values of at most " +
+                       std::to_string(HiveCells::kLargestValue) + " bytes");
+            }
+            hive_type type{};
+            std::unique_ptr<char, FreeDeleter> data(hivex_value_value(hive, *v, &type, &length));
+            if (!data) return kRegistryCorrupt;
             values.keys.emplace_back(key.get());
             values.datas.push_back(std::move(data));
-            values.set.push_back({nullptr, type, length, values.datas.back().get()});
+            values.set.push_back({nullptr, {}, length, values.datas.back().get()});
+            SetType(values.set.back(), TypeNumber(type));
         }
         return win32::kSuccess;
-    }
-
-    // The cell that holds the value's data, which hivex frees when it
-    // replaces the values, is a cell of the hive (hivex checks it here and
-    // answers 0 with errno set when not); 0 with no error: the data is held
-    // inside the value record.
-    bool DataCellIsSound(hive_value_h value) const {
-        std::size_t length = 0;
-        errno = 0;
-        const hive_value_h cell = hivex_value_data_cell_offset(state_->hive.get(), value, &length);
-        return cell != 0 || errno == 0;
     }
 
     long WriteValues(Values& values) {
         for (std::size_t i = 0; i < values.set.size(); ++i) values.set[i].key = values.keys[i].data();
         errno = 0;
-        if (hivex_node_set_values(state_->hive.get(), node_, values.set.size(), values.set.data(), 0) != 0) {
-            return WriteFailure();
-        }
+        const int result = hivex_node_set_values(state_->hive.get(), node_, values.set.size(), values.set.data(), 0);
+        // The old values' cells are freed whether or not the new ones fit.
+        state_->cells.Rewritten(node_);
+        if (result != 0) return WriteFailure();
         state_->changed = true;
         return win32::kSuccess;
     }
@@ -212,6 +248,7 @@ private:
     std::shared_ptr<HiveRegistry::State> state_;
     hive_node_h node_;  // 0: HKEY_LOCAL_MACHINE itself, which holds no values here
     std::uint32_t access_;
+    std::string path_;  // as opened, for messages
 };
 
 }  // namespace
@@ -234,11 +271,17 @@ HiveRegistry HiveRegistry::Open(const std::filesystem::path& file, bool writable
     // The base block starts "regf", then the primary and the secondary
     // sequence numbers: Windows raises the first before it writes and the
     // second when the write is complete.
-    unsigned char base[12] = {};
-    if (::pread(opened.fd.Get(), base, sizeof base, 0) == static_cast<ssize_t>(sizeof base) &&
-        std::memcmp(base, "regf", 4) == 0) {
-        state->needsRecovery = std::memcmp(base + 4, base + 8, 4) != 0;
+    std::string image;
+    try {
+        image = ReadOpenFile(opened.fd.Get(), file);
+    } catch (const FileError& error) {
+        throw HiveError(error.what());
     }
+    if (image.size() >= 12 && image.compare(0, 4, "regf") == 0) {
+        state->needsRecovery = image.compare(4, 4, image, 8, 4) != 0;
+    }
+    state->cells = HiveCells(std::vector<std::uint8_t>(image.begin(), image.end()));
+    image = std::string();
     // hivex reads the file that was checked, through its descriptor. Opened
     // for writing, it reads the whole file into memory and never touches it
     // again: changes reach a disk only through WriteTo.
@@ -247,6 +290,16 @@ HiveRegistry HiveRegistry::Open(const std::filesystem::path& file, bool writable
     const bool byDescriptor = std::filesystem::exists(descriptorPath, noProc);
     errno = 0;
     state->hive.reset(hivex_open(byDescriptor ? descriptorPath.c_str() : file.c_str(), HIVEX_OPEN_WRITE));
+    // The cells checked before each change must be those hivex holds: the
+    // file may not have changed since it was opened.
+    struct stat after {};
+    if (state->hive && (::fstat(opened.fd.Get(), &after) != 0 || after.st_size != opened.status.st_size ||
+                        after.st_mtim.tv_sec != opened.status.st_mtim.tv_sec ||
+                        after.st_mtim.tv_nsec != opened.status.st_mtim.tv_nsec ||
+                        after.st_ctim.tv_sec != opened.status.st_ctim.tv_sec ||
+                        after.st_ctim.tv_nsec != opened.status.st_ctim.tv_nsec)) {
+        throw HiveError("the hive '" + file.string() + "' changed while it was read; try again");
+    }
     if (!state->hive) throw HiveError(OpenFailure(file, errno));
     state->controlSet = FindCurrentControlSet(state->hive.get(), file);
     return HiveRegistry(std::move(state));
@@ -262,20 +315,52 @@ long HiveRegistry::OpenKey(std::string_view path, std::uint32_t access, std::uni
     if (!parts.empty()) {
         if (!SameRegistryName(parts[0], "SYSTEM")) return win32::kFileNotFound;
         node = hivex_root(hive);
+        // Keys are never added or removed here: each key found stays where it
+        // is, and the scan of 1000 adapter keys walks their parents once.
+        std::string walked;
         for (std::size_t i = 1; i < parts.size() && node != 0; ++i) {
             const bool link = i == 1 && SameRegistryName(parts[i], "CurrentControlSet");
             const std::string name = Utf8FromAnsi(link ? std::string_view(state_->controlSet) : parts[i]);
+            walked.append(FoldRegistryName(name)).push_back('\\');
+            const auto known = state_->keys.find(walked);
+            if (known != state_->keys.end()) {
+                node = known->second;
+                continue;
+            }
             node = hivex_node_get_child(hive, node, name.c_str());
+            if (node != 0 && i + 1 < parts.size()) state_->keys.emplace(walked, node);
         }
         if (node == 0) return win32::kFileNotFound;
     }
-    key = std::make_unique<HiveKey>(state_, node, access);
+    key = std::make_unique<HiveKey>(state_, node, access, std::string(path));
     return win32::kSuccess;
 }
 
 const std::string& HiveRegistry::CurrentControlSet() const { return state_->controlSet; }
 bool HiveRegistry::Changed() const { return state_->changed; }
 bool HiveRegistry::NeedsRecovery() const { return state_->needsRecovery; }
+
+void HiveRegistry::PutBackBigData(int fd, const std::filesystem::path& file) const {
+    if (state_->cells.MinorVersion() < 4 || state_->cells.RewrittenKeys().empty()) return;
+    const std::string written = ReadOpenFile(fd, file);
+    std::vector<std::uint8_t> image(written.begin(), written.end());
+    if (const std::string fault = StoreLargeValuesAsBigData(image, state_->cells.RewrittenKeys()); !fault.empty()) {
+        throw FileError("cannot keep the large values of the hive in the form Windows reads (" + fault + ")");
+    }
+    if (image.size() == written.size() && std::equal(image.begin(), image.end(), written.begin(),
+                                                     [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); })) {
+        return;
+    }
+    for (std::size_t done = 0; done < image.size();) {
+        const ssize_t wrote = ::pwrite(fd, image.data() + done, image.size() - done, static_cast<off_t>(done));
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) throw FileError("cannot write the hive to '" + file.string() + "': " + ErrnoText(errno));
+        done += static_cast<std::size_t>(wrote);
+    }
+    if (::ftruncate(fd, static_cast<off_t>(image.size())) != 0) {
+        throw FileError("cannot write the hive to '" + file.string() + "': " + ErrnoText(errno));
+    }
+}
 
 void HiveRegistry::WriteTo(const std::filesystem::path& file) const {
     std::error_code ignored;
@@ -289,7 +374,8 @@ void HiveRegistry::WriteTo(const std::filesystem::path& file) const {
     errno = 0;
     if (hivex_commit(state_->hive.get(), file.c_str(), 0) != 0) fail("cannot write the hive to", errno);
     try {
-        const OpenedFile written = OpenRegularFile(file);
+        const OpenedFile written = OpenRegularFile(file, kMaxInputFileBytes, O_RDWR);
+        PutBackBigData(written.fd.Get(), file);
         SyncFile(written.fd.Get(), file);
     } catch (const FileError& error) {
         std::filesystem::remove(file, ignored);

@@ -15,7 +15,12 @@
 //    KEY_QUERY_VALUE, a change KEY_SET_VALUE). A hive opened read-only
 //    refuses every right that could change it with ERROR_ACCESS_DENIED.
 // Changes stay in memory until WriteTo writes the whole hive to a new file;
-// the file that was opened is never written by this class.
+// the file that was opened is never written by this class. Values of more
+// than 16,344 bytes in keys that were changed keep the big-data form that
+// hives of format 1.4 and later require. Before a key is read or changed, the
+// cells hivex will follow or free are checked: a damaged key reads as
+// ERROR_REGISTRY_CORRUPT and is never changed (HiveError says why), and so is
+// a key holding a value hivex cannot handle (over 1,000,000 bytes).
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -64,6 +69,9 @@ public:
 
 private:
     explicit HiveRegistry(std::shared_ptr<State> state);
+    // Puts the large values of the keys written back into the big-data form
+    // in the hive file hivex wrote (open as `fd`). Raises FileError.
+    void PutBackBigData(int fd, const std::filesystem::path& file) const;
     std::shared_ptr<State> state_;
 };
 

@@ -6,6 +6,7 @@
 
 #include "store/AnsiText.h"
 #include "store/RegistryPath.h"
+#include "store/backends/HeldName.h"
 
 namespace quorvane {
 
@@ -31,7 +32,7 @@ struct Node {
     bool deleted = false;
 
     std::shared_ptr<Node> Child(std::string_view childName) const {
-        const auto it = subkeyIndex.find(FoldRegistryName(childName));
+        const auto it = subkeyIndex.find(FoldHeldName(childName));
         return it == subkeyIndex.end() ? nullptr : it->second;
     }
     Node& AddChild(std::string_view childName) {
@@ -39,11 +40,11 @@ struct Node {
         child->name = std::string(childName);
         child->slot = subkeys.size();
         subkeys.push_back(child);
-        subkeyIndex.emplace(FoldRegistryName(childName), child);
+        subkeyIndex.emplace(FoldHeldName(childName), child);
         return *child;
     }
     bool RemoveChild(std::string_view childName) {
-        const auto it = subkeyIndex.find(FoldRegistryName(childName));
+        const auto it = subkeyIndex.find(FoldHeldName(childName));
         if (it == subkeyIndex.end()) return false;
         it->second->MarkDeleted();
         subkeys[it->second->slot].reset();
@@ -56,7 +57,7 @@ struct Node {
         return true;
     }
     NamedValue* Value(std::string_view valueName) {
-        const auto it = valueIndex.find(FoldRegistryName(valueName));
+        const auto it = valueIndex.find(FoldHeldName(valueName));
         return it == valueIndex.end() ? nullptr : &*values[it->second];
     }
     void Put(std::string_view valueName, std::uint32_t type, std::span<const std::uint8_t> bytes) {
@@ -64,18 +65,18 @@ struct Node {
             value->type = type;
             value->bytes.assign(bytes.begin(), bytes.end());
         } else {
-            valueIndex.emplace(FoldRegistryName(valueName), values.size());
+            valueIndex.emplace(FoldHeldName(valueName), values.size());
             values.push_back(NamedValue{std::string(valueName), type, {bytes.begin(), bytes.end()}});
         }
     }
     bool Remove(std::string_view valueName) {
-        const auto it = valueIndex.find(FoldRegistryName(valueName));
+        const auto it = valueIndex.find(FoldHeldName(valueName));
         if (it == valueIndex.end()) return false;
         values[it->second].reset();
         valueIndex.erase(it);
         if (++removedValues * 2 > values.size()) {
             std::erase(values, std::nullopt);
-            for (std::size_t i = 0; i < values.size(); ++i) valueIndex[FoldRegistryName(values[i]->name)] = i;
+            for (std::size_t i = 0; i < values.size(); ++i) valueIndex[FoldHeldName(values[i]->name)] = i;
             removedValues = 0;
         }
         return true;
@@ -99,7 +100,7 @@ struct Node {
             if (!child) continue;
             copy->subkeys.push_back(child->Copy());
             copy->subkeys.back()->slot = copy->subkeys.size() - 1;
-            copy->subkeyIndex.emplace(FoldRegistryName(child->name), copy->subkeys.back());
+            copy->subkeyIndex.emplace(FoldHeldName(child->name), copy->subkeys.back());
         }
         return copy;
     }
@@ -332,6 +333,40 @@ std::vector<std::string> MemoryRegistry::SubkeysOf(std::string_view path) const 
         }
     }
     return names;
+}
+
+MemoryRegistry::KeyHandle MemoryRegistry::CreateKeyHandle(std::string_view path) {
+    state_->Create(path);
+    KeyHandle handle;
+    handle.node_ = state_->Find(path);
+    return handle;
+}
+
+void MemoryRegistry::SetValue(const KeyHandle& key, std::string_view name, std::uint32_t type,
+                              std::span<const std::uint8_t> bytes) {
+    static_cast<Node*>(key.node_.get())->Put(name, type, bytes);
+}
+
+void MemoryRegistry::DeleteValue(const KeyHandle& key, std::string_view name) {
+    static_cast<Node*>(key.node_.get())->Remove(name);
+}
+
+void MemoryRegistry::VisitKeys(
+    const std::function<void(const std::string& path, const std::vector<const NamedValue*>& values)>& visit) const {
+    std::vector<std::pair<std::string, const Node*>> pending{{std::string(), state_->root.get()}};
+    std::vector<const NamedValue*> values;
+    while (!pending.empty()) {
+        auto [path, node] = std::move(pending.back());
+        pending.pop_back();
+        values.clear();
+        for (const auto& value : node->values) {
+            if (value) values.push_back(&*value);
+        }
+        visit(path, values);
+        for (auto it = node->subkeys.rbegin(); it != node->subkeys.rend(); ++it) {
+            if (*it) pending.emplace_back(path.empty() ? (*it)->name : path + "\\" + (*it)->name, it->get());
+        }
+    }
 }
 
 void MemoryRegistry::DenyAccess(std::string_view path, std::uint32_t deniedRights) {

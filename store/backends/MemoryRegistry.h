@@ -5,6 +5,7 @@
 // refuse some access rights, and failures injected on the n-th call of an
 // operation. Used by the tests, by .reg files and by the command-line tool.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -64,6 +65,20 @@ public:
     std::vector<NamedValue> AnsiValuesOf(std::string_view path) const;
     // Names of the direct subkeys, in the order they were created.
     std::vector<std::string> SubkeysOf(std::string_view path) const;
+
+    // A key found once for many calls on it, as files are read in bulk. A
+    // handle of a key deleted since changes nothing that can be seen.
+    class KeyHandle {
+    private:
+        friend class MemoryRegistry;
+        std::shared_ptr<void> node_;
+    };
+    KeyHandle CreateKeyHandle(std::string_view path);  // with every missing parent
+    void SetValue(const KeyHandle& key, std::string_view name, std::uint32_t type, std::span<const std::uint8_t> bytes);
+    void DeleteValue(const KeyHandle& key, std::string_view name);
+    // Every key ("" the root first, parents before children, subkeys in the
+    // order they were created) with its values as held, nothing copied.
+    void VisitKeys(const std::function<void(const std::string& path, const std::vector<const NamedValue*>& values)>& visit) const;
 
     // Opening the key with any of these access rights (the 64-bit and 32-bit
     // view flags aside) fails with ERROR_ACCESS_DENIED. 0 allows everything.

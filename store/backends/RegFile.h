@@ -2,23 +2,30 @@
 // Registry files as regedit reads and writes them ("Windows Registry Editor
 // Version 5.00": UTF-16LE with a byte-order mark and CRLF line ends).
 //
-// Reading also takes UTF-8 (with or without a byte-order mark), plain ANSI
-// (Windows-1252) and REGEDIT4 files. The registry read holds its texts as
-// Windows holds them (MemoryRegistry::TextForm::Unicode): key and value names
-// in UTF-8, strings in UTF-16LE exactly as a version 5 file gives them (a
-// REGEDIT4 file's ANSI strings are converted), so writing the file again keeps
-// every name and string that no change touched, whatever its characters. Only
-// the ANSI calls of the store see ANSI. Only keys below HKEY_LOCAL_MACHINE
-// (also written HKLM) are accepted.
+// Reading takes a file exactly as regedit takes it (docs/registry-files.md
+// lists the rules): UTF-16LE with its byte-order mark, or else ANSI
+// (Windows-1252), whichever header it bears; the header on the first line;
+// lines that regedit passes over (an unknown data type, a bad hex byte, a
+// "[" followed by a blank, ...) passed over too, with the same effect on the
+// key that is open. A file that regedit would not read, or would read only
+// in part (a NUL character, no header, UTF-8 or UTF-16 without its mark,
+// keys deeper than the registry allows, a file cut short) is refused with a
+// RegFileError naming the line.
 //
-// Writing gives a version 5 file: "name"="text" for a REG_SZ value that ends
-// in its only NUL and holds no line break, dword:xxxxxxxx for a 4-byte
-// REG_DWORD, hex:.. for REG_BINARY, hex(N):.. for everything else (strings in
-// the UTF-16LE they are held in, as regedit writes them), lines wrapped with
-// "\" after 80 columns.
+// The registry read holds its texts as Windows holds them
+// (MemoryRegistry::TextForm::Unicode): key and value names in UTF-8, strings
+// in UTF-16LE. Only keys below HKEY_LOCAL_MACHINE (also written HKLM) are
+// read into it; sections of other roots are kept in the file as they stand.
 //
-// Operations (RegOperation) hold texts in that same form.
+// Writing a new file gives a version 5 file: "name"="text" for a REG_SZ
+// value that ends in its only NUL and holds no line break, dword:xxxxxxxx for
+// a 4-byte REG_DWORD, hex:.. for REG_BINARY, hex(N):.. for everything else,
+// wrapped with "\" as regedit wraps. Rewriting a file that was read
+// (RegFileDocument::Rewrite) changes only the lines of values that changed.
+#include <cstdint>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +35,13 @@
 #include "store/RegistryBackend.h"
 
 namespace quorvane {
+
+// The deepest key path the registry holds (in levels below the root).
+inline constexpr std::size_t kMaxRegKeyDepth = 512;
+// The largest .reg file read: reading keeps memory within a few times the
+// file's size (bench/RegFileBench.cpp measures it), so this keeps a read
+// within a few GB.
+inline constexpr std::uint64_t kMaxRegFileBytes = std::uint64_t{256} << 20;
 
 // Bad input, with the line it stands on (1-based): "line 7: ...".
 class RegFileError : public Error {
@@ -55,14 +69,59 @@ struct RegOperation {
     friend bool operator==(const RegOperation&, const RegOperation&) = default;
 };
 
-// The operations of a file, in file order. Raises RegFileError on bad input.
+// A line that regedit passes over, and why.
+struct RegFileNote {
+    int line = 0;
+    std::string what;
+    friend bool operator==(const RegFileNote&, const RegFileNote&) = default;
+};
+
+// The operations of a file, in file order, read strictly: besides the files
+// that are refused anyway, a line that regedit would pass over, a key outside
+// HKEY_LOCAL_MACHINE and a value outside a key raise RegFileError.
 std::vector<RegOperation> ParseRegFile(std::string_view fileBytes);
 
 // Carries out the operations in order: keys are created (with their
 // parents) and deleted, values set and deleted.
 void ApplyRegOperations(const std::vector<RegOperation>& operations, MemoryRegistry& registry);
 
-// A fresh registry holding what the file describes.
+// A registry file read as regedit reads it, its bytes kept, so that it can be
+// written again with only the changed values' lines changed.
+class RegFileDocument {
+public:
+    // Raises RegFileError for a file that regedit would not read.
+    explicit RegFileDocument(std::string fileBytes);
+    RegFileDocument(RegFileDocument&&) noexcept;
+    RegFileDocument& operator=(RegFileDocument&&) noexcept;
+    ~RegFileDocument();
+
+    // What the file describes below HKEY_LOCAL_MACHINE.
+    MemoryRegistry& Registry() { return registry_; }
+    const MemoryRegistry& Registry() const { return registry_; }
+    // The lines passed over, in file order.
+    const std::vector<RegFileNote>& Notes() const { return notes_; }
+
+    // The file's bytes with the differences of `registry` from what was read
+    // written in: each changed value's lines replaced in the file's encoding,
+    // line ends and wrapping, a removed value's lines taken out, a new value
+    // added after the last line of its key's section (a new key gets a section
+    // at the end, a removed key a "[-key]" line). Every other byte stays as
+    // read. Raises RegFileError when a changed text has no form in an ANSI file.
+    std::string Rewrite(const MemoryRegistry& registry) const;
+
+    struct Site;  // where a value stands in the file
+    struct KeySites;
+    struct Style;
+
+private:
+    std::string bytes_;
+    MemoryRegistry registry_;
+    std::vector<RegFileNote> notes_;
+    std::map<std::string, KeySites, std::less<>> keys_;  // by folded path
+    std::unique_ptr<Style> style_;
+};
+
+// A fresh registry holding what the file describes (as RegFileDocument reads it).
 MemoryRegistry RegistryFromRegFile(std::string_view fileBytes);
 
 // The operations that recreate the key `path` (as the registry holds names)
@@ -80,11 +139,13 @@ std::string FormatRegText(const std::vector<RegOperation>& operations);
 std::string FormatRegFile(const std::vector<RegOperation>& operations);
 
 // Whole files; raise FileError (FileAccess.h) naming the file when it cannot
-// be read (only regular files up to kMaxInputFileBytes are) or written,
+// be read (only regular files up to kMaxRegFileBytes are) or written,
 // RegFileError ("FILE: line N: ...") on bad input.
 MemoryRegistry LoadRegFile(const std::filesystem::path& file);
+RegFileDocument LoadRegFileDocument(const std::filesystem::path& file);
 // The same for bytes already read from `file`.
 MemoryRegistry RegistryFromRegFile(std::string_view fileBytes, const std::filesystem::path& file);
+RegFileDocument RegFileDocumentOf(std::string fileBytes, const std::filesystem::path& file);
 void SaveRegFile(const std::filesystem::path& file, const std::vector<RegOperation>& operations);
 
 }  // namespace quorvane

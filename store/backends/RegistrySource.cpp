@@ -1,5 +1,7 @@
 #include "store/backends/RegistrySource.h"
 
+#include <cstdio>
+
 #include "store/FileAccess.h"
 #include "store/files/FileLock.h"
 #include "store/files/SafeReplace.h"
@@ -11,6 +13,9 @@
 #include "store/backends/Win32Registry.h"
 #else
 #include "store/backends/HiveRegistry.h"
+
+#include <cerrno>
+#include <unistd.h>
 #endif
 
 namespace quorvane {
@@ -46,6 +51,10 @@ public:
     }
     const fs::path* RealPath() const { return locked_ ? &locked_->realPath : nullptr; }
     const OpenedFile* Opened() const { return locked_ ? &locked_->file : nullptr; }
+    // The file as it was locked and read, for the replacement to check.
+    std::optional<FileIdentity> ReadAs() const {
+        return locked_ ? std::optional(IdentityOf(locked_->file.status)) : std::nullopt;
+    }
 
 private:
     std::optional<LockedFile> locked_;
@@ -57,14 +66,35 @@ private:
 // which a commit replaces.
 class FileSource : public RegistrySource {
 public:
-    FileSource(fs::path file, SourceAccess access) : file_(std::move(file)), lock_(file_, access), real_(file_) {
+    // `kind` starts what Describe() says of the file ("the hive ", or "").
+    FileSource(fs::path file, SourceAccess access, const std::string& kind)
+        : file_(std::move(file)), lock_(file_, access), real_(file_) {
 #ifndef _WIN32
         if (const fs::path* real = lock_.RealPath()) real_ = *real;
+        // A file its owner made read-only is not replaced behind its mode.
+        if (access.forWriting && ::access(real_.c_str(), W_OK) != 0) {
+            const int error = errno;
+            char mode[8];
+            std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(lock_.Opened()->status.st_mode & 07777));
+            throw FileError(kind + QuotedPath(file_) + " cannot be written: " + ErrnoText(error) + " (its mode is " +
+                            mode + "); nothing was written");
+        }
+#else
+        (void)kind;
 #endif
     }
     std::optional<fs::path> File() const override { return real_; }
 
 protected:
+    ReplaceOptions ReplaceOptionsFor(bool keepBackup) const {
+        ReplaceOptions options;
+        options.keepBackup = keepBackup;
+#ifndef _WIN32
+        options.readAs = lock_.ReadAs();
+#endif
+        return options;
+    }
+
     fs::path file_;
     WriterLock lock_;
     fs::path real_;
@@ -73,29 +103,26 @@ protected:
 // A .reg file taken as the whole registry below HKEY_LOCAL_MACHINE.
 class RegFileSource : public FileSource {
 public:
-    RegFileSource(fs::path file, SourceAccess access) : FileSource(std::move(file), access) {
+    RegFileSource(fs::path file, SourceAccess access) : FileSource(std::move(file), access, "") {
 #ifndef _WIN32
         if (const OpenedFile* opened = lock_.Opened()) {
-            registry_ = RegistryFromRegFile(ReadOpenFile(opened->fd.Get(), file_), file_);
+            document_ = RegFileDocumentOf(ReadOpenFile(opened->fd.Get(), file_), file_);
             return;
         }
 #endif
-        registry_ = LoadRegFile(file_);
+        document_ = LoadRegFileDocument(file_);
     }
-    RegistryBackend& Backend() override { return registry_; }
+    RegistryBackend& Backend() override { return document_->Registry(); }
+    // Only the lines of the values that changed are written anew; every other
+    // byte of the file stays as it was read (RegFileDocument::Rewrite).
     void Commit() override {
-        std::vector<RegOperation> operations;
-        for (const std::string& top : registry_.SubkeysOf("")) {
-            std::vector<RegOperation> key = ExportKey(registry_, top);
-            operations.insert(operations.end(), key.begin(), key.end());
-        }
-        const std::string bytes = FormatRegFile(operations);
-        ReplaceFileSafely(real_, [&](const NewFile& file) { WriteNewFile(file, bytes); });
+        const std::string bytes = document_->Rewrite(document_->Registry());
+        ReplaceFileSafely(real_, [&](const NewFile& file) { WriteNewFile(file, bytes); }, ReplaceOptionsFor(false));
     }
     std::string Describe() const override { return QuotedPath(file_); }
 
 private:
-    MemoryRegistry registry_;
+    std::optional<RegFileDocument> document_;
 };
 
 #ifdef _WIN32
@@ -115,7 +142,7 @@ private:
 class HiveSource : public FileSource {
 public:
     HiveSource(fs::path file, SourceAccess access, const HiveSourceOptions& options)
-        : FileSource(std::move(file), access), keepBackup_(options.keepBackup) {
+        : FileSource(std::move(file), access, "the hive "), keepBackup_(options.keepBackup) {
         hive_ = HiveRegistry::Open(real_, access.forWriting);
         if (access.forWriting && hive_->NeedsRecovery() && !options.force) {
             throw HiveError(Describe() +
@@ -129,8 +156,7 @@ public:
     RegistryBackend& Backend() override { return *hive_; }
     void Commit() override {
         if (!hive_->Changed()) return;
-        ReplaceOptions options;
-        options.keepBackup = keepBackup_;
+        const ReplaceOptions options = ReplaceOptionsFor(keepBackup_);
         const std::optional<fs::path> backup =
             ReplaceFileSafely(real_, [&](const NewFile& file) { hive_->WriteTo(file.path); }, options);
         if (backup) note_ = "the original hive is kept as " + QuotedPath(*backup);

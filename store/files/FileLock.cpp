@@ -5,12 +5,16 @@
 
 #ifndef _WIN32
 #include <cerrno>
+#include <cstdio>
 #include <climits>
 #include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <sys/file.h>
+#include <sys/sysmacros.h>
 #include <thread>
 #endif
 
@@ -52,6 +56,28 @@ nlink_t BackupNamesOf(const fs::path& file, const struct stat& status) {
     return count;
 }
 
+// Who holds the flock on the file `status` describes, as the kernel lists it
+// in /proc/locks: "the program NAME (process ID)", or "another program" when
+// that cannot be told.
+std::string LockHolder(const struct stat& status) {
+    std::ifstream locks("/proc/locks");
+    char device[64];
+    std::snprintf(device, sizeof device, "%02x:%02x:%llu", major(status.st_dev), minor(status.st_dev),
+                  static_cast<unsigned long long>(status.st_ino));
+    std::string line;
+    while (std::getline(locks, line)) {
+        // "1: FLOCK  ADVISORY  WRITE 1234 fe:00:5678 0 EOF"; waiters are marked "->".
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, pid, where;
+        if (!(fields >> number >> kind) || kind != "FLOCK" || !(fields >> mode >> access >> pid >> where)) continue;
+        if (where != device) continue;
+        std::ifstream comm("/proc/" + pid + "/comm");
+        std::string name;
+        if (std::getline(comm, name) && !name.empty()) return "the program " + name + " (process " + pid + ")";
+    }
+    return "another program";
+}
+
 }  // namespace
 
 LockedFile LockForUpdate(const fs::path& file, std::chrono::milliseconds wait) {
@@ -70,10 +96,9 @@ LockedFile LockForUpdate(const fs::path& file, std::chrono::milliseconds wait) {
                 throw FileError("cannot lock " + QuotedPath(file) + ": " + ErrnoText(error));
             }
             if (std::chrono::steady_clock::now() >= deadline) {
-                throw FileError(
-                               QuotedPath(file) + " is being changed by another program (another quorvane-cli run "
-                               "holds its lock); gave up after " + WaitText(wait) +
-                                   ". Try again, or wait longer with --wait SECONDS");
+                throw FileError(QuotedPath(file) + " is locked by " + LockHolder(locked.file.status) +
+                                ", which may be changing it; gave up after " + WaitText(wait) +
+                                ". Try again, or wait longer with --wait SECONDS");
             }
             std::this_thread::sleep_for(pause);
             pause = std::min(pause * 2, std::chrono::milliseconds(10));

@@ -1,6 +1,7 @@
 #include "store/files/SafeReplace.h"
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <random>
@@ -10,10 +11,15 @@
 #include <windows.h>
 #else
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#include <vector>
 #endif
 
 #include "store/FileAccess.h"
@@ -85,6 +91,61 @@ fs::path KeepBackup(const fs::path& original) {
 }
 
 #ifndef _WIN32
+// Gives the new file every extended attribute of the target, its access
+// control list among them (which a mode alone would narrow back); why one
+// cannot be kept, or "" when all were.
+std::string CopyExtendedAttributes(const fs::path& target, int fd) {
+    std::vector<char> names(1024);
+    for (;;) {
+        const ssize_t size = ::listxattr(target.c_str(), names.data(), names.size());
+        if (size >= 0) {
+            names.resize(static_cast<std::size_t>(size));
+            break;
+        }
+        if (errno == ENOTSUP) return {};  // a file system without them: nothing to keep
+        if (errno != ERANGE) return "cannot list them: " + ErrnoText(errno);
+        names.resize(names.size() * 4);
+    }
+    for (std::size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1) {
+        const char* name = names.data() + at;
+        std::vector<char> value(256);
+        ssize_t size = 0;
+        while ((size = ::getxattr(target.c_str(), name, value.data(), value.size())) < 0 && errno == ERANGE) {
+            value.resize(value.size() * 4);
+        }
+        if (size < 0 || ::fsetxattr(fd, name, value.data(), static_cast<std::size_t>(size), 0) != 0) {
+            return std::string(name) + ": " + ErrnoText(errno);
+        }
+    }
+    return {};
+}
+
+// The new file being written, for the signal handlers: a handler may only
+// read what is already in memory.
+char pendingNewFile[4096];
+volatile std::sig_atomic_t newFilePending = 0;
+
+// Names `path` as the new file being written (or none), for the handlers.
+class PendingNewFile {
+public:
+    explicit PendingNewFile(const fs::path& path) {
+        const std::string& name = path.native();
+        if (name.size() >= sizeof pendingNewFile) return;
+        std::memcpy(pendingNewFile, name.c_str(), name.size() + 1);
+        newFilePending = 1;
+    }
+    ~PendingNewFile() { newFilePending = 0; }
+    PendingNewFile(const PendingNewFile&) = delete;
+    PendingNewFile& operator=(const PendingNewFile&) = delete;
+};
+
+extern "C" void RemoveNewFileAndEnd(int signal) {
+    if (newFilePending) ::unlink(pendingNewFile);
+    // The handler was reset to the default on entry; the signal, blocked
+    // until the handler returns, then ends the process as it would have.
+    ::raise(signal);
+}
+
 // Creates the new file with the final permissions of the target (or the
 // default ones for a new target) and the target's owner, and locks it.
 UniqueFd CreateNewFile(const fs::path& target, fs::path& path) {
@@ -115,6 +176,11 @@ UniqueFd CreateNewFile(const fs::path& target, fs::path& path) {
         }
         // The umask narrowed the mode at creation: now exactly the original's.
         ::fchmod(fd.Get(), mode);
+        if (const std::string fault = CopyExtendedAttributes(target, fd.Get()); !fault.empty()) {
+            ::unlink(path.c_str());
+            Fail("cannot give the new file the access control list and extended attributes of", target,
+                 fault + "; nothing was written");
+        }
     }
     return fd;
 }
@@ -148,7 +214,46 @@ void MoveIntoPlace(const fs::path& path, const fs::path& target, bool mayReplace
 #endif
 }
 
+#ifndef _WIN32
+// Raises FileError when `target` is no longer the file `readAs` describes.
+void CheckUnchanged(const fs::path& target, const FileIdentity& readAs) {
+    struct stat now {};
+    if (::stat(target.c_str(), &now) != 0) {
+        const int error = errno;
+        Fail("cannot check", target, ErrnoText(error) + "; nothing was written");
+    }
+    const FileIdentity found = IdentityOf(now);
+    if (found.device != readAs.device || found.inode != readAs.inode) {
+        throw FileError(QuotedPath(target) + " was replaced by another file since it was read; nothing was written. "
+                        "Run the command again to work on the new file");
+    }
+    if (found.size != readAs.size || found.modified.tv_sec != readAs.modified.tv_sec ||
+        found.modified.tv_nsec != readAs.modified.tv_nsec) {
+        throw FileError(QuotedPath(target) + " was changed by another program since it was read; nothing was "
+                        "written. Run the command again to work on what it holds now");
+    }
+}
+#endif
+
 }  // namespace
+
+#ifndef _WIN32
+FileIdentity IdentityOf(const struct stat& status) {
+    return {status.st_dev, status.st_ino, status.st_size, status.st_mtim};
+}
+
+void RemoveNewFileOnTermination() {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_handler = RemoveNewFileAndEnd;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+#endif
 
 void RemoveStaleNewFiles(const fs::path& target) {
     const std::string base = target.filename().string();
@@ -204,9 +309,13 @@ std::optional<fs::path> ReplaceFileSafely(const fs::path& target, const std::fun
 #else
     const UniqueFd fd = CreateNewFile(target, file.path);
     file.fd = fd.Get();
+    const PendingNewFile pending(file.path);
 #endif
     try {
         write(file);
+#ifndef _WIN32
+        if (options.readAs) CheckUnchanged(target, *options.readAs);
+#endif
         std::optional<fs::path> backup;
         if (options.keepBackup) backup = KeepBackup(target);
         MoveIntoPlace(file.path, target, options.mayReplace);

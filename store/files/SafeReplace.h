@@ -5,9 +5,11 @@
 //
 // The new file is created with the original's permissions from the start
 // (without setuid, setgid and sticky bits) and, on Linux, given the
-// original's owner and group before any byte is written; when they cannot
-// be kept (a user other than root replacing another user's file) the
-// replacement is refused. Callers pass the real file, links resolved.
+// original's owner and group and (Linux) all its extended attributes, its
+// access control list among them, before any byte is written; when they
+// cannot be kept (a user other than root replacing another user's file, an
+// attribute only root may set) the replacement is refused. Callers pass the
+// real file, links resolved.
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -23,6 +25,18 @@ public:
     using FileError::FileError;
 };
 
+#ifndef _WIN32
+// What a file was when it was read: which file (device and inode), its size
+// and the time of its last change.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec modified {};
+};
+FileIdentity IdentityOf(const struct stat& status);
+#endif
+
 struct ReplaceOptions {
     // Keep the original beside it as NAME.bak-YYYYMMDD-HHMMSS, with "-2",
     // "-3", ... after it when that name is taken.
@@ -30,6 +44,12 @@ struct ReplaceOptions {
     // False: the target must not exist; it is created and never replaced,
     // even by a file that appears meanwhile.
     bool mayReplace = true;
+#ifndef _WIN32
+    // The target as it was read: when the name no longer leads to that very
+    // file, unchanged, nothing is replaced (another program wrote the file
+    // or put another in its place meanwhile).
+    std::optional<FileIdentity> readAs;
+#endif
 };
 
 // The new file as `write` gets it: its path and (Linux) a descriptor open
@@ -50,6 +70,13 @@ std::optional<std::filesystem::path> ReplaceFileSafely(const std::filesystem::pa
 
 // Writes `bytes` to the new file and flushes them to the disk.
 void WriteNewFile(const NewFile& file, const std::string& bytes);
+
+#ifndef _WIN32
+// For programs: SIGTERM, SIGINT and SIGHUP (those not ignored) remove the new
+// file that a replacement is writing, and then end the process as the
+// signal would have.
+void RemoveNewFileOnTermination();
+#endif
 
 // Removes the new files NAME.new-XXXXXXXX beside `target` that runs killed
 // part-way left behind: those that no process holds (a run holds its new

@@ -94,10 +94,28 @@ TEST_P(Cli, AddWritesTheBytesOfASaveFromTheWindow) {
 }
 
 TEST_P(Cli, AddFilesUnderTheClassNamed) {
-    ASSERT_EQ(Run({"add", "1920x1080 30Hz", "--class", "other"}).code, 0);
-    // Stored records carry no class: the next load files it by its ratio.
-    EXPECT_EQ(ModesOf(ShowJson(*this, {})["adapters"][0], "16:9"),
-              (std::vector<std::string>{"1366x768 60Hz", "1920x1080 30Hz"}));
+    // Stored records carry no class: the next load files each by its ratio,
+    // and the tool says so when --class names another.
+    const struct {
+        std::string mode;
+        std::string classLabel;
+        std::string listedUnder;
+        std::string warning;  // empty: none
+    } cases[] = {
+        {"1920x1080 30Hz", "other", "16:9", "1920x1080 30Hz is saved, but a stored resolution keeps no class: from the "
+                                           "next load on it is listed under 16:9, not Other\n"},
+        {"1000x600 60Hz", "4:3", "Other", "1000x600 60Hz is saved, but a stored resolution keeps no class: from the next "
+                                          "load on it is listed under Other, not 4:3\n"},
+        {"1280x960 75Hz", "4:3", "4:3", ""},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = Run({"add", c.mode, "--class", c.classLabel});
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(run.err, c.warning.empty() ? "" : "quorvane-cli: warning: adapter 0002 (Example Graphics 580 Series): " +
+                                                        c.warning);
+        const std::vector<std::string> listed = ModesOf(ShowJson(*this, {})["adapters"][0], c.listedUnder);
+        EXPECT_NE(std::find(listed.begin(), listed.end(), c.mode), listed.end()) << c.mode;
+    }
 }
 
 TEST_P(Cli, BadInputIsRefusedAndNothingWritten) {
@@ -120,8 +138,12 @@ TEST_P(Cli, BadInputIsRefusedAndNothingWritten) {
         {{"add", "1920x1080 60Hz", "--class", ""}, 2, "--class '' is no class"},
         {{"remove", "bad"}, 2, "'bad' is not a resolution of the form"},
         {{"remove", "1920x1080 60Hz", "1920x0 60Hz", "--adapter", "0001"}, 2, "must be above zero"},
-        {{"frobnicate"}, 2, "subcommand is required"},
+        {{"frobnicate"}, 2, "'frobnicate' is no command of quorvane-cli; the commands are adapters, show, add"},
+        {{"1920x1080 60Hz"}, 2, "'1920x1080 60Hz' is no command"},
         {{}, 2, "subcommand"},
+        {{"show", "--adapter="}, 2, "--adapter= gives --adapter no value"},
+        {{"--wait", "nan", "add", "1000x600 60Hz"}, 2, "--wait takes a number of seconds from 0 to 86400, not NaN"},
+        {{"--wait", "-1", "add", "1000x600 60Hz"}, 2, "--wait"},
     };
     const std::string before = ReadBytes(File());
     for (const auto& c : cases) {
@@ -324,6 +346,44 @@ TEST_P(Cli, NamesAndStringsOutsideAnsiSurviveAWrite) {
     EXPECT_EQ(ModesOf(ShowJson(*this, {"--adapter", "0001"})["adapters"][0], "Other"),
               std::vector<std::string>{"2560x1080 60Hz"});
 }
+
+TEST_P(Cli, DescriptionsReachTheTerminalAsTextAndMatchInAnyCase) {
+    // A description with letters beyond ASCII and control characters, held
+    // as Windows holds it (UTF-16); the store reads it in Windows-1252.
+    MemoryRegistry held = RegistryFromRegFile(FormatRegFile(ExportKey(registry_, "SYSTEM")));
+    const std::string units = Utf16LeFromUtf8(std::string_view("Grafik F\xC3\x9CR Tests \x1B[2J\xC5\xA0\xC2\x81\0", 27));
+    held.SetValue(KeyOf("0001"), "DriverDesc", win32::kRegSz, std::vector<std::uint8_t>(units.begin(), units.end()));
+    WriteRegistry(held);
+#ifdef _WIN32
+    const std::string shown = "Grafik F\xDCR Tests \\x1b[2J\x8A\\x81";  // the ANSI code page, as the console takes it
+    const std::string match = "f\xfcr";
+#else
+    const std::string shown = "Grafik F\xC3\x9CR Tests \\x1b[2J\xC5\xA0\\x81";  // UTF-8
+    const std::string match = "f\xC3\xBCr";
+#endif
+    const CliRun adapters = Run({"adapters"});
+    EXPECT_EQ(adapters.code, 0) << adapters.err;
+    EXPECT_NE(adapters.out.find("0001  " + shown + "\n"), std::string::npos) << adapters.out;
+    for (const std::string& part : {match, std::string("TESTS"), std::string("tests \x1b[2j")}) {
+        const CliRun show = Run({"show", "--adapter-match", part});
+        EXPECT_EQ(show.code, 0) << part << ": " << show.err;
+        EXPECT_EQ(show.out.substr(0, show.out.find('\n')), "Adapter 0001: " + shown) << part;
+    }
+    const CliRun added = Run({"add", "1000x600 60Hz", "--adapter-match", match, "--dry-run"});
+    EXPECT_NE(added.out.find("adapter 0001 (" + shown + "): would save"), std::string::npos) << added.out << added.err;
+}
+
+#ifdef _WIN32
+TEST_P(Cli, ExportToADeviceNameSaysSo) {
+    for (const std::string& device : {std::string("NUL"), (dir_ / "NUL").string()}) {
+        const CliRun run = Run({"export", device});
+        EXPECT_EQ(run.code, 2) << device << ": " << run.err;
+        EXPECT_NE(run.err.find("names a device (as NUL, CON, COM1 or LPT1 do in every folder), not a file"),
+                  std::string::npos)
+            << device << ": " << run.err;
+    }
+}
+#endif
 
 TEST_P(Cli, ExportThenImportRoundTripsByteForByte) {
     ASSERT_EQ(Run({"suggest", "--adapter", "0001"}).code, 0);
@@ -535,6 +595,24 @@ TEST(Cli_Help, HelpForTheToolAndEachCommand) {
     EXPECT_NE(add.out.find("--dry-run"), std::string::npos) << add.out;
 }
 
+TEST(Cli_Sources, AnEmptyFileNameIsRefusedAsSuch) {
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        // Without the check the parser takes "show" for the file and asks for a command.
+        {{"--registry=", "show"}, "--registry= gives --registry no value"},
+        {{"--hive=", "adapters", "--json"}, "--hive= gives --hive no value"},
+        {{"--registry", "", "show"}, "--registry names no file"},
+        {{"--hive", "", "show"}, "--hive names no file"},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = RunTool(c.args);
+        EXPECT_EQ(run.code, 2) << run.err;
+        EXPECT_EQ(run.err, "quorvane-cli: error: " + c.error + " (see quorvane-cli --help)\n");
+    }
+}
+
 #ifndef _WIN32
 TEST(Cli_Sources, LinuxNeedsARegistryNamed) {
     const CliRun run = RunTool({"adapters"});
@@ -545,9 +623,34 @@ TEST(Cli_Sources, LinuxNeedsARegistryNamed) {
 
 TEST(Cli_Sources, UnreadableFilesAreRegistryErrors) {
     TempDir dir;
-    const CliRun missing = RunTool({"--registry", (dir / "missing.reg").string(), "adapters"});
-    EXPECT_EQ(missing.code, 1) << missing.err;
-    EXPECT_NE(missing.err.find("missing.reg"), std::string::npos);
+    std::string noise(4096, '\0');
+    for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 7919 + 13) % 251);
+    WriteBytes(dir / "noise", noise);
+    WriteBytes(dir / "text.reg", "garbage text\n");
+    WriteBytes(dir / "bad-hex.reg", "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SYSTEM]\r\n\"x\"=hex:zz\r\n");
+    // Whatever the kind of registry, one that cannot be read is exit code 1.
+    const struct {
+        std::vector<std::string> source;
+        std::string named;
+    } cases[] = {
+        {{"--registry", (dir / "missing.reg").string()}, "missing.reg"},
+        {{"--registry", (dir / "noise").string()}, "noise"},
+        {{"--registry", (dir / "text.reg").string()}, "text.reg"},
+        {{"--registry", (dir / "bad-hex.reg").string()}, "bad-hex.reg"},
+#ifndef _WIN32
+        {{"--hive", (dir / "noise").string()}, "noise"},
+        {{"--hive", (dir / "missing").string()}, "missing"},
+#endif
+    };
+    for (const auto& c : cases) {
+        for (const char* command : {"adapters", "clear"}) {
+            std::vector<std::string> args = c.source;
+            args.push_back(command);
+            const CliRun run = RunTool(args);
+            EXPECT_EQ(run.code, 1) << c.named << " " << command << ": " << run.err;
+            EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
+        }
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // leftovers, and hives that Windows did not close cleanly.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,8 +12,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <iostream>
 #include <set>
+#include <sstream>
 
+#include "cli/Cli.h"
 #include "cli/ModeRun.h"
 #include "store/files/SafeReplace.h"
 #include "store/SystemHandles.h"
@@ -95,7 +99,12 @@ TEST_P(FileSafety, AWriterWaitsForTheLockAndGivesUpWithAClearMessage) {
     ASSERT_EQ(::flock(holder.Get(), LOCK_EX), 0);
     const CliRun refused = Run({"--wait", "0.3", "add", "1920x1080 60Hz"});
     EXPECT_EQ(refused.code, 1);
-    EXPECT_NE(refused.err.find("is being changed by another program"), std::string::npos) << refused.err;
+    // The holder is named as the kernel lists it, and no other culprit is guessed.
+    EXPECT_NE(refused.err.find("is locked by the program cli_tests (process " + std::to_string(::getpid()) +
+                               "), which may be changing it"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(refused.err.find("quorvane-cli run"), std::string::npos) << refused.err;
     EXPECT_NE(refused.err.find("gave up after 300 ms"), std::string::npos) << refused.err;
     EXPECT_EQ(ReadBytes(File()), original);
     // Readers and dry runs do not wait.
@@ -168,6 +177,41 @@ TEST(FileSafety_Replace, TheNewFileHasItsFinalModeAndOwnerFromTheStart) {
     EXPECT_EQ(StatOf(target).st_mode & 07777, 0600u);
 }
 
+TEST(FileSafety_Replace, TerminationSignalsRemoveTheNewFile) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        TempDir dir;
+        const fs::path target = dir / "registry.reg";
+        WriteBytes(target, "original");
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // A run stopped while it writes its new file.
+            RemoveNewFileOnTermination();
+            ReplaceFileSafely(target, [&](const NewFile& file) {
+                WriteNewFile(file, "half of the new content");
+                (void)!::write(ready[1], "w", 1);
+                for (;;) ::pause();
+            });
+            _exit(0);
+        }
+        ::close(ready[1]);
+        HangGuard guard;
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the child did not start writing";
+        ::close(ready[0]);
+        ASSERT_EQ(::kill(child, signal), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << strsignal(signal) << ": status " << status;
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir.Path())) names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"registry.reg"}) << strsignal(signal);
+        EXPECT_EQ(ReadBytes(target), "original");
+    }
+}
+
 TEST_P(FileSafety, ExportNeverReplacesWhatItShouldNot) {
     const fs::path edited = File();
     fs::create_symlink(edited, dir_ / "link-to-registry");
@@ -211,6 +255,41 @@ TEST_P(FileSafety, ExportNeverReplacesWhatItShouldNot) {
     ASSERT_EQ(toOutput.code, 0) << toOutput.err;
     EXPECT_EQ(toOutput.out, ReadBytes(dir_ / "existing.reg"));
     EXPECT_EQ(toOutput.out.substr(0, 2), "\xFF\xFE");
+}
+
+// Runs the tool with standard output appended to `file`, as the shell's
+// "quorvane-cli ... >> FILE" does.
+CliRun RunWithOutputAppendedTo(const fs::path& file, const std::vector<std::string>& args) {
+    const UniqueFd target(::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    const UniqueFd saved(::dup(STDOUT_FILENO));
+    if (!target || !saved) return {};
+    std::cout.flush();
+    ::dup2(target.Get(), STDOUT_FILENO);
+    std::ostringstream err;
+    CliRun run;
+    run.code = cli::RunCli(args, std::cout, err);
+    std::cout.flush();
+    ::dup2(saved.Get(), STDOUT_FILENO);
+    run.err = err.str();
+    return run;
+}
+
+TEST_P(FileSafety, ExportToStandardOutputRefusesTheFileBeingWorkedOn) {
+    const std::string original = ReadBytes(File());
+    fs::create_symlink(File(), dir_ / "link-to-registry");
+    std::vector<std::string> args = SourceArgs();
+    args.insert(args.end(), {"export", "-"});
+    for (const fs::path& name : {File(), dir_ / "link-to-registry"}) {
+        const CliRun run = RunWithOutputAppendedTo(name, args);
+        EXPECT_EQ(run.code, 2) << name;
+        EXPECT_NE(run.err.find("standard output is the file of"), std::string::npos) << run.err;
+        EXPECT_EQ(ReadBytes(File()), original) << name;
+    }
+    // Another file takes the export.
+    WriteBytes(dir_ / "other.reg", "");
+    const CliRun other = RunWithOutputAppendedTo(dir_ / "other.reg", args);
+    EXPECT_EQ(other.code, 0) << other.err;
+    EXPECT_EQ(ReadBytes(dir_ / "other.reg").substr(0, 2), "\xFF\xFE");
 }
 
 TEST_P(FileSafety, OnlyBoundedRegularFilesAreRead) {

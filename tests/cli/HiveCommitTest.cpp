@@ -70,6 +70,121 @@ TEST(HiveCommit_Damaged, AValueWhoseDataCellIsNoCellStopsTheWriteNotTheProcess) 
     }
 }
 
+TEST(HiveCommit_Damaged, AValueListedTwiceStopsTheWriteWithTheKeyAndItsFault) {
+    // hivex would free the one value record twice and abort the process.
+    TempDir dir;
+    const fs::path file = dir / "SYSTEM";
+    MemoryRegistry registry = SystemRegistry(2);
+    registry.SetValue(std::string(kClassKey001) + "\\0001", "DALNonStandardModesBCD1", win32::kRegBinary,
+                      RecordsOf({"1280x1024 60Hz"}));
+    WriteHive(registry, file);
+    std::string bytes = ReadBytes(file);
+    const std::size_t list = Read32(bytes, KeyCell(bytes, "0001") + 0x2C) + 0x1000;
+    Write32(bytes, list + 8, Read32(bytes, list + 4));
+    WriteBytes(file, bytes);
+    const CliRun run = RunTool({"--hive", file.string(), "add", "1920x1200 60Hz", "--adapter", "0001", "--force"});
+    EXPECT_EQ(run.code, 1) << run.err;
+    EXPECT_NE(run.err.find("\\0001 of the hive '" + file.string() + "' cannot be changed: it is damaged (value 2 of 2 "
+                           "is listed twice or shares its record); the hive is left as it was"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(ReadBytes(file), bytes);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+}
+
+// How a value's data is stored in a hive file: in one cell, or as big-data
+// segments (their sizes); and whether the base block's checksum holds.
+struct StoredForm {
+    bool bigData = false;
+    std::vector<std::size_t> segments;
+};
+StoredForm FormOf(const std::string& hive, std::string_view value) {
+    StoredForm form;
+    const std::size_t data = Read32(hive, ValueCell(hive, value) + 0x0C) + 0x1000;
+    form.bigData = hive.compare(data + 4, 2, "db") == 0;
+    if (!form.bigData) return form;
+    const std::size_t count = static_cast<std::uint8_t>(hive[data + 6]) | static_cast<std::uint8_t>(hive[data + 7]) << 8;
+    const std::size_t list = Read32(hive, data + 8) + 0x1000;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t segment = Read32(hive, list + 4 + 4 * i) + 0x1000;
+        form.segments.push_back(0x100000000 - Read32(hive, segment));  // a used cell's size is negative
+    }
+    return form;
+}
+bool ChecksumHolds(const std::string& hive) {
+    std::uint32_t sum = 0;
+    for (std::size_t at = 0; at < 0x1FC; at += 4) sum ^= Read32(hive, at);
+    return sum == Read32(hive, 0x1FC);
+}
+
+TEST(HiveCommit_BigData, LargeValuesKeepTheFormOfTheirHiveFormat) {
+    // A key's values are all written anew when one changes: an untouched
+    // 40,192-byte value keeps the big-data form hives of format 1.4 and later
+    // require, and stays a single cell in a hive of format 1.3.
+    std::vector<std::uint8_t> blob(40192);
+    for (std::size_t i = 0; i < blob.size(); ++i) blob[i] = static_cast<std::uint8_t>(i * 13 + 1);
+    const struct {
+        int minorVersion;
+        bool bigData;
+        std::vector<std::size_t> segments;  // cell sizes: 16,344 bytes of data each, the last one the rest
+    } cases[] = {
+        {5, true, {16352, 16352, 7512}},
+        {3, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.minorVersion);
+        TempDir dir;
+        const fs::path file = dir / "SYSTEM";
+        MemoryRegistry registry = SystemRegistry(2);
+        const std::string key = std::string(kClassKey001) + "\\0001";
+        registry.SetValue(key, "DALNonStandardModesBCD1", win32::kRegBinary, RecordsOf({"1280x1024 60Hz"}));
+        registry.SetValue(key, "EdidOverride", win32::kRegBinary, blob);
+        WriteHive(registry, file, c.minorVersion);
+        ASSERT_EQ(FormOf(ReadBytes(file), "EdidOverride").bigData, c.bigData);
+
+        const CliRun run = RunTool({"--hive", file.string(), "--no-backup", "add", "1920x1200 60Hz", "--adapter", "0001"});
+        ASSERT_EQ(run.code, 0) << run.err;
+        const std::string written = ReadBytes(file);
+        const StoredForm form = FormOf(written, "EdidOverride");
+        EXPECT_EQ(form.bigData, c.bigData);
+        EXPECT_EQ(form.segments, c.segments);
+        EXPECT_TRUE(ChecksumHolds(written));
+        const MemoryRegistry back = ReadHive(file);
+        EXPECT_EQ(back.GetValue(key, "EdidOverride").value().bytes, blob);
+        EXPECT_EQ(back.GetValue(key, "DALNonStandardModesBCD1").value().bytes.size(), 64u);
+        // hivex's own tool reads the value whole.
+        const auto [ok, listing] = Capture("hivexget '" + file.string() +
+                                           "' '\\ControlSet001\\Control\\Class\\{4D36E968-E325-11CE-BFC1-08002BE10318}"
+                                           "\\0001' EdidOverride | wc -c");
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(listing, std::to_string(blob.size()) + "\n");
+        // Written again, the form holds.
+        ASSERT_EQ(RunTool({"--hive", file.string(), "--no-backup", "clear", "--adapter", "0001"}).code, 0);
+        EXPECT_EQ(FormOf(ReadBytes(file), "EdidOverride").segments, c.segments);
+        EXPECT_EQ(ReadHive(file).GetValue(key, "EdidOverride").value().bytes, blob);
+    }
+}
+
+TEST(HiveCommit_BigData, AValueTooLargeForHivexIsNamedAndTheHiveLeftAlone) {
+    TempDir dir;
+    const fs::path file = dir / "SYSTEM";
+    MemoryRegistry registry = SystemRegistry(2);
+    registry.SetValue(std::string(kClassKey001) + "\\0001", "FirmwareImage", win32::kRegBinary,
+                      std::vector<std::uint8_t>(20000, 0x5A));
+    WriteHive(registry, file, 5);
+    std::string bytes = ReadBytes(file);
+    Write32(bytes, ValueCell(bytes, "FirmwareImage") + 0x08, 1500000);  // its length as stored
+    WriteBytes(file, bytes);
+    const CliRun run = RunTool({"--hive", file.string(), "add", "1920x1200 60Hz", "--adapter", "0001"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.err.find("its value 'FirmwareImage' holds 1500000 bytes, and hivex, through which this tool writes "
+                           "hives, reads and writes values of at most 1000000 bytes"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("1015"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadBytes(file), bytes);
+}
+
 TEST_F(HiveCommit, KeepsTheOriginalBesideTheNewHive) {
     const CliRun run = Add();
     ASSERT_EQ(run.code, 0) << run.err;

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "QuorvaneVersion.h"
 #include "ui/res/resource.h"
 
 namespace quorvane {
@@ -84,17 +85,22 @@ private:
     std::vector<char> data_;
 };
 
-TEST_F(Resources_VersionRecord, FixedPartIsVersionOneOfAWindowsApplication) {
+// The version set in the top-level CMakeLists.txt, as the version record's
+// fixed part holds it: major and minor in the high word, patch and 0 in the low.
+constexpr DWORD kVersionMS = (QUORVANE_VERSION_MAJOR << 16) | QUORVANE_VERSION_MINOR;
+constexpr DWORD kVersionLS = QUORVANE_VERSION_PATCH << 16;
+
+TEST_F(Resources_VersionRecord, FixedPartIsTheProjectVersionOfAWindowsApplication) {
     const void* value = nullptr;
     UINT length = 0;
     ASSERT_TRUE(Query("\\", &value, &length));
     ASSERT_EQ(length, sizeof(VS_FIXEDFILEINFO));
     const auto& fixed = *static_cast<const VS_FIXEDFILEINFO*>(value);
     EXPECT_EQ(fixed.dwSignature, 0xFEEF04BDu);
-    EXPECT_EQ(fixed.dwFileVersionMS, 0x00010000u);
-    EXPECT_EQ(fixed.dwFileVersionLS, 0u);
-    EXPECT_EQ(fixed.dwProductVersionMS, 0x00010000u);
-    EXPECT_EQ(fixed.dwProductVersionLS, 0u);
+    EXPECT_EQ(fixed.dwFileVersionMS, kVersionMS);
+    EXPECT_EQ(fixed.dwFileVersionLS, kVersionLS);
+    EXPECT_EQ(fixed.dwProductVersionMS, kVersionMS);
+    EXPECT_EQ(fixed.dwProductVersionLS, kVersionLS);
     EXPECT_EQ(fixed.dwFileFlagsMask, 0x3Fu);
     EXPECT_EQ(fixed.dwFileFlags, 0u);
     EXPECT_EQ(fixed.dwFileOS, static_cast<DWORD>(VOS__WINDOWS32));
@@ -120,9 +126,14 @@ struct StringCase {
 };
 
 const StringCase kStrings[] = {
-    {"FileDescription", "Quorvane"}, {"FileVersion", "1.0.0.0"},   {"ProductName", "Quorvane"},
-    {"ProductVersion", "1.0.0.0"},   {"InternalName", ""},         {"LegalTrademarks", ""},
-    {"OriginalFilename", ""},        {"Comments", ""},
+    {"FileDescription", "Quorvane"},
+    {"FileVersion", QUORVANE_VERSION_TEXT4},
+    {"ProductName", "Quorvane"},
+    {"ProductVersion", QUORVANE_VERSION_TEXT4},
+    {"InternalName", ""},
+    {"LegalTrademarks", ""},
+    {"OriginalFilename", ""},
+    {"Comments", ""},
 };
 
 TEST_F(Resources_VersionRecord, StringTableHoldsTheNamesAndEmptyEntries) {
@@ -164,7 +175,7 @@ TEST_F(Resources_Module, ManifestDeclaresIdentityControlsAndRights) {
     const char* const kExpected[] = {
         R"(manifestVersion="1.0")",
         R"(name="../Quorvane.exe")",
-        R"(version="1.0.0.0")",
+        "version=\"" QUORVANE_VERSION_TEXT4 "\"",
         R"(<description>Quorvane</description>)",
         R"(name="Microsoft.Windows.Common-Controls")",
         R"(version="6.0.0.0")",

@@ -46,14 +46,19 @@ public:
         DeleteFileA(statusFile.c_str());
         const ProcessRun run = RunAndCapture(kShell, commandLine);
         if (run.error != 0) return {static_cast<std::uint32_t>(run.error), false};
-        // The script's last line says when it is done.
+        // The script's last line says when it is done; a script that neither
+        // finished nor said why within 20 s failed all the same.
+        std::string text;
         for (int wait = 0; wait < 200; ++wait) {
-            const std::string text = ReadFile(statusFile);
+            text = ReadFile(statusFile);
             if (text.find("done") != std::string::npos) break;
             if (text.find("failed") != std::string::npos) throw Error("the X stand-in " + text);
             Sleep(100);
         }
         DeleteFileA(statusFile.c_str());
+        if (text.find("done") == std::string::npos) {
+            throw Error("the X stand-in did not finish within 20 s" + (text.empty() ? "" : ": " + text));
+        }
         // Wine answers each change of the X screen by building the adapter's
         // key anew, without the values a driver keeps: write them back each
         // time they are gone, until they stay for a while.

@@ -25,7 +25,7 @@ source "$root/scripts/wine-ui.sh"
 source "$root/scripts/xorg-dummy.sh"
 export QUORVANE_WINE_LOG=$work/wine.log
 program=QuorvaneStandIn.exe
-main_title='Quorvane v.1.0.0'
+main_title=$(quorvane_main_title)
 main_w=737 main_h=369
 dialog_w=177 dialog_h=153
 keep_w=320 keep_h=113
@@ -58,7 +58,9 @@ wait_size() {
 # opens the main window's system menu (Alt+Space) and picks the item that
 # is STEPS up from the first (the menu wraps, so 1 is the last item)
 system_menu_item() {
-  xdotool windowactivate --sync "$main" 2>/dev/null || true
+  # The test display has no window manager to activate windows: give the
+  # main window the keyboard focus directly.
+  xdotool windowfocus --sync "$main" || fail "cannot give the main window the focus for its system menu"
   xdotool key --window "$main" alt+space
   sleep 0.7
   local i
@@ -71,7 +73,11 @@ wine_start "$work/prefix" || fail "no Wine prefix"
 former=$(screen_size)
 [ "$former" = 1280x1024 ] || fail "the test display starts at $former"
 quorvane_ui_prepare "$program"
+# No stored resolutions to begin with (a value that is not there is no
+# error; one that stays is).
 quorvane_wine reg delete "$key" /v DALNonStandardModesBCD1 /f || true
+"$WINE64" reg query "$key" >"$work/key.txt" 2>&1 </dev/null || fail "cannot read the adapter key"
+! grep -q DALNonStandardModesBCD "$work/key.txt" || fail "the adapter's values could not be deleted"
 
 quorvane_start "$exe" "$work/program.log"
 main=$(quorvane_find_window "$main_title" 60) || fail "the main window did not appear"
@@ -96,7 +102,7 @@ grep -q '"mode": "1000x600 60Hz"' "$work/before.json" || fail "1000x600 60Hz is 
 system_menu_item 2
 box=$(quorvane_find_window Information 30) || fail "no message after the restart"
 xdotool key Return
-quorvane_wait_window_gone "$box" 10 || true
+quorvane_wait_window_gone "$box" 10 || fail "the restart message did not close"
 "$WINE64" "$cli" modes --json >"$work/after.json" 2>>"$work/cli.log" </dev/null || fail "modes failed after the restart"
 offered "$work/after.json" || fail "1000x600 60Hz is not offered after the restart: $(cat "$work/after.json")"
 system_menu_item 1
@@ -112,7 +118,8 @@ try_entry() {
   sleep 0.3
   xdotool key shift+F10
   sleep 0.7
-  xdotool key Down Return
+  # "Add resolution...", "Remove", "Try this resolution...": the third.
+  xdotool key Down Down Down Return
   keep=$(quorvane_find_window 'Try resolution' 20) || fail "no question after Try"
 }
 try_entry
@@ -133,5 +140,6 @@ sleep 17
 [ "$(screen_size)" = 1000x600 ] || fail "the kept size did not stay: $(screen_size)"
 
 quorvane_close "$program" 20
+((QUORVANE_EXIT_CODE == 0)) || fail "the program ended with code $QUORVANE_EXIT_CODE"
 echo "restart offered 1000x600 60Hz; the try went back after the countdown; Keep kept it"
 echo "screenshots: $shots/offered-modes.png $shots/keep-resolution.png"

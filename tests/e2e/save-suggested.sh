@@ -23,7 +23,7 @@ export QUORVANE_WINE_LOG=$work/wine.log
 key='HKLM\SYSTEM\CurrentControlSet\Control\Class\{4D36E968-E325-11CE-BFC1-08002BE10318}\0000'
 value=DALNonStandardModesBCD
 program=Quorvane.exe
-main_title='Quorvane v.1.0.0'
+main_title=$(quorvane_main_title)
 main_w=737 main_h=369
 dialog_w=177 dialog_h=153
 
@@ -54,10 +54,30 @@ expected=
 for mode in "${suggested[@]}"; do expected+=$(record "${mode%x*}" "${mode#*x}" 60); done
 while ((${#expected} < 3 * 128)); do expected+=0; done  # the third value ends in zero bytes
 
-quorvane_ui_prepare "$program"
+# check_saved FILE: the adapter's key holds the suggested set as a save
+# writes it, in three values and no fourth (its listing goes to FILE).
+check_saved() {
+  "$WINE64" reg query "$key" >"$1" 2>&1 </dev/null || fail "cannot read the adapter key"
+  local n want got
+  for n in 1 2 3; do
+    want=${expected:$(((n - 1) * 128)):128}
+    got=$(awk -v name="$value$n" '{sub(/\r$/, "")} $1 == name && $2 == "REG_BINARY" {print $3}' "$1")
+    [ "$got" = "$want" ] || fail "$value$n: expected $want, found '${got}'"
+  done
+  ! grep -q "$value"4 "$1" || fail "$value""4 was written"
+}
 
-# Start with no custom resolutions on the adapter.
-for n in 1 2 3 4; do quorvane_wine reg delete "$key" /v "$value$n" /f || true; done
+# clear_values: no custom resolutions on the adapter (a value that is not
+# there is no error; one that stays is).
+clear_values() {
+  local n
+  for n in 1 2 3 4; do quorvane_wine reg delete "$key" /v "$value$n" /f || true; done
+  "$WINE64" reg query "$key" >"$work/cleared.txt" 2>&1 </dev/null || fail "cannot read the adapter key"
+  ! grep -q "$value" "$work/cleared.txt" || fail "the adapter's values could not be deleted"
+}
+
+quorvane_ui_prepare "$program"
+clear_values
 
 quorvane_start "$exe" "$work/program.log"
 main=$(quorvane_find_window "$main_title" 60) || fail "the main window did not appear"
@@ -86,14 +106,7 @@ quorvane_wait_window_gone "$dialog" 10 || fail "the add dialog did not close on 
 quorvane_close "$program" 20
 ((QUORVANE_EXIT_CODE == 0)) || fail "the program ended with code $QUORVANE_EXIT_CODE"
 
-"$WINE64" reg query "$key" >"$work/key.txt" 2>&1 </dev/null || fail "cannot read the adapter key"
-for n in 1 2 3; do
-  want=${expected:$(((n - 1) * 128)):128}
-  got=$(awk -v name="$value$n" '{sub(/\r$/, "")} $1 == name && $2 == "REG_BINARY" {print $3}' "$work/key.txt")
-  [ "$got" = "$want" ] || fail "$value$n: expected $want, found '${got}'"
-done
-! grep -q "$value"4 "$work/key.txt" || fail "$value""4 was written"
-
+check_saved "$work/key.txt"
 echo "saved the suggested set: $value""1..3 as expected"
 
 # The main window at 144 DPI, after "Sugested Custom Resolutions": layout,
@@ -101,15 +114,31 @@ echo "saved the suggested set: $value""1..3 as expected"
 # scales as the program scales it (rounded to the nearest pixel).
 dpi_key='HKCU\Control Panel\Desktop'
 scaled() { echo $((($1 * 144 + 48) / 96)); }
+# The run shows the scaled window: clicks at the scaled places of the link and
+# "Save" must hit them (the places at 96 DPI lie elsewhere), and the window is
+# at least the scaled client size.
+click_scaled() { quorvane_click_control "$main" "$(scaled $main_w)" "$(scaled $main_h)" \
+  "$(scaled "$1")" "$(scaled "$2")" "$(scaled "$3")" "$(scaled "$4")"; }
+clear_values
 quorvane_wine reg add "$dpi_key" /v LogPixels /t REG_DWORD /d 144 /f
+"$WINE64" reg query "$dpi_key" /v LogPixels >"$work/dpi.txt" 2>&1 </dev/null || fail "LogPixels was not set"
+grep -q 'LogPixels.*REG_DWORD.*0x90' "$work/dpi.txt" || fail "LogPixels is not 144: $(cat "$work/dpi.txt")"
 quorvane_start "$exe" "$work/program-144.log"
 main=$(quorvane_find_window "$main_title" 60) || fail "the main window did not appear at 144 DPI"
-quorvane_click_control "$main" "$(scaled $main_w)" "$(scaled $main_h)" \
-  "$(scaled 568)" "$(scaled 112)" "$(scaled 154)" "$(scaled 13)"
+read -r width height < <(xwininfo -id "$main" | awk '/^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print w, h}')
+((width >= $(scaled $main_w) && height >= $(scaled $main_h))) ||
+  fail "the window at 144 DPI is ${width}x$height, smaller than the scaled client area $(scaled $main_w)x$(scaled $main_h)"
+click_scaled 568 112 154 13
 sleep 0.5
 quorvane_screenshot "$main" "$shots/main-window-144dpi.png"
+click_scaled 648 328 75 25
+box=$(quorvane_find_window Information 20) || fail "no message after Save at 144 DPI"
+xdotool key Return
+quorvane_wait_window_gone "$box" 10 || fail "the message did not close on Enter at 144 DPI"
 quorvane_close "$program" 20
 quorvane_wine reg delete "$dpi_key" /v LogPixels /f || true
 ((QUORVANE_EXIT_CODE == 0)) || fail "the program ended with code $QUORVANE_EXIT_CODE at 144 DPI"
+check_saved "$work/key-144.txt"
+echo "at 144 DPI: the window is ${width}x$height; the scaled link and Save saved the suggested set"
 
 echo "screenshots: $shots/main-window.png $shots/add-dialog.png $shots/main-window-144dpi.png"

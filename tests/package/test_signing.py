@@ -1,6 +1,7 @@
 """Authenticode signing with a throwaway certificate: every program in the
-zip and the MSI verify with osslsigncode; without a certificate nothing is
-signed; signing options that do not fit together are refused."""
+zip and the MSI verify with osslsigncode, and a copy changed after signing
+fails on its digest; without a certificate nothing is signed; signing
+options that do not fit together are refused."""
 import os
 import shutil
 import subprocess
@@ -16,6 +17,20 @@ PROGRAMS = ["Quorvane.exe", "x86/quorvane-cli.exe", "x64/quorvane-cli.exe"]
 def verify(path, ca):
     """osslsigncode's verdict on `path`'s signature, trusting `ca`."""
     return subprocess.run(["osslsigncode", "verify", "-CAfile", ca, "-in", path], capture_output=True, text=True)
+
+
+def tampered_copy(path, copy):
+    """`path` with one byte of its signed content changed, written to `copy`:
+    in the MSI a byte of the embedded cabinet (its stream starts at a sector
+    with "MSCF"), in a program a byte of its middle, far from the signature
+    at the end."""
+    with open(path, "rb") as f:
+        data = bytearray(f.read())
+    cabinet = data.find(b"MSCF")
+    data[cabinet + 64 if cabinet >= 0 else len(data) // 2] ^= 0xFF
+    with open(copy, "wb") as f:
+        f.write(data)
+    return copy
 
 
 class Package_Signing(unittest.TestCase):
@@ -37,17 +52,38 @@ class Package_Signing(unittest.TestCase):
     def tearDownClass(cls):
         shutil.rmtree(cls.tmp)
 
+    def assert_fails_on_digest(self, path):
+        """A signed file changed afterwards: the signature is there, its
+        digest no longer fits the content."""
+        result = verify(tampered_copy(path, path + ".tampered"), self.cert)
+        said = result.stdout + result.stderr
+        self.assertEqual(result.returncode, 1, said)
+        # "message digest" for programs, "DigitalSignature" for the MSI.
+        self.assertRegex(said, r"Calculated (message digest|DigitalSignature) *: [0-9A-F]+ +MISMATCH!!!")
+        self.assertIn("Signature verification: failed", said)
+
+    def assert_unsigned(self, path):
+        """No signature at all: not a bad one, none."""
+        result = verify(path, self.cert)
+        said = result.stdout + result.stderr
+        self.assertEqual(result.returncode, 1, said)
+        self.assertIn("Unable to extract existing signature", said)
+        self.assertNotIn("MISMATCH", said)
+
     def check_signed(self, dist):
         msi = os.path.join(dist, os.path.basename(MSI))
-        self.assertEqual(verify(msi, self.cert).returncode, 0, verify(msi, self.cert).stdout)
+        paths = {"MSI": msi}
         with zipfile.ZipFile(os.path.join(dist, os.path.basename(ZIP))) as archive:
             for name in PROGRAMS:
-                with self.subTest(program=name):
-                    path = os.path.join(self.tmp, "check.exe")
-                    with open(path, "wb") as f:
-                        f.write(archive.read(name))
-                    result = verify(path, self.cert)
-                    self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                paths[name] = os.path.join(self.tmp, os.path.basename(os.path.dirname(name)) + "-" + os.path.basename(name))
+                with open(paths[name], "wb") as f:
+                    f.write(archive.read(name))
+        for name, path in paths.items():
+            with self.subTest(file=name):
+                result = verify(path, self.cert)
+                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                self.assertIn("Signature verification: ok", result.stdout + result.stderr)
+                self.assert_fails_on_digest(path)
 
     def test_certificate_forms_sign_programs_and_msi(self):
         forms = {
@@ -65,12 +101,15 @@ class Package_Signing(unittest.TestCase):
                 self.check_signed(dist)
 
     def test_unsigned_release_has_no_signatures(self):
-        self.assertNotEqual(verify(MSI, self.cert).returncode, 0)
+        with self.subTest(file="MSI"):
+            self.assert_unsigned(MSI)
         with zipfile.ZipFile(ZIP) as archive:
-            path = os.path.join(self.tmp, "unsigned.exe")
-            with open(path, "wb") as f:
-                f.write(archive.read("Quorvane.exe"))
-        self.assertNotEqual(verify(path, self.cert).returncode, 0)
+            for name in PROGRAMS:
+                with self.subTest(file=name):
+                    path = os.path.join(self.tmp, "unsigned.exe")
+                    with open(path, "wb") as f:
+                        f.write(archive.read(name))
+                    self.assert_unsigned(path)
 
     def test_refuses_signing_options_that_do_not_fit(self):
         cases = [

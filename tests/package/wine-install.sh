@@ -65,11 +65,19 @@ installed_files() {  # the MSI's files as Windows paths, from its tables and the
   local msi=$1 log=$2 line root
   /usr/bin/python3 "$here/msitables.py" files "$msi" | while read -r line; do
     root=$(logged_property "$log" "${line%%\\*}")
+    [ -n "$root" ] || { echo "  ${line%%\\*} is not in $log" >&2; return 1; }
     echo "${root%\\}\\${line#*\\}"
   done
 }
-all_exist() { local f; for f in "$@"; do [ -f "$(unix_path "$f")" ] || { echo "  missing: $f"; return 1; }; done; }
-none_exist() { local f; for f in "$@"; do [ ! -e "$(unix_path "$f")" ] || { echo "  still there: $f"; return 1; }; done; }
+# Both fail on an empty list: a list that could not be made checks nothing.
+all_exist() {
+  (($#)) || { echo "  no files to check"; return 1; }
+  local f; for f in "$@"; do [ -f "$(unix_path "$f")" ] || { echo "  missing: $f"; return 1; }; done
+}
+none_exist() {
+  (($#)) || { echo "  no files to check"; return 1; }
+  local f; for f in "$@"; do [ ! -e "$(unix_path "$f")" ] || { echo "  still there: $f"; return 1; }; done
+}
 contains() { grep -qF -- "$2" <<<"$1"; }
 
 # ---- seed an adapter's values -------------------------------------------------
@@ -111,6 +119,8 @@ check "msiexec /i Quorvane-$UPGRADE_VERSION.msi /qn ADD_CLI_TO_PATH=1 over it su
 check "one Add/Remove Programs entry, the new version's" test "$(arp_entries)" = "HKEY_LOCAL_MACHINE\\${uninstall_keys[1]#HKLM\\}\\$upgrade_product_code"
 check "entry shows the new version" test "$(arp_value "$upgrade_product_code" DisplayVersion)" = "$UPGRADE_VERSION"
 mapfile -t upgraded < <(installed_files "$upgrade_msi" "$logs/upgrade.log")
+printf '  upgraded: %s\n' "${upgraded[@]}"
+check "five files where the upgrade's tables put them" test "${#upgraded[@]}" = 5
 check "every file is in place after the upgrade" all_exist "${upgraded[@]}"
 check "ADD_CLI_TO_PATH=1 puts the 64-bit tool on PATH" test "$(system_path)" = "$(printf '%s\n%s' "$path_before" "${install_dir}x64\\")"
 

@@ -38,20 +38,29 @@ const EnumerateCase kCases[] = {
 "DriverDesc"="Only")",
      {{"Only", "0001"}},
      ""},
-    {"GapEndsTheScan",
+    {"AdaptersAfterAGap",
      R"([$CLASS\0000]
 "DriverDesc"="A"
 [$CLASS\0001]
 "DriverDesc"="B"
 [$CLASS\0003]
-"DriverDesc"="D")",
-     {{"A", "0000"}, {"B", "0001"}},
+"DriverDesc"="D"
+[$CLASS\0998]
+"DriverDesc"="Far")",
+     {{"A", "0000"}, {"B", "0001"}, {"D", "0003"}, {"Far", "0998"}},
      ""},
-    {"NoKeyZeroFindsNothing",
+    {"NoKeyZero",
      R"([$CLASS\0001]
 "DriverDesc"="B"
 [$CLASS\Properties]
 "DriverDesc"="P")",
+     {{"B", "0001"}},
+     ""},
+    {"NoAdapterKeyAtAll",
+     R"([$CLASS\Properties]
+"DriverDesc"="P"
+[$CLASS\1000]
+"DriverDesc"="Beyond")",
      {},
      ""},
     {"DescriptionsAsStored",
@@ -126,14 +135,46 @@ TEST(DeviceList_EnumerateDevices, KeysThatRefuseReading) {
 "DriverDesc"="Refuses queries"
 [$CLASS\0003]
 "DriverDesc"="Behind")");
-    // KEY_NOTIFY is part of reading but not of the existence check: the key
-    // is skipped and the scan goes on. Without KEY_QUERY_VALUE it does not
-    // even count as existing, so the scan ends there.
+    // A key that does not open for reading is skipped and the scan goes on.
     registry.DenyAccess(test::AdapterPath("0000"), win32::kKeyNotify);
     registry.DenyAccess(test::AdapterPath("0002"), win32::kKeyQueryValue);
     std::vector<DeviceEntry> devices;
     EnumerateDevices(registry, devices);
-    EXPECT_EQ(devices, (std::vector<DeviceEntry>{{"Readable", "0001"}}));
+    EXPECT_EQ(devices, (std::vector<DeviceEntry>{{"Readable", "0001"}, {"Behind", "0003"}}));
+}
+
+TEST(DeviceList_EnumerateDevices, NotingFaultsGoesOnPastAnUnreadableDescription) {
+    // The same registries as the table's: each adapter whose DriverDesc
+    // cannot be read is noted, and the scan goes on.
+    const struct {
+        const char* registry;
+        std::vector<DeviceEntry> devices;
+        std::vector<DeviceFault> faults;
+    } cases[] = {
+        {R"([$CLASS\0000]
+"DriverDesc"="A"
+[$CLASS\0001]
+"DriverDesc"=dword:00000001
+[$CLASS\0002]
+"DriverDesc"="C"
+[$CLASS\0004]
+"DriverDesc"=hex:41,00)",
+         {{"A", "0000"}, {"C", "0002"}},
+         {{"0001", "Invalid data type for 'DriverDesc'"}, {"0004", "Invalid data type for 'DriverDesc'"}}},
+        {R"([$CLASS\0000]
+"DriverDesc"="A")",
+         {{"A", "0000"}},
+         {}},
+    };
+    for (const auto& c : cases) {
+        MemoryRegistry registry = test::Registry(c.registry);
+        std::vector<DeviceEntry> devices;
+        std::vector<DeviceFault> faults;
+        EnumerateDevices(registry, devices, faults);
+        EXPECT_EQ(devices, c.devices);
+        EXPECT_EQ(faults, c.faults);
+        EXPECT_EQ(registry.OpenKeyCount(), 0);
+    }
 }
 
 TEST(DeviceList_EnumerateDevices, ScanEndsAfterKey0999) {

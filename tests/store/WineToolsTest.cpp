@@ -10,13 +10,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
+#include <map>
 #include <sstream>
 
+#include "model/ClassLists.h"
+#include "store/AnsiText.h"
 #include "store/CustomModes.h"
 #include "store/DeviceList.h"
 #include "store/backends/RegFile.h"
 #include "store/RegistryAccess.h"
+#include "store/RegistryPath.h"
 #include "store/backends/Win32Registry.h"
 #include "tests/support/ShellCommand.h"
 #include "tests/store/StoreFixtures.h"
@@ -160,6 +165,125 @@ TEST(WineRegFiles, RegImportTakesWhatWeWrite) {
         const auto found = std::find_if(live.begin(), live.end(), [&](const NamedValue& v) { return v.name == value.name; });
         ASSERT_NE(found, live.end()) << value.name;
         EXPECT_EQ(*found, value);
+    }
+}
+
+
+// --- .reg files rewritten by the tool, taken by Wine's regedit and reg -------
+
+
+
+
+// Every key below `root` with its values, sorted by name, as a comparable text.
+std::map<std::string, std::vector<NamedValue>> Snapshot(const MemoryRegistry& registry, const std::string& root) {
+    std::map<std::string, std::vector<NamedValue>> keys;
+    registry.VisitKeys([&](const std::string& path, const std::vector<const NamedValue*>& values) {
+        if (path.size() < root.size() || !SameRegistryName(path.substr(0, root.size()), root)) return;
+        std::vector<NamedValue>& held = keys[path.substr(root.size())];
+        for (const NamedValue* value : values) held.push_back(*value);
+        std::sort(held.begin(), held.end(), [](const NamedValue& a, const NamedValue& b) { return a.name < b.name; });
+    });
+    return keys;
+}
+
+struct ImportCase {
+    const char* name;
+    const char* setup;  // imported first: what the file then changes
+    const char* body;   // the file after its header; $ROOT stands for the scratch key
+    bool utf16;         // else the bytes as they stand (ANSI, or UTF-8 read as ANSI)
+};
+
+const ImportCase kImportCases[] = {
+    {"value deletions", "[$ROOT\\Adapter]\n\"Old\"=\"1\"\n\"Keep\"=\"2\"\n",
+     "[$ROOT\\Adapter]\n\"DALNonStandardModesBCD1\"=hex:10,24,07,68,00,00,00,60\n\"Old\"=-\n", true},
+    {"a key deleted, then written again", "[$ROOT\\K\\Sub]\n\"Stale\"=\"1\"\n[$ROOT\\K]\n\"Stale\"=\"1\"\n",
+     "[-$ROOT\\K]\n[$ROOT\\K]\n\"Fresh\"=\"1\"\n[$ROOT\\Adapter]\n\"X\"=dword:1\n", true},
+    {"deletions of names in another letter case", "[$ROOT\\\u00c4rger]\n\"x\"=\"1\"\n[$ROOT\\Adapter]\n\"\u00c9t\u00e9\"=\"1\"\n",
+     "[-$ROOT\\\u00e4rger]\n[$ROOT\\Adapter]\n\"\u00e9t\u00e9\"=-\n\"Y\"=dword:1\n", true},
+    {"forms regedit accepts",
+     "",
+     "[$ROOT\\Adapter]\n\"H\"=hex:01,02,\\\n\n; a comment inside the data\n  03 ; a note\n\"S\"=\"two\\nlines\"\n"
+     "[ $ROOT\\NotAKey]\n\"T\"=dword:2\n", true},
+    {"forms regedit passes over", "",
+     "[$ROOT\\Adapter]\n\"A\"=DWORD:00000001\n\"B\"=HEX:01\n\"C\"=hex:01 ,02\n\"D\"=dword:4\n", true},
+    {"UTF-8 with the version 5 header", "",
+     "[$ROOT\\Adapter]\n\"DriverDesc\"=\"M\u00fcller \u00c9dition\"\n\"D\"=dword:4\n", false},
+};
+
+// The case's lines with $ROOT spelled out and CRLF line ends.
+std::string CaseLines(std::string_view body, const std::string& root) {
+    std::string text;
+    for (std::string_view rest = body; !rest.empty();) {
+        if (rest.substr(0, 5) == "$ROOT") {
+            text += root;
+            rest.remove_prefix(5);
+        } else if (rest.front() == '\n') {
+            text += "\r\n";
+            rest.remove_prefix(1);
+        } else {
+            text += rest.front();
+            rest.remove_prefix(1);
+        }
+    }
+    return text;
+}
+
+std::string CaseFile(const std::string& lines, bool utf16) {
+    const std::string text = "Windows Registry Editor Version 5.00\r\n\r\n" + lines;
+    return utf16 ? "\xFF\xFE" + Utf16LeFromUtf8(text) : text;
+}
+
+// Imports the files in order below a fresh `base`; gives the registry as Wine's export of it reads.
+MemoryRegistry ImportAndExport(const std::string& base, const std::vector<std::string>& files) {
+    std::string command = "reg delete \"HKLM\\" + base + "\" /f >NUL 2>&1 &";
+    std::vector<std::filesystem::path> written;
+    for (const std::string& bytes : files) {
+        written.push_back(TempFile(("case-" + std::to_string(written.size()) + ".reg").c_str()));
+        std::ofstream(written.back(), std::ios::binary) << bytes;
+        command += " reg import \"" + written.back().string() + "\" &&";
+    }
+    const std::filesystem::path exported = TempFile("cases-export.reg");
+    RunCommand(command + " reg export \"HKLM\\" + base + "\" \"" + exported.string() + "\" /y");
+    MemoryRegistry registry = LoadRegFile(exported);
+    std::filesystem::remove(exported);
+    for (const std::filesystem::path& file : written) std::filesystem::remove(file);
+    return registry;
+}
+
+TEST(WineRegFiles, ImportOfARewrittenFileDoesWhatTheOriginalDid) {
+    ScratchRegistryKey scratch(ScratchRegistryKey::UniquePath());
+    const std::string base = scratch.Path() + "\\Cases";
+    std::vector<std::string> roots;
+    std::string setup;
+    std::string bodies[2];  // ANSI, UTF-16
+    for (const ImportCase& c : kImportCases) {
+        roots.push_back(base + "\\" + std::to_string(roots.size()));
+        setup += CaseLines(c.setup, "HKEY_LOCAL_MACHINE\\" + roots.back());
+        bodies[c.utf16] += CaseLines(c.body, "HKEY_LOCAL_MACHINE\\" + roots.back());
+    }
+    std::vector<std::string> originals{CaseFile(setup, true)};
+    std::vector<std::string> rewritten{CaseFile(setup, true)};
+    for (const bool utf16 : {false, true}) {
+        originals.push_back(CaseFile(bodies[utf16], utf16));
+        RegFileDocument document(originals.back());
+        for (std::size_t i = 0; i < roots.size(); ++i) {
+            if (kImportCases[i].utf16 != utf16) continue;
+            document.Registry().SetValue(roots[i] + "\\Adapter", "DALNonStandardModesBCD2", win32::kRegBinary,
+                                         test::Bytes("19 20 10 80 00 00 00 60"));
+        }
+        rewritten.push_back(document.Rewrite(document.Registry()));
+    }
+    const MemoryRegistry fromOriginal = ImportAndExport(base, originals);
+    MemoryRegistry fromRewritten = ImportAndExport(base, rewritten);
+    for (std::size_t i = 0; i < roots.size(); ++i) {
+        const ImportCase& c = kImportCases[i];
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(fromRewritten.DeleteValue(roots[i] + "\\Adapter", "DALNonStandardModesBCD2"));
+        EXPECT_EQ(Snapshot(fromRewritten, roots[i]), Snapshot(fromOriginal, roots[i]));
+        // The tool reads the two files, one after the other, as Wine imported them.
+        const MemoryRegistry read = RegistryFromRegFile(
+            CaseFile(CaseLines(std::string(c.setup) + c.body, "HKEY_LOCAL_MACHINE\\" + roots[i]), c.utf16));
+        EXPECT_EQ(Snapshot(read, roots[i]), Snapshot(fromOriginal, roots[i]));
     }
 }
 

@@ -1,5 +1,5 @@
-// The display functions of the main window through its two menus, with a
-// stand-in display system: the system menu's items, the lists' context menu,
+// The main window's two menus, with a stand-in display system: the system
+// menu's items, the lists' context menu with its add, remove and try items,
 // the driver restart's messages, the trial with its countdown and every way
 // out of it, and the dialog of the resolutions offered now.
 #include <gtest/gtest.h>
@@ -8,7 +8,8 @@
 #include "tests/display/StandInDisplay.h"
 #include "ui/DisplayAccess.h"
 #include "ui/DisplayLayouts.h"
-#include "ui/DisplayMenus.h"
+#include "ui/Menus.h"
+#include "ui/WebLinks.h"
 #include "ui/ErrorBox.h"
 #include "ui/KeepDialog.h"
 #include "ui/ModalDialog.h"
@@ -23,7 +24,7 @@ std::string MenuText(HMENU menu, UINT position) {
 }
 
 class DisplayMenus : public ProgramFixture {
-protected:
+public:
     void SetUp() override {
         AddAdapter(registry, "0000", "Example Graphics 7800 Series");
         AddAdapter(registry, "0001", "Example Graphics 9100 Series");
@@ -76,19 +77,48 @@ private:
     DialogShownHook previousHook_;
 };
 
-TEST_F(DisplayMenus, SystemMenuEndsWithTheTwoItemsBelowASeparator) {
+// The suggested set and the home page are reached from the keyboard there
+// too (Alt+Space), next to the display items.
+TEST_F(DisplayMenus, SystemMenuEndsWithTheWindowsOwnItems) {
+    struct Item {
+        UINT command;  // 0: a separator
+        const char* text;
+    };
+    const Item expected[] = {
+        {0, ""},
+        {kSysSuggested, "Sugested Custom Resolutions"},
+        {kSysHomesite, "Homesite and support"},
+        {0, ""},
+        {kSysRestartDriver, "Restart display driver"},
+        {kSysOfferedModes, "Resolutions offered now\x85"},
+    };
     HMENU menu = GetSystemMenu(Form().Handle(), FALSE);
     const int count = GetMenuItemCount(menu);
-    ASSERT_GE(count, 3);
-    MENUITEMINFOA separator{};
-    separator.cbSize = sizeof separator;
-    separator.fMask = MIIM_FTYPE;
-    GetMenuItemInfoA(menu, static_cast<UINT>(count - 3), TRUE, &separator);
-    EXPECT_NE(separator.fType & MFT_SEPARATOR, 0u);
-    EXPECT_EQ(MenuText(menu, static_cast<UINT>(count - 2)), "Restart display driver");
-    EXPECT_EQ(MenuText(menu, static_cast<UINT>(count - 1)), "Resolutions offered now\x85");
-    EXPECT_EQ(GetMenuItemID(menu, count - 2), kSysRestartDriver);
-    EXPECT_EQ(GetMenuItemID(menu, count - 1), kSysOfferedModes);
+    const int first = count - static_cast<int>(std::size(expected));
+    ASSERT_GE(first, 0);
+    for (int i = 0; i < static_cast<int>(std::size(expected)); ++i) {
+        const Item& item = expected[i];
+        const UINT at = static_cast<UINT>(first + i);
+        MENUITEMINFOA info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_FTYPE;
+        GetMenuItemInfoA(menu, at, TRUE, &info);
+        SCOPED_TRACE(item.text);
+        EXPECT_EQ((info.fType & MFT_SEPARATOR) != 0, item.command == 0);
+        if (item.command == 0) continue;
+        EXPECT_EQ(MenuText(menu, at), item.text);
+        EXPECT_EQ(GetMenuItemID(menu, first + i), item.command);
+    }
+}
+
+TEST_F(DisplayMenus, SystemMenuFillsTheSuggestedSetAndOpensTheHomePage) {
+    WebPageRecorder pages;
+    SysCommand(kSysSuggested);
+    EXPECT_EQ(ListBoxTexts(Form().ListBoxOf(AspectClass::Other)),
+              (std::vector<std::string>{"1280x768 60Hz", "720x480 60Hz"}));
+    SysCommand(kSysHomesite);
+    EXPECT_EQ(pages.addresses, std::vector<std::string>{std::string(WebAddresses::kHomesite)});
+    EXPECT_TRUE(boxes.calls.empty());
 }
 
 TEST_F(DisplayMenus, RestartTellsTheOutcomeAndChangesNoList) {
@@ -111,30 +141,76 @@ TEST_F(DisplayMenus, RestartTellsTheOutcomeAndChangesNoList) {
     EXPECT_EQ(ListBoxTexts(Form().ListBoxOf(AspectClass::Other)), before);
 }
 
-TEST_F(DisplayMenus, ContextMenuOpensOnAnEntryOnly) {
-    // The keyboard (Shift+F10, the menu key): at the selected entry; none without one.
-    ContextMenu(AspectClass::Ratio16x9, -1);
-    EXPECT_TRUE(menus.empty());
-    PickEntry(Form(), AspectClass::Ratio16x9, 1);
-    ContextMenu(AspectClass::Ratio16x9, -1);
-    ASSERT_EQ(menus.size(), 1u);
-    EXPECT_EQ(menus[0], (std::vector<std::string>{"Try this resolution\x85", "Remove"}));
+// The items of the last menu shown, with their enabled state.
+struct ShownItem {
+    std::string text;
+    bool enabled;
+    bool operator==(const ShownItem&) const = default;
+};
 
-    // A right-click on an entry selects it first; one below the entries opens nothing.
-    ContextMenu(AspectClass::Ratio16x9, PointOnEntry(AspectClass::Ratio16x9, 0));
-    EXPECT_EQ(menus.size(), 2u);
-    EXPECT_EQ(ListBoxSelection(Form().ListBoxOf(AspectClass::Ratio16x9)), 0);
-    EXPECT_EQ(Form().Lists().ListOf(AspectClass::Ratio16x9).ItemIndex(), 0);
-    ContextMenu(AspectClass::Ratio16x9, PointOnEntry(AspectClass::Ratio16x9, 1, 3));
-    EXPECT_EQ(menus.size(), 2u);
+TEST_F(DisplayMenus, ContextMenuOffersAddRemoveAndTryWithTheEntryItemsOnlyForAnEntry) {
+    const std::vector<ShownItem> withEntry{
+        {"Add resolution\x85", true}, {"Remove", true}, {"Try this resolution\x85", true}};
+    const std::vector<ShownItem> withoutEntry{
+        {"Add resolution\x85", true}, {"Remove", false}, {"Try this resolution\x85", false}};
+    std::vector<ShownItem> shown;
+    SetMenuChooser([&](HMENU menu, HWND, POINT) {
+        shown.clear();
+        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+            const UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+            shown.push_back({MenuText(menu, static_cast<UINT>(i)), (state & (MF_GRAYED | MF_DISABLED)) == 0});
+        }
+        return choice;
+    });
+    struct Case {
+        const char* name;
+        int select;  // -1: none before the menu opens
+        LPARAM (*at)(DisplayMenus& self);
+        std::vector<ShownItem> items;
+        int selectedAfter;
+    };
+    const Case cases[] = {
+        // The keyboard (Shift+F10, the menu key): at the selected entry, or at the list's top without one.
+        {"keyboard, no entry", -1, [](DisplayMenus&) -> LPARAM { return -1; }, withoutEntry, -1},
+        {"keyboard, entry", 1, [](DisplayMenus&) -> LPARAM { return -1; }, withEntry, 1},
+        // A right-click on an entry selects it first; one below the entries leaves none selected.
+        {"right-click on an entry", -1,
+         [](DisplayMenus& self) { return self.PointOnEntry(AspectClass::Ratio16x9, 0); }, withEntry, 0},
+        {"right-click below the entries", 1,
+         [](DisplayMenus& self) { return self.PointOnEntry(AspectClass::Ratio16x9, 1, 3); }, withoutEntry, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PickEntry(Form(), AspectClass::Ratio16x9, c.select);
+        shown.clear();
+        ContextMenu(AspectClass::Ratio16x9, c.at(*this));
+        EXPECT_EQ(shown, c.items);
+        EXPECT_EQ(ListBoxSelection(Form().ListBoxOf(AspectClass::Ratio16x9)), c.selectedAfter);
+        EXPECT_EQ(Form().Lists().ListOf(AspectClass::Ratio16x9).ItemIndex(), c.selectedAfter);
+    }
+}
 
+TEST_F(DisplayMenus, ContextMenuRemovesAndOpensTheAddDialogOfItsList) {
     // "Remove" is the remove button's work.
     choice = kRemoveEntryCommand;
     ContextMenu(AspectClass::Ratio16x9, PointOnEntry(AspectClass::Ratio16x9, 1));
     EXPECT_EQ(ListBoxTexts(Form().ListBoxOf(AspectClass::Ratio16x9)), (std::vector<std::string>{"1366x768 60Hz"}));
     EXPECT_EQ(Form().Lists().ListOf(AspectClass::Ratio16x9).Entries(), (std::vector<std::string>{"1366x768 60Hz"}));
     EXPECT_EQ(ListBoxSelection(Form().ListBoxOf(AspectClass::Ratio16x9)), -1);
+    // Disabled without an entry: chosen anyway, it does nothing.
+    ContextMenu(AspectClass::Ratio16x9, -1);
+    EXPECT_EQ(ListBoxTexts(Form().ListBoxOf(AspectClass::Ratio16x9)), (std::vector<std::string>{"1366x768 60Hz"}));
     EXPECT_TRUE(shownDialogs.empty());
+
+    // "Add resolution..." opens the add dialog of the list's class, with or without an entry.
+    choice = kAddEntryCommand;
+    ContextMenu(AspectClass::Other, -1);
+    HWND dialog = program->form2->Handle();
+    EXPECT_TRUE(IsWindowVisible(dialog));
+    EXPECT_EQ(TextOf(dialog), "Aspect Ratio X:X");
+    EXPECT_FALSE(IsWindowEnabled(Form().Handle()));
+    SendMessageA(dialog, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindowEnabled(Form().Handle()));
 }
 
 // Every way out of the question, and the countdown running out: only Keep

@@ -1,6 +1,7 @@
 // The main window: its layout as the live controls show it, keyboard focus,
 // removing, the suggested set, changing the adapter, the web links, saving
-// and the high-DPI scaling.
+// and the high-DPI scaling. The layout's figures are written here once, as
+// the window is meant to look, not taken from the program's own tables.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -39,7 +40,9 @@ protected:
     }
 };
 
-// The layout at 96 DPI: position and size within the client area, and text.
+// The layout at 96 DPI: position and size within the client area, and the
+// window text (for the pictures and the add and remove buttons, which draw
+// none, the name a screen reader says).
 struct ControlRow {
     const char* name;
     const char* windowClass;
@@ -56,32 +59,35 @@ const ControlRow kExpectedLayout[] = {
     {"Label3", "Static", 16, 136, 103, 13, "Custom Resolutions"},
     {"Bevel1", "Static", 128, 144, 593, 17, ""},
     {"Label6", "Static", 16, 160, 15, 13, "5:4"},
-    {"JvSpeedButton3", "TJvSpeedButton", 110, 160, 17, 17, ""},
-    {"JvSpeedButton4", "TJvSpeedButton", 128, 160, 17, 17, ""},
+    {"JvSpeedButton3", "TJvSpeedButton", 110, 160, 17, 17, "Add a 5:4 resolution"},
+    {"JvSpeedButton4", "TJvSpeedButton", 128, 160, 17, 17, "Remove the selected 5:4 resolution"},
     {"ListBox54", "ListBox", 16, 184, 129, 129, ""},
     {"Label7", "Static", 160, 160, 15, 13, "4:3"},
-    {"JvSpeedButton1", "TJvSpeedButton", 254, 160, 17, 17, ""},
-    {"JvSpeedButton2", "TJvSpeedButton", 272, 160, 17, 17, ""},
+    {"JvSpeedButton1", "TJvSpeedButton", 254, 160, 17, 17, "Add a 4:3 resolution"},
+    {"JvSpeedButton2", "TJvSpeedButton", 272, 160, 17, 17, "Remove the selected 4:3 resolution"},
     {"ListBox43", "ListBox", 160, 184, 129, 129, ""},
     {"Label8", "Static", 304, 160, 27, 13, "16:10"},
-    {"JvSpeedButton5", "TJvSpeedButton", 398, 160, 17, 17, ""},
-    {"JvSpeedButton6", "TJvSpeedButton", 416, 160, 17, 17, ""},
+    {"JvSpeedButton5", "TJvSpeedButton", 398, 160, 17, 17, "Add a 16:10 resolution"},
+    {"JvSpeedButton6", "TJvSpeedButton", 416, 160, 17, 17, "Remove the selected 16:10 resolution"},
     {"ListBox1610", "ListBox", 304, 184, 129, 129, ""},
     {"Label9", "Static", 448, 160, 21, 13, "16:9"},
-    {"JvSpeedButton7", "TJvSpeedButton", 542, 160, 17, 17, ""},
-    {"JvSpeedButton8", "TJvSpeedButton", 560, 160, 17, 17, ""},
+    {"JvSpeedButton7", "TJvSpeedButton", 542, 160, 17, 17, "Add a 16:9 resolution"},
+    {"JvSpeedButton8", "TJvSpeedButton", 560, 160, 17, 17, "Remove the selected 16:9 resolution"},
     {"ListBox169", "ListBox", 448, 184, 129, 129, ""},
     {"Label10", "Static", 592, 160, 30, 13, "Other"},
-    {"JvSpeedButton9", "TJvSpeedButton", 686, 160, 17, 17, ""},
-    {"JvSpeedButton10", "TJvSpeedButton", 704, 160, 17, 17, ""},
+    {"JvSpeedButton9", "TJvSpeedButton", 686, 160, 17, 17, "Add an Other resolution"},
+    {"JvSpeedButton10", "TJvSpeedButton", 704, 160, 17, 17, "Remove the selected Other resolution"},
     {"ListBoxXX", "ListBox", 592, 184, 129, 129, ""},
-    {"Image3", "Static", 16, 322, 53, 31, ""},
+    {"Image3", "Static", 16, 322, 53, 31, "Donate"},
     {"Label11", "Static", 80, 322, 131, 13, "Created by Tornwell"},
-    {"Image4", "Static", 224, 325, 15, 10, ""},
+    {"Image4", "Static", 224, 325, 15, 10, "National web portal"},
     {"Label5", "Static", 80, 338, 118, 15, "Homesite and support"},
     {"Button1", "Button", 648, 328, 75, 25, "Save"},
-    {"ListBoxAll", "ListBox", 752, 16, 129, 289, ""},
 };
+
+// The keyboard focus order, from the first control to the last.
+const char* const kFocusOrder[] = {"Button1",   "JvComboBoxDevices", "ListBox54", "ListBox43",
+                                   "ListBox1610", "ListBox169",       "ListBoxXX"};
 
 RECT ClientRectOf(HWND control, HWND parent) {
     RECT rect{};
@@ -130,6 +136,36 @@ TEST_F(MainWindow, EveryControlStandsWhereTheLayoutSays) {
     }
 }
 
+// What holds for the layout as a whole: every control lies inside the client
+// area, and no two overlap, but for the rule, whose only drawn part is its
+// top line, which nothing may cover.
+TEST_F(MainWindow, EveryControlLiesInsideTheClientAreaAndNoneOverlaps) {
+    HWND form = Form().Handle();
+    RECT client{};
+    GetClientRect(form, &client);
+    std::vector<std::pair<std::string, RECT>> drawn;
+    int children = 0;
+    for (HWND child = GetWindow(form, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) ++children;
+    EXPECT_EQ(children, static_cast<int>(std::size(kExpectedLayout)));  // nothing unseen beside them
+    for (const ControlRow& row : kExpectedLayout) {
+        RECT rect = ClientRectOf(Named(row.name), form);
+        SCOPED_TRACE(row.name);
+        EXPECT_GE(rect.left, 0);
+        EXPECT_GE(rect.top, 0);
+        EXPECT_LE(rect.right, client.right);
+        EXPECT_LE(rect.bottom, client.bottom);
+        if (std::string_view(row.name) == "Bevel1") rect.bottom = rect.top + 2;  // the etched line
+        drawn.emplace_back(row.name, rect);
+    }
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        for (std::size_t j = i + 1; j < drawn.size(); ++j) {
+            RECT both{};
+            EXPECT_FALSE(IntersectRect(&both, &drawn[i].second, &drawn[j].second))
+                << drawn[i].first << " overlaps " << drawn[j].first;
+        }
+    }
+}
+
 struct FontRow {
     const char* name;
     LONG height;
@@ -148,7 +184,6 @@ TEST_F(MainWindow, FontsOfTheControls) {
         {"Label11", -11, FW_NORMAL, false, EASTEUROPE_CHARSET},
         {"JvComboBoxDevices", -11, FW_NORMAL, false, EASTEUROPE_CHARSET},
         {"ListBox54", -11, FW_NORMAL, false, EASTEUROPE_CHARSET},
-        {"ListBoxAll", -11, FW_NORMAL, false, EASTEUROPE_CHARSET},
         {"Button1", -11, FW_NORMAL, false, EASTEUROPE_CHARSET},
     };
     for (const FontRow& row : rows) {
@@ -201,7 +236,7 @@ TEST_F(MainWindow, ControlStyles) {
     EXPECT_TRUE(combo & CBS_OWNERDRAWFIXED);
     EXPECT_FALSE(combo & CBS_SORT);
     EXPECT_EQ(SendMessageA(Named("JvComboBoxDevices"), CB_GETITEMHEIGHT, 0, 0), 16);
-    for (const char* list : {"ListBox54", "ListBox43", "ListBox1610", "ListBox169", "ListBoxXX", "ListBoxAll"}) {
+    for (const char* list : {"ListBox54", "ListBox43", "ListBox1610", "ListBox169", "ListBoxXX"}) {
         SCOPED_TRACE(list);
         EXPECT_FALSE(styleOf(list) & LBS_SORT);
         EXPECT_FALSE(styleOf(list) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL));
@@ -212,10 +247,8 @@ TEST_F(MainWindow, ControlStyles) {
         EXPECT_FALSE(styleOf(name) & WS_TABSTOP) << name;
     }
     EXPECT_EQ(styleOf("Bevel1") & SS_TYPEMASK, static_cast<DWORD>(SS_OWNERDRAW));
-    // ListBoxAll lies beyond the right edge of the client area.
-    RECT client{};
-    GetClientRect(Form().Handle(), &client);
-    EXPECT_GE(ClientRectOf(Named("ListBoxAll"), Form().Handle()).left, client.right);
+    // The save list is the window's own, not a control.
+    EXPECT_EQ(Named("ListBoxAll"), nullptr);
 }
 
 // Draws item 1 of the adapter list into a bitmap as the combo box would ask
@@ -272,15 +305,23 @@ TEST_F(MainWindow, AdapterItemsAreDrawnOnTheirBackgroundOrTheSelectionColour) {
     EXPECT_EQ(DrawnDeviceItemPixel(Form(), ODS_SELECTED, 1, 0), highlight);
 }
 
+// Tab goes round the focus order and lands on nothing else: the last list
+// is followed by Save again. Shift+Tab goes the other way.
 TEST_F(MainWindow, SaveHasTheFocusAtStartAndTabFollowsTheFocusOrder) {
     ShowMainWindow();
-    EXPECT_EQ(GetFocus(), Named("Button1"));
-    const char* order[] = {"JvComboBoxDevices", "ListBox54", "ListBox43", "ListBox1610",
-                           "ListBox169",        "ListBoxXX", "ListBoxAll", "Button1"};
-    for (const char* next : order) {
+    EXPECT_EQ(GetFocus(), Named(kFocusOrder[0]));
+    const std::size_t count = std::size(kFocusOrder);
+    for (std::size_t step = 1; step <= count; ++step) {
         PressKey(GetFocus(), VK_TAB);
-        EXPECT_EQ(GetFocus(), Named(next)) << "expected " << next;
+        EXPECT_EQ(GetFocus(), Named(kFocusOrder[step % count])) << "expected " << kFocusOrder[step % count];
     }
+    const BYTE up[256] = {};
+    BYTE shift[256] = {};
+    shift[VK_SHIFT] = 0x80;
+    SetKeyboardState(shift);
+    PressKey(GetFocus(), VK_TAB);
+    SetKeyboardState(const_cast<BYTE*>(up));
+    EXPECT_EQ(GetFocus(), Named(kFocusOrder[count - 1]));
 }
 
 TEST_F(MainWindow, EnterOnTheFocusedSaveButtonSaves) {
@@ -310,63 +351,60 @@ TEST_F(MainWindow, AddAndRemoveButtonsNeverTakeTheFocus) {
     EXPECT_EQ(GetFocus(), Named("ListBox43"));
 }
 
-TEST_F(MainWindow, MouseClickOnARemoveButtonRemovesTheSelectedEntry) {
-    PickEntry(Form(), AspectClass::Ratio16x9, 0);
-    HWND button = Named("JvSpeedButton8");
+// How a remove button is pressed.
+enum class Press { Click, Mouse, MouseReleasedOutside };
+
+void PressButton(HWND button, Press press) {
+    if (press == Press::Click) {
+        Click(button);
+        return;
+    }
+    const LPARAM up = press == Press::Mouse ? MAKELPARAM(8, 8) : MAKELPARAM(40, 40);
     SendMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(8, 8));
-    SendMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(8, 8));
-    EXPECT_EQ(Shown(AspectClass::Ratio16x9), (std::vector<std::string>{"1366x768 60Hz", "1920x1080 60Hz"}));
-    // A press released outside the button is no click.
-    PickEntry(Form(), AspectClass::Ratio16x9, 0);
-    SendMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(8, 8));
-    SendMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(40, 40));
-    EXPECT_EQ(Shown(AspectClass::Ratio16x9).size(), 2u);
+    SendMessageA(button, WM_LBUTTONUP, 0, up);
 }
 
-struct RemoveCase {
-    const char* button;
-    AspectClass aspect;
-    int select;  // -1: nothing selected
-    std::vector<std::string> after;
-};
-
+// Each remove button removes the selected entry of its own list, and only
+// that; with nothing selected, or a press released outside the button, it
+// removes nothing. A removal leaves no selection, so a second press removes
+// nothing more. The registry waits for Save.
 TEST_F(MainWindow, RemoveButtonsRemoveTheSelectedEntryOfTheirListOnly) {
-    const RemoveCase cases[] = {
-        {"JvSpeedButton8", AspectClass::Ratio16x9, -1, {"1280x720 60Hz", "1366x768 60Hz", "1920x1080 60Hz"}},
-        {"JvSpeedButton8", AspectClass::Ratio16x9, 1, {"1280x720 60Hz", "1920x1080 60Hz"}},
-        {"JvSpeedButton4", AspectClass::Ratio5x4, 0, {}},
-        {"JvSpeedButton10", AspectClass::Other, -1, {}},
+    struct Case {
+        const char* button;
+        AspectClass aspect;
+        int select;  // -1: nothing selected
+        Press press;
+        bool removes;
     };
-    for (const RemoveCase& c : cases) {
-        SCOPED_TRACE(c.button);
-        PickDevice(Form(), 1);  // fresh lists
+    const Case cases[] = {
+        {"JvSpeedButton4", AspectClass::Ratio5x4, 0, Press::Click, true},
+        {"JvSpeedButton2", AspectClass::Ratio4x3, 1, Press::Click, true},
+        {"JvSpeedButton6", AspectClass::Ratio16x10, 5, Press::Mouse, true},
+        {"JvSpeedButton8", AspectClass::Ratio16x9, 3, Press::Click, true},
+        {"JvSpeedButton10", AspectClass::Other, 1, Press::Mouse, true},
+        {"JvSpeedButton8", AspectClass::Ratio16x9, -1, Press::Click, false},
+        {"JvSpeedButton10", AspectClass::Other, 0, Press::MouseReleasedOutside, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + " selecting " + std::to_string(c.select));
+        Notify(Named("Label4"), STN_CLICKED);  // the suggested set: every list has entries
+        std::vector<std::vector<std::string>> expected;
+        for (AspectClass aspect : kAspectClasses) expected.push_back(Shown(aspect));
+        auto& own = expected[IndexOf(c.aspect)];
+        if (c.removes) own.erase(own.begin() + c.select);
         if (c.select >= 0) PickEntry(Form(), c.aspect, c.select);
-        Click(Named(c.button));
-        EXPECT_EQ(Shown(c.aspect), c.after);
-        EXPECT_EQ(Form().Lists().ListOf(c.aspect).Entries(), c.after);
-        EXPECT_EQ(ListBoxSelection(Form().ListBoxOf(c.aspect)), -1);
-        EXPECT_EQ(Form().Lists().ListOf(c.aspect).ItemIndex(), -1);
-        // A second click removes nothing.
-        Click(Named(c.button));
-        EXPECT_EQ(Shown(c.aspect), c.after);
+        for (int press = 0; press < 2; ++press) {
+            PressButton(Named(c.button), c.press);
+            for (AspectClass aspect : kAspectClasses) {
+                EXPECT_EQ(Shown(aspect), expected[IndexOf(aspect)]);
+                EXPECT_EQ(Form().Lists().ListOf(aspect).Entries(), expected[IndexOf(aspect)]);
+            }
+            const int selected = c.removes ? -1 : c.select;
+            EXPECT_EQ(ListBoxSelection(Form().ListBoxOf(c.aspect)), selected);
+            EXPECT_EQ(Form().Lists().ListOf(c.aspect).ItemIndex(), selected);
+        }
     }
-    EXPECT_EQ(StoredModes(registry, "0001", 1).size(), 4u);  // the registry waits for Save
-}
-
-TEST_F(MainWindow, RemoveButtonsAreWiredToTheirColumns) {
-    const std::pair<const char*, AspectClass> wiring[] = {
-        {"JvSpeedButton4", AspectClass::Ratio5x4},  {"JvSpeedButton2", AspectClass::Ratio4x3},
-        {"JvSpeedButton6", AspectClass::Ratio16x10}, {"JvSpeedButton8", AspectClass::Ratio16x9},
-        {"JvSpeedButton10", AspectClass::Other},
-    };
-    for (const auto& [button, aspect] : wiring) {
-        SCOPED_TRACE(button);
-        Notify(Named("Label4"), STN_CLICKED);  // suggested set: every list has entries
-        const auto before = Shown(aspect);
-        PickEntry(Form(), aspect, 0);
-        Click(Named(button));
-        EXPECT_EQ(Shown(aspect), std::vector<std::string>(before.begin() + 1, before.end()));
-    }
+    EXPECT_EQ(StoredModes(registry, "0001", 1).size(), 4u);
 }
 
 TEST_F(MainWindow, SelectionFollowsItsEntryWhenTheDialogAddsBeforeIt) {
@@ -422,7 +460,7 @@ TEST_F(MainWindow, WebLinksOpenTheirPages) {
     EXPECT_TRUE(boxes.calls.empty());
 }
 
-TEST_F(MainWindow, SaveWritesTheListsShowsThemInListBoxAllAndConfirms) {
+TEST_F(MainWindow, SaveWritesTheListsKeepsTheSaveListAndConfirms) {
     Notify(Named("Label4"), STN_CLICKED);
     Click(Named("Button1"));
     ASSERT_EQ(boxes.calls.size(), 1u);
@@ -432,7 +470,7 @@ TEST_F(MainWindow, SaveWritesTheListsShowsThemInListBoxAllAndConfirms) {
     EXPECT_EQ(boxes.calls[0].flags, static_cast<UINT>(MB_OK | MB_ICONINFORMATION));
     EXPECT_EQ(StoredModes(registry, "0001", 3),
               (std::vector<std::string>{"1920x1080 60Hz", "1280x768 60Hz", "720x480 60Hz"}));
-    const auto saveList = ListBoxTexts(Named("ListBoxAll"));
+    const std::vector<std::string> saveList = Form().Lists().Saved().Entries();
     ASSERT_EQ(saveList.size(), 19u);
     EXPECT_EQ(saveList.front(), "1024x820 60Hz");
     EXPECT_EQ(saveList.back(), "720x480 60Hz");

@@ -125,7 +125,7 @@ TEST_F(StartUp, TitlesOwnerAndHiddenDialogAfterStartUp) {
 
     EXPECT_EQ(ApplicationTitle(), "Quorvane");
     EXPECT_EQ(TextOf(program->application.Handle()), "Quorvane");  // the taskbar text
-    EXPECT_EQ(TextOf(program->form1->Handle()), "Quorvane v.1.0.0");
+    EXPECT_EQ(TextOf(program->form1->Handle()), "Quorvane v." QUORVANE_VERSION_TEXT);
     EXPECT_EQ(GetWindow(program->form1->Handle(), GW_OWNER), program->application.Handle());
     EXPECT_FALSE(IsWindowVisible(program->form1->Handle()));  // shown by the message loop
     EXPECT_FALSE(IsWindowVisible(program->form2->Handle()));
@@ -146,6 +146,23 @@ TEST_F(StartUp, NoAdapterShowsTheMessageAndTheLoopEndsAtOnceWithExitCodeZero) {
     EXPECT_TRUE(program->application.Terminated());
     EXPECT_EQ(RunProgram(*program), 0);  // returns without any input
     EXPECT_FALSE(IsWindowVisible(program->form1->Handle()));
+}
+
+TEST_F(StartUp, AdaptersBehindGapsInTheKeyNumbersAreListed) {
+    // Removing an adapter leaves its number unused; those behind it stay.
+    AddAdapter(registry, "0001", "Adapter B");
+    AddAdapter(registry, "0004", "Adapter E");
+    StoreModes(registry, "0004", 1, {"1920x1080 60Hz"});
+
+    Start();
+
+    EXPECT_TRUE(boxes.calls.empty());
+    ASSERT_EQ(ComboCount(), 2);
+    EXPECT_EQ(ComboText(0), "Adapter B");
+    EXPECT_EQ(ComboText(1), "Adapter E");
+    EXPECT_EQ(ComboSelection(), 1);
+    EXPECT_EQ(ListBoxTexts(program->form1->ListBoxOf(AspectClass::Ratio16x9)), std::vector<std::string>{"1920x1080 60Hz"});
+    EXPECT_FALSE(program->application.Terminated());
 }
 
 TEST_F(StartUp, AdapterListErrorIsShownWithTheProgramFileTitleAndStartUpGoesOn) {

@@ -110,7 +110,9 @@ std::string ClassOf(HWND window) {
 }
 
 void ExpectWidth(HWND control, int width, int layoutWidth) {
-    if (ClassOf(control) != "Static" || TextOf(control).empty()) {
+    const auto style = static_cast<DWORD>(GetWindowLongPtrA(control, GWL_STYLE));
+    const bool label = ClassOf(control) == "Static" && (style & SS_TYPEMASK) != SS_OWNERDRAW;
+    if (!label || TextOf(control).empty()) {
         EXPECT_EQ(width, layoutWidth);
         return;
     }

@@ -84,7 +84,7 @@ void SetText(HWND window, std::string_view text);           // WM_SETTEXT
 std::string TextOf(HWND window);
 std::string ClassOf(HWND window);
 
-// Labels have the layout's width, or more where the font at hand is wider
+// Labels (text statics, not the owner-drawn pictures) have the layout's width, or more where the font at hand is wider
 // than the one the layout was made with (Wine has no "Segoe UI"): their text
 // is never clipped. Other controls have the layout's width exactly.
 void ExpectWidth(HWND control, int width, int layoutWidth);

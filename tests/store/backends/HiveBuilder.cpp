@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "store/RegistryPath.h"
+#include "store/backends/HiveBigData.h"
 #include "store/AnsiText.h"
 #include "store/Utf8Text.h"
 
@@ -58,7 +60,9 @@ hive_node_h ChildOrNew(hive_h* hive, hive_node_h parent, const std::string& name
     return child;
 }
 
-void CopyKey(const MemoryRegistry& source, const std::string& path, hive_h* hive, hive_node_h node) {
+void CopyKey(const MemoryRegistry& source, const std::string& path, hive_h* hive, hive_node_h node,
+             std::vector<std::size_t>& nodes) {
+    nodes.push_back(node);
     std::vector<NamedValue> values = source.ValuesOf(path);
     std::vector<std::string> names;
     std::vector<std::vector<std::uint8_t>> datas;
@@ -79,7 +83,7 @@ void CopyKey(const MemoryRegistry& source, const std::string& path, hive_h* hive
         throw std::runtime_error("hivex_node_set_values " + path + ": " + std::strerror(errno));
     }
     for (const std::string& child : source.SubkeysOf(path)) {
-        CopyKey(source, path + "\\" + child, hive, ChildOrNew(hive, node, ansi ? Utf8FromAnsi(child) : child));
+        CopyKey(source, path + "\\" + child, hive, ChildOrNew(hive, node, ansi ? Utf8FromAnsi(child) : child), nodes);
     }
 }
 
@@ -115,14 +119,14 @@ void Commit(hive_h* hive) {
 
 }  // namespace
 
-void WriteEmptyHive(const std::filesystem::path& file) {
+void WriteEmptyHive(const std::filesystem::path& file, int minorVersion) {
     std::vector<std::uint8_t> b(kBaseBlock + kBinSize, 0);
     // Base block.
     PutText(b, 0x00, "regf");
     Put32(b, 0x04, 1);  // sequence numbers, equal: the hive was written whole
     Put32(b, 0x08, 1);
-    Put32(b, 0x14, 1);  // format version 1.3
-    Put32(b, 0x18, 3);
+    Put32(b, 0x14, 1);  // format version 1.minorVersion
+    Put32(b, 0x18, static_cast<std::uint32_t>(minorVersion));
     Put32(b, 0x1C, 0);  // primary file
     Put32(b, 0x20, 1);  // direct memory load
     Put32(b, 0x24, kRootCell);
@@ -174,11 +178,22 @@ void WriteEmptyHive(const std::filesystem::path& file) {
     if (!out) throw std::runtime_error("cannot write " + file.string());
 }
 
-void WriteHive(const MemoryRegistry& source, const std::filesystem::path& file) {
-    WriteEmptyHive(file);
-    HivePtr hive = OpenForWriting(file);
-    CopyKey(source, "SYSTEM", hive.get(), hivex_root(hive.get()));
-    Commit(hive.get());
+void WriteHive(const MemoryRegistry& source, const std::filesystem::path& file, int minorVersion) {
+    WriteEmptyHive(file, minorVersion);
+    std::vector<std::size_t> nodes;
+    {
+        HivePtr hive = OpenForWriting(file);
+        CopyKey(source, "SYSTEM", hive.get(), hivex_root(hive.get()), nodes);
+        Commit(hive.get());
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (const std::string fault = StoreLargeValuesAsBigData(image, nodes); !fault.empty()) {
+        throw std::runtime_error("big data in " + file.string() + ": " + fault);
+    }
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    if (!out) throw std::runtime_error("cannot write " + file.string());
 }
 
 void AddHiveKey(const std::filesystem::path& file, std::string_view path) {
@@ -195,6 +210,34 @@ MemoryRegistry ReadHive(const std::filesystem::path& file) {
     ReadKey(hive.get(), hivex_root(hive.get()), "SYSTEM", registry);
     return registry;
 }
+
+std::uint32_t Read32(const std::string& bytes, std::size_t at) {
+    return static_cast<std::uint8_t>(bytes.at(at)) | (static_cast<std::uint8_t>(bytes.at(at + 1)) << 8) |
+           (static_cast<std::uint8_t>(bytes.at(at + 2)) << 16) |
+           (static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes.at(at + 3))) << 24);
+}
+
+void Write32(std::string& bytes, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes.at(at + i) = static_cast<char>(value >> (8 * i));
+}
+
+namespace {
+
+// The used cell whose record has `id` and holds `name` at `nameAt` (from the cell).
+std::size_t CellNamed(const std::string& hive, std::string_view id, std::string_view name, std::size_t nameAt) {
+    for (std::size_t at = hive.find(name); at != std::string::npos; at = hive.find(name, at + 1)) {
+        // A used cell: its size is negative. A freed one keeps its old record.
+        if (at >= nameAt && hive.compare(at - nameAt + 4, 2, id) == 0 && (Read32(hive, at - nameAt) & 0x80000000) != 0) {
+            return at - nameAt;
+        }
+    }
+    throw std::runtime_error("no " + std::string(id) + " record named " + std::string(name) + " in the hive");
+}
+
+}  // namespace
+
+std::size_t ValueCell(const std::string& hive, std::string_view name) { return CellNamed(hive, "vk", name, 0x18); }
+std::size_t KeyCell(const std::string& hive, std::string_view name) { return CellNamed(hive, "nk", name, 0x50); }
 
 MemoryRegistry SystemRegistry(int adapters) {
     MemoryRegistry registry;

@@ -1,0 +1,46 @@
+#include "cli/TerminalText.h"
+
+#include "store/AnsiText.h"
+
+namespace quorvane::cli {
+
+std::string TerminalText(std::string_view ansi) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string shown;
+    shown.reserve(ansi.size());
+    for (char c : ansi) {
+        const auto byte = static_cast<unsigned char>(c);
+        const char32_t codePoint = CodePointOfAnsi(byte);
+        if (codePoint < 0x20 || codePoint == 0x7F || (codePoint >= 0x80 && codePoint < 0xA0)) {
+            shown += {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
+        } else {
+#ifdef _WIN32
+            shown.push_back(c);
+#else
+            shown += Utf8FromAnsi(std::string_view(&c, 1));
+#endif
+        }
+    }
+    return shown;
+}
+
+std::string AnsiOfTerminalText(std::string_view text) {
+#ifdef _WIN32
+    return std::string(text);
+#else
+    std::string ansi;
+    return AnsiFromUtf8(text, ansi) ? ansi : std::string(text);
+#endif
+}
+
+bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
+    if (part.size() > text.size()) return false;
+    for (std::size_t start = 0; start + part.size() <= text.size(); ++start) {
+        std::size_t i = 0;
+        while (i < part.size() && FoldAnsiCase(text[start + i]) == FoldAnsiCase(part[i])) ++i;
+        if (i == part.size()) return true;
+    }
+    return false;
+}
+
+}  // namespace quorvane::cli

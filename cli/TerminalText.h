@@ -1,0 +1,24 @@
+#pragma once
+// Registry texts on the terminal and the terminal's texts against them. The
+// registry's texts are Windows-1252 (as the ANSI functions give them); a
+// Linux terminal takes UTF-8, a Windows console the ANSI code page.
+#include <string>
+#include <string_view>
+
+namespace quorvane::cli {
+
+// `ansi` for the terminal: UTF-8 on Linux, unchanged on Windows; control
+// characters (C0, DEL and the C1 controls of the code page's unused bytes)
+// shown as \xHH, so that none of them reaches the terminal.
+std::string TerminalText(std::string_view ansi);
+
+// A text given on the command line in the registry's code page: from UTF-8
+// on Linux (a character without a Windows-1252 form becomes "?"; bytes that
+// are no UTF-8 are taken as they are), unchanged on Windows.
+std::string AnsiOfTerminalText(std::string_view text);
+
+// Whether `text` contains `part`, letter case ignored for every letter of
+// Windows-1252 (both in that code page).
+bool ContainsIgnoringCase(std::string_view text, std::string_view part);
+
+}  // namespace quorvane::cli

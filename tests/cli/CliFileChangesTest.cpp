@@ -1,0 +1,157 @@
+// A registry file or hive that others change or protect: a program that
+// does not take the lock and writes or replaces the file during a run, and a
+// file its owner made read-only. Nothing is written over them.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+
+#include "store/CustomModes.h"
+#include "store/backends/RegistrySource.h"
+#include "tests/cli/CliFixture.h"
+
+namespace quorvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+using FileChanges = CliFixture;
+
+std::unique_ptr<RegistrySource> OpenForWriting(const FileChanges& fixture) {
+    const SourceAccess access{true, std::chrono::milliseconds(0)};
+    if (fixture.GetParam() == RegistryKind::RegFile) return OpenRegFileSource(fixture.File(), access);
+    return OpenHiveSource(fixture.File(), access, HiveSourceOptions{false, false});
+}
+
+std::vector<std::string> FilesIn(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_P(FileChanges, AFileChangedByAnotherProgramDuringTheRunIsNotReplaced) {
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> change;  // what the other program does
+        const char* said;
+    } cases[] = {
+        {"puts another file in its place",
+         [](const fs::path& file) {
+             WriteBytes(file.string() + ".theirs", ReadBytes(file) + "\r\n");
+             fs::rename(file.string() + ".theirs", file);
+         },
+         "was replaced by another file since it was read; nothing was written"},
+        {"writes into it",
+         [](const fs::path& file) { WriteBytes(file, ReadBytes(file) + "\r\n"); },
+         "was changed by another program since it was read; nothing was written"},
+        {"keeps its size but changes its modification time",
+         [](const fs::path& file) {
+             const struct timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 5}};
+             ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+         },
+         "was changed by another program since it was read; nothing was written"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteRegistry(registry_);
+        std::unique_ptr<RegistrySource> source = OpenForWriting(*this);
+        AspectLists lists;
+        LoadCustomModes(source->Backend(), std::string("0001"), lists);
+        lists.ListOf(AspectClass::Ratio16x10).AddIfAbsent("1920x1200 60Hz");
+        ASSERT_EQ(SaveCustomModes(source->Backend(), std::string("0001"), lists), SaveOutcome::Saved);
+        c.change(File());
+        const std::string theirs = ReadBytes(File());
+        try {
+            source->Commit();
+            ADD_FAILURE() << "the commit went through";
+        } catch (const FileError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.said), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(ReadBytes(File()), theirs);
+        EXPECT_EQ(FilesIn(dir_.Path()), std::vector<std::string>{File().filename().string()});
+    }
+}
+
+TEST_P(FileChanges, AFileMadeReadOnlyByItsOwnerIsRefusedByName) {
+    // The tool runs as the file's owner, an unprivileged user, in a child.
+    constexpr uid_t kNobody = 65534;
+    ASSERT_EQ(::chown(dir_.Path().c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chown(File().c_str(), kNobody, kNobody), 0);
+    fs::permissions(File(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const std::string before = ReadBytes(File());
+    const std::string expected = (GetParam() == RegistryKind::Hive ? "the hive '" : "'") + File().string() +
+                                 "' cannot be written: Permission denied (its mode is 0444); nothing was written";
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipe[0]);
+        if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(100);
+        const CliRun run = Run({"add", "1920x1200 60Hz", "--adapter", "0001"});
+        const std::string said = std::to_string(run.code) + "\n" + run.err;
+        (void)!::write(pipe[1], said.data(), said.size());
+        _exit(0);
+    }
+    ::close(pipe[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(pipe[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(got));
+    ::close(pipe[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(said.substr(0, 2), "1\n") << said;
+    EXPECT_NE(said.find(expected), std::string::npos) << said;
+    EXPECT_EQ(said.find(".new-"), std::string::npos) << said;
+    EXPECT_EQ(ReadBytes(File()), before);
+    EXPECT_EQ(FilesIn(dir_.Path()), std::vector<std::string>{File().filename().string()});
+    // Reading is no writing.
+    EXPECT_EQ(Run({"show", "--adapter", "0001"}).code, 0);
+}
+
+// The output of a command, which must end with status 0.
+std::string Output(const std::string& command) {
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    EXPECT_NE(pipe, nullptr) << command;
+    if (pipe == nullptr) return {};
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+    EXPECT_EQ(pclose(pipe), 0) << command;
+    return output;
+}
+
+TEST_P(FileChanges, AccessControlListAndExtendedAttributesAreKept) {
+    const std::string file = "'" + File().string() + "'";
+    // A user granted writing by the access control list, and a note of the user's own.
+    Output("setfacl -m u:nobody:rw,g:nogroup:r " + file);
+    Output("setfattr -n user.origin -v 'exported by hand' " + file);
+    const std::string attributes = Output("getfattr --absolute-names -d -m - " + file);
+    ASSERT_NE(attributes.find("system.posix_acl_access"), std::string::npos) << attributes;
+    ASSERT_NE(attributes.find("user.origin=\"exported by hand\""), std::string::npos) << attributes;
+    const std::string acl = Output("getfacl --absolute-names " + file);
+    struct stat before {};
+    ASSERT_EQ(::stat(File().c_str(), &before), 0);
+
+    const CliRun run = Run({"--no-backup", "add", "1920x1200 60Hz", "--adapter", "0001"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    struct stat after {};
+    ASSERT_EQ(::stat(File().c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);  // a new file took the old one's place
+    EXPECT_EQ(Output("getfattr --absolute-names -d -m - " + file), attributes);
+    EXPECT_EQ(Output("getfacl --absolute-names " + file), acl);
+    EXPECT_NE(acl.find("user:nobody:rw-"), std::string::npos) << acl;
+}
+
+INSTANTIATE_TEST_SUITE_P(Registry, FileChanges, ::testing::Values(RegistryKind::RegFile, RegistryKind::Hive), KindName);
+
+}  // namespace
+}  // namespace quorvane::test

@@ -1,0 +1,66 @@
+// Registry texts (Windows-1252) on the terminal, and the terminal's texts
+// compared with them.
+#include <gtest/gtest.h>
+
+#include "cli/TerminalText.h"
+
+namespace quorvane::cli {
+namespace {
+
+struct TextCase {
+    std::string ansi;
+    std::string shown;
+};
+
+TEST(TerminalText_TerminalText, LettersInTheTerminalsCodePageControlsEscaped) {
+    const TextCase cases[] = {
+        {"Example Graphics 580", "Example Graphics 580"},
+        {"\x1b[2J\x07", "\\x1b[2J\\x07"},
+        {std::string("a\0b\tc\x7f", 6), "a\\x00b\\x09c\\x7f"},
+        {"\x81\x8d\x8f\x90\x9d", "\\x81\\x8d\\x8f\\x90\\x9d"},  // the code page's unused bytes: C1 controls
+#ifdef _WIN32
+        {"F\xfcr \x80 \x8a\x9f", "F\xfcr \x80 \x8a\x9f"},
+#else
+        {"F\xfcr \x80 \x8a\x9f", "F\xc3\xbcr \xe2\x82\xac \xc5\xa0\xc5\xb8"},
+#endif
+    };
+    for (const TextCase& c : cases) EXPECT_EQ(TerminalText(c.ansi), c.shown) << c.ansi;
+}
+
+TEST(TerminalText_ContainsIgnoringCase, EveryLetterOfTheCodePage) {
+    const struct {
+        std::string text;
+        std::string part;
+        bool contains;
+    } cases[] = {
+        {"Example Graphics", "graphics", true},
+        {"Example Graphics", "GRAPHICS", true},
+        {"Grafik f\xfcr Tests", "F\xdcR", true},            // für, FÜR
+        {"GRAFIK F\xdcR TESTS", "f\xfcr", true},
+        {"\xc0\xc9\xce\xd5\xde", "\xe0\xe9\xee\xf5\xfe", true},  // ÀÉÎÕÞ, àéîõþ
+        {"\x8a\x8c\x8e\x9f", "\x9a\x9c\x9e\xff", true},       // ŠŒŽŸ, šœžÿ
+        {"\xd7", "\xf7", false},                           // × and ÷ are no pair
+        {"\xdf", "SS", false},                             // ß has no capital here
+        {"Fur", "f\xfcr", false},
+        {"Ex", "Example", false},
+        {"Example", "", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ContainsIgnoringCase(c.text, c.part), c.contains) << c.text << " / " << c.part;
+}
+
+TEST(TerminalText_AnsiOfTerminalText, CommandLineTextInTheRegistrysCodePage) {
+    const TextCase cases[] = {
+        {"Graphics", "Graphics"},
+#ifdef _WIN32
+        {"f\xfcr", "f\xfcr"},
+#else
+        {"f\xfcr", "f\xc3\xbcr"},                 // UTF-8 für
+        {"\x80 ?", "\xe2\x82\xac \xe8\xa1\xa8"},  // € and a character without a Windows-1252 form
+        {"f\xfcr", "f\xfcr"},                     // no UTF-8: taken as it is
+#endif
+    };
+    for (const TextCase& c : cases) EXPECT_EQ(AnsiOfTerminalText(c.shown), c.ansi) << c.shown;
+}
+
+}  // namespace
+}  // namespace quorvane::cli
