@@ -83,10 +83,9 @@ TEST(CliBackendCalls_Add, OneReadOfTheRunAndOneWritePass) {
     cli::Add(options, {"2560x1440 60Hz"}, std::nullopt, out, err);
 
     const Calls& calls = counting.calls;
-    // The adapter list opens the key to read its description and to see
-    // that it exists; the edit opens it once, to read and save its run.
-    constexpr std::uint32_t kExistsAccess = 0x20009;
-    const std::map<std::uint32_t, int> opens{{kExistsAccess, 1}, {ReadAccess, 1}, {FullAccess, 1}};
+    // The adapter list opens the key once, to read its description; the
+    // edit opens it once, to read and save its run.
+    const std::map<std::uint32_t, int> opens{{ReadAccess, 1}, {FullAccess, 1}};
     EXPECT_EQ(calls.opens, opens);
     const std::map<std::string, int> once{{ModeValueName(1), 1}, {ModeValueName(2), 1}};
     std::map<std::string, int> runReads;
