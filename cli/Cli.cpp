@@ -156,6 +156,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         "import", "Replace the adapter's resolutions by those of a file made by 'export'; the whole file is "
                   "checked first and refused on any fault");
     importCommand->add_option("FILE", file, "The .reg file to read")->required()->type_name("FILE.reg");
+    importCommand->add_flag("--allow-empty", options.allowEmpty,
+                            "Import a file that sets no value, removing every resolution (as 'clear' does)");
     AddWriteOptions(*importCommand, options);
 
     auto* restart = app.add_subcommand(

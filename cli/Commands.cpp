@@ -148,12 +148,64 @@ DeviceEntry OneChosenAdapter(const CommandOptions& options, RegistrySource& sour
     return devices.front();
 }
 
-Loaded Load(RegistrySource& source, const DeviceEntry& device) {
-    Loaded loaded;
+namespace {
+
+std::string ElevationHint() {
+    return "writing below HKEY_LOCAL_MACHINE needs administrator rights: open a Command Prompt with "
+           "'Run as administrator' and run quorvane-cli there";
+}
+
+// Why the adapter's key does not open for saving: the refusal `code`.
+std::string WriteRefusal(const RegistrySource& source, const DeviceEntry& device, long code) {
+    if (code == win32::kAccessDenied) {
+        return source.Live() ? ElevationHint() : source.Describe() + " cannot be written (opened read-only)";
+    }
+    return "the key of " + Named(device) + " cannot be opened for writing (error " + std::to_string(code) + ")";
+}
+
+// The run in the adapter's open key; a value that cannot be read is noted
+// as the read's error, and the run is then left empty.
+std::vector<NamedValue> ReadRunValuesOrNote(AdapterRun& adapter, const DeviceEntry& device) {
     try {
-        loaded.state.Load(source.Backend(), device.DeviceKey, loaded.lists);
+        return ReadRunValues(*adapter.registry, RunStart::OneOptional);
+    } catch (const RegistryError& error) {
+        adapter.readError = "adapter " + device.DeviceKey + ": " + error.what();
+        return {};
+    }
+}
+
+}  // namespace
+
+AdapterRun ReadAdapterRun(RegistrySource& source, const DeviceEntry& device, bool forWriting) {
+    AdapterRun adapter;
+    const std::string path = AdapterKeyPath(device.DeviceKey);
+    if (forWriting) {
+        adapter.registry = std::make_unique<RegistryAccess>(source.Backend(), FullAccess);
+        const long code = adapter.registry->OpenRegistryKeyGivingCode(path);
+        if (code == win32::kSuccess) {
+            adapter.run = ReadRunValuesOrNote(adapter, device);
+            return adapter;
+        }
+        adapter.writeRefusal = WriteRefusal(source, device, code);
+    }
+    // Read as loading reads: a key that does not open holds nothing.
+    adapter.registry = std::make_unique<RegistryAccess>(source.Backend(), ReadAccess);
+    if (adapter.registry->OpenRegistryKey(path)) adapter.run = ReadRunValuesOrNote(adapter, device);
+    return adapter;
+}
+
+Loaded Load(RegistrySource& source, const DeviceEntry& device) { return LoadRun(ReadAdapterRun(source, device, false)); }
+
+Loaded LoadRun(const AdapterRun& adapter) {
+    Loaded loaded;
+    if (!adapter.readError.empty()) {
+        loaded.fault = adapter.readError;
+        return loaded;
+    }
+    try {
+        LoadRunValues(adapter.run, loaded.lists);
     } catch (const Error& error) {
-        loaded.fault = LoadFault(source.Backend(), device.DeviceKey, error.what());
+        loaded.fault = RunFault(LoadedValues(adapter.run), error.what());
     }
     return loaded;
 }
@@ -161,14 +213,8 @@ Loaded Load(RegistrySource& source, const DeviceEntry& device) {
 namespace {
 
 // Warns of bytes that loading ignores: they are no whole record.
-void WarnOfStrayBytes(RegistrySource& source, const DeviceEntry& device, std::ostream& err) {
-    std::vector<NamedValue> run;
-    try {
-        run = ReadModeRun(source.Backend(), device.DeviceKey);
-    } catch (const CliError&) {
-        return;  // loading met the same fault and reports it
-    }
-    for (const std::string& note : StrayByteNotes(run)) {
+void WarnOfStrayBytes(const AdapterRun& adapter, const DeviceEntry& device, std::ostream& err) {
+    for (const std::string& note : StrayByteNotes(LoadedValues(adapter.run))) {
         err << "quorvane-cli: warning: " << Named(device) << ": " << note << "\n";
     }
 }
@@ -179,29 +225,13 @@ void WarnOfStrayBytes(RegistrySource& source, const DeviceEntry& device, std::os
 constexpr std::size_t kMostSavedValues = kExportDeletesUpTo;
 constexpr std::size_t kMostSavedEntries = kMostSavedValues * kRecordsPerBlock - 1;
 
-void CheckSaveSize(const DeviceEntry& device, std::size_t entries) {
-    if (entries <= kMostSavedEntries) return;
+void CheckSaveSize(const DeviceEntry& device, std::size_t entries, const RunReplacement& plan) {
+    if (plan.written.size() <= kMostSavedValues) return;
     throw CliError(kExitUsage, Named(device) + ": " + std::to_string(entries) + " resolutions would take " +
                                    std::to_string(entries / kRecordsPerBlock + 1) + " values; a save writes at most " +
                                    std::to_string(kMostSavedValues) + " values, which hold " +
                                    std::to_string(kMostSavedEntries) +
                                    " resolutions (the last value is never full). Nothing was written");
-}
-
-std::string ElevationHint() {
-    return "writing below HKEY_LOCAL_MACHINE needs administrator rights: open a Command Prompt with "
-           "'Run as administrator' and run quorvane-cli there";
-}
-
-// Why the adapter's key does not open for saving, or empty when it does.
-std::string WriteRefusal(RegistrySource& source, const DeviceEntry& device) {
-    std::unique_ptr<RegistryKey> key;
-    const long code = source.Backend().OpenKey(AdapterKeyPath(device.DeviceKey), FullAccess, key);
-    if (code == win32::kSuccess) return {};
-    if (code == win32::kAccessDenied) {
-        return source.Live() ? ElevationHint() : source.Describe() + " cannot be written (opened read-only)";
-    }
-    return "the key of " + Named(device) + " cannot be opened for writing (error " + std::to_string(code) + ")";
 }
 
 void PrintLists(std::ostream& out, const DeviceEntry& device, const AspectLists& lists) {
@@ -217,24 +247,27 @@ void PrintLists(std::ostream& out, const DeviceEntry& device, const AspectLists&
     }
 }
 
-void PrintPlan(std::ostream& out, const SavePlan& plan) {
-    for (const std::string& name : plan.deleted) out << "  delete " << name << "\n";
+void PrintPlan(std::ostream& out, const RunReplacement& plan) {
+    for (const std::string& name : plan.DeletedForGood()) out << "  delete " << name << "\n";
     for (const NamedValue& value : plan.written) {
         out << "  write  " << value.name << " = hex:" << HexBytes(value.bytes) << "\n";
     }
 }
 
-// Loads each chosen adapter, lets `change` edit its lists (false: nothing to
-// change for it), and saves, or with --dry-run shows what saving would write.
+// Reads each chosen adapter's run once, loads it, lets `change` edit its
+// lists (false: nothing to change for it), plans the save and checks it, and
+// applies it, or with --dry-run shows what saving would write.
 void Edit(const CommandOptions& options, std::ostream& out, std::ostream& err,
           const std::function<bool(const DeviceEntry&, AspectLists&)>& change) {
     std::unique_ptr<RegistrySource> source = Open(options, !options.dryRun);
     const std::vector<DeviceEntry> devices = ChosenAdapters(options, *source);
     // Every adapter is read and checked before the first one is changed.
+    std::vector<AdapterRun> adapters;
     std::vector<Loaded> loads;
     for (const DeviceEntry& device : devices) {
-        loads.push_back(Load(*source, device));
-        if (!loads.back().state.SaveNeedsConsent()) continue;
+        adapters.push_back(ReadAdapterRun(*source, device, !options.dryRun));
+        loads.push_back(LoadRun(adapters.back()));
+        if (!loads.back().Stopped()) continue;
         const std::string& error = loads.back().fault;
         if (!options.force) {
             throw CliError(kExitRegistry,
@@ -245,11 +278,16 @@ void Edit(const CommandOptions& options, std::ostream& out, std::ostream& err,
         err << "quorvane-cli: warning: " << Named(device) << ": " << error
             << "; --force: the values that could not be read are replaced\n";
     }
-    // Every change is made and checked before the first save.
-    std::vector<bool> changed;
+    // Every change is made, planned and checked before the first save.
+    std::vector<std::optional<RunReplacement>> plans;
     for (std::size_t i = 0; i < devices.size(); ++i) {
-        changed.push_back(change(devices[i], loads[i].lists));
-        if (changed.back()) CheckSaveSize(devices[i], loads[i].lists.Flatten());
+        if (!change(devices[i], loads[i].lists)) {
+            plans.emplace_back();
+            continue;
+        }
+        const std::size_t entries = loads[i].lists.Flatten();
+        plans.push_back(PlanRunReplacement(adapters[i].run, loads[i].lists.Saved()));
+        CheckSaveSize(devices[i], entries, *plans.back());
     }
     nlohmann::json report = nlohmann::json::array();
     bool saved = false;
@@ -257,21 +295,19 @@ void Edit(const CommandOptions& options, std::ostream& out, std::ostream& err,
     std::ostringstream said;
     for (std::size_t i = 0; i < devices.size(); ++i) {
         const DeviceEntry& device = devices[i];
-        Loaded& loaded = loads[i];
-        if (!changed[i]) {
+        const Loaded& loaded = loads[i];
+        if (!plans[i]) {
             if (!options.json) said << Named(device) << ": nothing to change\n";
             report.push_back({{"adapter", AdapterJson(device)}, {"changed", false}});
             continue;
         }
-        const SavePlan plan = PlanSave(source->Backend(), device.DeviceKey, loaded.lists);
+        const RunReplacement& plan = *plans[i];
         if (!options.dryRun) {
-            if (const std::string refusal = WriteRefusal(*source, device); !refusal.empty()) {
-                throw CliError(kExitRegistry, refusal);
-            }
+            const AdapterRun& adapter = adapters[i];
+            if (!adapter.writeRefusal.empty()) throw CliError(kExitRegistry, adapter.writeRefusal);
+            if (!adapter.readError.empty()) throw CliError(kExitRegistry, adapter.readError);
             try {
-                if (SaveCustomModes(source->Backend(), device.DeviceKey, loaded.lists) != SaveOutcome::Saved) {
-                    throw CliError(kExitRegistry, WriteRefusal(*source, device));
-                }
+                ApplyRunReplacement(*adapter.registry, adapter.run, plan);
             } catch (const RegistryError& error) {
                 const std::string hint = error.Code() == win32::kAccessDenied && source->Live() ? "; " + ElevationHint() : "";
                 throw CliError(kExitRegistry, Named(device) + ": " + error.what() + " (error " +
@@ -279,7 +315,7 @@ void Edit(const CommandOptions& options, std::ostream& out, std::ostream& err,
             }
             saved = true;
         }
-        const std::size_t total = loaded.lists.Flatten();
+        const std::size_t total = loaded.lists.Saved().EntryCount();
         if (options.json) {
             report.push_back({{"adapter", AdapterJson(device)},
                               {"changed", true},
@@ -445,19 +481,20 @@ void Show(const CommandOptions& options, std::ostream& out, std::ostream& err) {
     nlohmann::json report = nlohmann::json::array();
     std::string firstError;
     for (const DeviceEntry& device : devices) {
-        const Loaded loaded = Load(*source, device);
-        WarnOfStrayBytes(*source, device, err);
+        const AdapterRun adapter = ReadAdapterRun(*source, device, false);
+        const Loaded loaded = LoadRun(adapter);
+        WarnOfStrayBytes(adapter, device, err);
         if (options.json) {
             nlohmann::json entry = AdapterJson(device);
             entry["lists"] = ListsJson(loaded.lists);
-            entry["error"] = loaded.state.SaveNeedsConsent() ? nlohmann::json(AnsiToJsonText(loaded.fault))
+            entry["error"] = loaded.Stopped() ? nlohmann::json(AnsiToJsonText(loaded.fault))
                                                              : nlohmann::json(nullptr);
             report.push_back(entry);
         } else {
             if (&device != &devices.front()) out << "\n";
             PrintLists(out, device, loaded.lists);
         }
-        if (loaded.state.SaveNeedsConsent()) {
+        if (loaded.Stopped()) {
             err << "quorvane-cli: " << Named(device) << ": reading stopped at " << loaded.fault
                 << "; shown is what was read before it\n";
             if (firstError.empty()) firstError = loaded.fault;
@@ -551,13 +588,15 @@ void Export(const CommandOptions& options, const fs::path& file, std::ostream& o
     }
     std::unique_ptr<RegistrySource> source = Open(options, false);
     const DeviceEntry device = OneChosenAdapter(options, *source, "export");
-    const std::vector<NamedValue> run = ReadModeRun(source->Backend(), device.DeviceKey);
+    RegistryAccess registry(source->Backend(), ReadAccess);
+    OpenForReading(registry, device.DeviceKey);
+    const std::vector<NamedValue> run = ReadModeRun(registry, device.DeviceKey);
     // Deletions reach past 64 over the values that follow without a gap:
     // what a longer run leaves behind when an earlier export was imported
     // over it.
-    const int deleteUpTo = LastNumberFrom(source->Backend(), device.DeviceKey,
-                                          std::max(kExportDeletesUpTo, static_cast<int>(run.size())));
-    const std::string bytes = ExportRun(device.DeviceKey, run, deleteUpTo);
+    int deleteUpTo = std::max(kExportDeletesUpTo, static_cast<int>(run.size()));
+    while (registry.RegistryValueExists(ModeValueName(deleteUpTo + 1))) ++deleteUpTo;
+    const std::string bytes = ExportRun(device.DeviceKey, ExportReplacement(run, deleteUpTo));
     if (file == "-") {
         if (const std::optional<fs::path> edited = source->File(); edited && &out == &std::cout && StandardOutputIs(*edited)) {
             throw CliError(kExitUsage, "standard output is the file of " + source->Describe() +
@@ -577,7 +616,18 @@ void Export(const CommandOptions& options, const fs::path& file, std::ostream& o
 
 void Import(const CommandOptions& options, const fs::path& file, std::ostream& out, std::ostream& err) {
     const ImportedRun imported = ImportRun(ReadInputFile(file), file.string());
-    const AspectLists fromFile = ListsOfRun(imported.values);
+    if (imported.values.empty() && !options.allowEmpty) {
+        throw CliError(kExitUsage, file.string() + " sets no value of the run: importing it would remove every custom "
+                                                   "resolution of the adapter. Use 'quorvane-cli clear' for that, or "
+                                                   "give --allow-empty");
+    }
+    if (!imported.verified) {
+        err << "quorvane-cli: note: " << file.string()
+            << " has no completeness line (it was not made by 'quorvane-cli export'): each line was checked, but "
+               "whether the file is whole cannot be told\n";
+    }
+    AspectLists fromFile;
+    LoadRunValues(imported.values, fromFile);
     Edit(options, out, err, [&](const DeviceEntry& device, AspectLists& lists) {
         if (device.DeviceKey != imported.deviceKey && !options.json) {
             out << "Importing into " << Named(device) << " the values exported from adapter " << imported.deviceKey << "\n";

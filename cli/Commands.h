@@ -16,6 +16,7 @@
 #include "model/ClassLists.h"
 #include "store/CustomModes.h"
 #include "store/DeviceList.h"
+#include "store/RegistryAccess.h"
 
 namespace quorvane::cli {
 
@@ -28,6 +29,7 @@ struct CommandOptions {
     bool force = false;                       // --force
     std::vector<std::string> edidFiles;       // --edid FILE (repeatable): these monitors, not the live ones
     bool strict = false;                      // --strict: add refuses a mode beyond every known monitor
+    bool allowEmpty = false;                  // --allow-empty (import)
     // Opens the registry in place of OpenSource when set (tests stand in a
     // registry of their own for the live one).
     std::function<std::unique_ptr<RegistrySource>(const SourceOptions&, bool forWriting)> openSource;
@@ -50,11 +52,22 @@ std::vector<DeviceEntry> Adapters(RegistrySource& source, std::ostream* warnings
 std::vector<DeviceEntry> ChosenAdapters(const CommandOptions& options, RegistrySource& source);
 // The one adapter that `command` works on; bad usage when a match chose several.
 DeviceEntry OneChosenAdapter(const CommandOptions& options, RegistrySource& source, const std::string& command);
+// One adapter's run, read once: the key stays open for the save that follows.
+struct AdapterRun {
+    std::unique_ptr<RegistryAccess> registry;  // the adapter's key, open when it exists and may be read
+    std::string writeRefusal;                  // why it does not open for writing; empty when it does or was not asked to
+    std::vector<NamedValue> run;               // what a save replaces (value 1 if present, then 2, 3, ...)
+    std::string readError;                     // the run could not be read: why
+};
+AdapterRun ReadAdapterRun(RegistrySource& source, const DeviceEntry& device, bool forWriting);
 struct Loaded {
     AspectLists lists;
-    LoadState state;    // whether saving needs consent
     std::string fault;  // what stopped the load, in plain words; empty when it was whole
+    // The load stopped on a fault: saving would replace values it left unread.
+    bool Stopped() const { return !fault.empty(); }
 };
+// The lists loading makes of the run.
+Loaded LoadRun(const AdapterRun& adapter);
 Loaded Load(RegistrySource& source, const DeviceEntry& device);
 
 void ListAdapters(const CommandOptions& options, std::ostream& out);

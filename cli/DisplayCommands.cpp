@@ -195,7 +195,7 @@ void Modes(const CommandOptions& options, std::ostream& out, std::ostream& err) 
     for (const DeviceEntry& device : devices) {
         const Loaded loaded = Load(*source, device);
         const OfferedNow offered = ReadOffered(*display, device);
-        if (loaded.state.SaveNeedsConsent()) {
+        if (loaded.Stopped()) {
             err << "quorvane-cli: " << Named(device) << ": reading stopped at " << loaded.fault
                 << "; shown is what was read before it\n";
             unread = true;

@@ -22,12 +22,12 @@ nlohmann::json ListsJson(const AspectLists& lists) {
     return classes;
 }
 
-nlohmann::json PlanJson(const SavePlan& plan) {
+nlohmann::json PlanJson(const RunReplacement& plan) {
     nlohmann::json written = nlohmann::json::array();
     for (const NamedValue& value : plan.written) {
         written.push_back({{"name", value.name}, {"type", value.type}, {"data", HexBytes(value.bytes)}});
     }
-    return {{"written", written}, {"deleted", plan.deleted}};
+    return {{"written", written}, {"deleted", plan.DeletedForGood()}};
 }
 
 std::string HexBytes(const std::vector<std::uint8_t>& bytes) {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/ModeRun.h"
 #include "model/ClassLists.h"
+#include "store/CustomModes.h"
 #include "store/DeviceList.h"
 
 namespace quorvane::cli {
@@ -18,8 +18,9 @@ std::string AnsiToJsonText(const std::string& ansi);
 nlohmann::json AdapterJson(const DeviceEntry& device);
 // [{"label": "5:4", "modes": ["1280x1024 60Hz", ...]}, ... "Other"], in class order.
 nlohmann::json ListsJson(const AspectLists& lists);
-// {"written": [{"name": ..., "type": 3, "data": "19 20 ..."}], "deleted": [names]}
-nlohmann::json PlanJson(const SavePlan& plan);
+// {"written": [{"name": ..., "type": 3, "data": "19 20 ..."}], "deleted": [names]}: the values
+// deleted and not written again.
+nlohmann::json PlanJson(const RunReplacement& plan);
 
 // Two hex digits per byte, separated by blanks.
 std::string HexBytes(const std::vector<std::uint8_t>& bytes);

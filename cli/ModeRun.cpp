@@ -1,34 +1,31 @@
 #include "cli/ModeRun.h"
 
-#include <algorithm>
-#include <cstdio>
-#include <optional>
-
 #include "cli/CliError.h"
+#include "model/ModeRecord.h"
 #include "store/CustomModes.h"
 #include "store/DeviceList.h"
-#include "store/backends/MemoryRegistry.h"
 #include "store/RegistryAccess.h"
 
 namespace quorvane::cli {
 
 std::vector<NamedValue> ReadModeRun(RegistryBackend& backend, const std::string& deviceKey) {
     RegistryAccess registry(backend, ReadAccess);
+    OpenForReading(registry, deviceKey);
+    return ReadModeRun(registry, deviceKey);
+}
+
+void OpenForReading(RegistryAccess& registry, const std::string& deviceKey) {
     if (!registry.OpenRegistryKey(AdapterKeyPath(deviceKey))) {
         throw CliError(kExitRegistry, "the key of adapter " + deviceKey + " cannot be opened for reading");
     }
+}
+
+std::vector<NamedValue> ReadModeRun(RegistryAccess& registry, const std::string& deviceKey) {
     try {
         return ReadRunValues(registry, RunStart::AtOne);
     } catch (const RegistryError& error) {
         throw CliError(kExitRegistry, "adapter " + deviceKey + ": " + error.what());
     }
-}
-
-int LastNumberFrom(RegistryBackend& backend, const std::string& deviceKey, int n) {
-    RegistryAccess registry(backend, ReadAccess);
-    if (!registry.OpenRegistryKey(AdapterKeyPath(deviceKey))) return n;
-    while (registry.RegistryValueExists(ModeValueName(n + 1))) ++n;
-    return n;
 }
 
 std::string StoredValueFault(const NamedValue& value) {
@@ -51,15 +48,11 @@ std::string StoredValueFault(const NamedValue& value) {
     return {};
 }
 
-std::string LoadFault(RegistryBackend& backend, const std::string& deviceKey, const std::string& loadError) {
-    try {
-        for (const NamedValue& value : ReadModeRun(backend, deviceKey)) {
-            if (const std::string fault = StoredValueFault(value); !fault.empty()) {
-                return value.name + (fault.rfind("resolution", 0) == 0 ? ", " : ": ") + fault;
-            }
+std::string RunFault(const std::vector<NamedValue>& loaded, const std::string& loadError) {
+    for (const NamedValue& value : loaded) {
+        if (const std::string fault = StoredValueFault(value); !fault.empty()) {
+            return value.name + (fault.rfind("resolution", 0) == 0 ? ", " : ": ") + fault;
         }
-    } catch (const CliError& error) {
-        return error.what();
     }
     return loadError;
 }
@@ -76,37 +69,6 @@ std::vector<std::string> StrayByteNotes(const std::vector<NamedValue>& run) {
                         " stray bytes after them, which are no whole record and are ignored");
     }
     return notes;
-}
-
-SavePlan PlanSave(RegistryBackend& backend, const std::string& deviceKey, AspectLists lists) {
-    // The values a save deletes: value 1 if present, then 2, 3, ... up to the
-    // first missing number from 2 on. The copy holds those and nothing else.
-    const std::string path = AdapterKeyPath(deviceKey);
-    MemoryRegistry copy;
-    copy.CreateKey(path);
-    std::vector<std::string> before;
-    {
-        RegistryAccess registry(backend, ReadAccess);
-        if (registry.OpenRegistryKey(path)) {
-            for (const NamedValue& value : ReadRunValues(registry, RunStart::OneOptional)) {
-                copy.SetValue(path, value.name, value.type, value.bytes);
-                before.push_back(value.name);
-            }
-        }
-    }
-    SaveCustomModes(copy, deviceKey, lists);
-    SavePlan plan;
-    std::vector<NamedValue> after = copy.ValuesOf(path);
-    std::sort(after.begin(), after.end(), [](const NamedValue& a, const NamedValue& b) {
-        return ModeValueNumber(a.name).value_or(0) < ModeValueNumber(b.name).value_or(0);
-    });
-    for (NamedValue& value : after) plan.written.push_back(std::move(value));
-    for (const std::string& name : before) {
-        bool rewritten = false;
-        for (const NamedValue& value : plan.written) rewritten = rewritten || value.name == name;
-        if (!rewritten) plan.deleted.push_back(name);
-    }
-    return plan;
 }
 
 }  // namespace quorvane::cli

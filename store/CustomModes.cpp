@@ -1,5 +1,6 @@
 #include "store/CustomModes.h"
 
+#include <algorithm>
 #include <array>
 #include <span>
 #include <vector>
@@ -88,10 +89,54 @@ void FileValueRecords(std::span<const std::uint8_t> bytes, AspectLists& lists) {
     }
 }
 
-AspectLists ListsOfRun(const std::vector<NamedValue>& run) {
-    AspectLists lists;
-    for (const NamedValue& value : run) FileValueRecords(value.bytes, lists);
-    return lists;
+std::vector<NamedValue> LoadedValues(const std::vector<NamedValue>& run) {
+    std::vector<NamedValue> loaded;
+    for (const NamedValue& value : run) {
+        if (value.name != ModeValueName(static_cast<int>(loaded.size()) + 1)) break;
+        loaded.push_back(value);
+    }
+    return loaded;
+}
+
+void LoadRunValues(const std::vector<NamedValue>& run, AspectLists& lists) {
+    lists.ClearAll();
+    for (const NamedValue& value : LoadedValues(run)) {
+        CheckReadableAsBinary(value.name, value.type, value.bytes.size(), kModeValueCapacity);
+        FileValueRecords(value.bytes, lists);
+    }
+}
+
+std::vector<std::string> RunReplacement::DeletedForGood() const {
+    std::vector<std::string> names;
+    for (const std::string& name : deleted) {
+        if (std::none_of(written.begin(), written.end(), [&](const NamedValue& value) { return value.name == name; })) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+RunReplacement PlanRunReplacement(const std::vector<NamedValue>& oldRun, const SaveList& saveList) {
+    RunReplacement plan;
+    for (const NamedValue& value : oldRun) plan.deleted.push_back(value.name);
+    for (std::size_t offset = 0; offset <= saveList.EntryCount(); offset += kRecordsPerBlock) {
+        const ModeBlock block = PackModeBlock(saveList, offset);
+        plan.written.push_back(NamedValue{ModeValueName(static_cast<int>(plan.written.size()) + 1), win32::kRegBinary,
+                                          std::vector<std::uint8_t>(block.begin(), block.end())});
+    }
+    return plan;
+}
+
+void ApplyRunReplacement(RegistryAccess& registry, const std::vector<NamedValue>& oldRun, const RunReplacement& plan) {
+    for (const std::string& name : plan.deleted) registry.DeleteRegistryValue(name);
+    for (std::size_t i = 0; i < plan.written.size(); ++i) {
+        try {
+            registry.WriteRegistryValue(plan.written[i]);
+        } catch (const RegistryError&) {
+            RestoreRun(registry, oldRun, static_cast<int>(i) + 1);
+            throw;
+        }
+    }
 }
 
 LoadResult LoadState::Load(RegistryBackend& backend, const std::optional<std::string>& deviceKey,
@@ -129,30 +174,15 @@ LoadResult LoadCustomModes(RegistryBackend& backend, const std::optional<std::st
 
 SaveOutcome SaveCustomModes(RegistryBackend& backend, const std::optional<std::string>& deviceKey,
                             AspectLists& lists) {
-    const std::size_t total = lists.Flatten();
+    lists.Flatten();
     if (!deviceKey) return SaveOutcome::NothingSaved;
     RegistryAccess registry(backend, FullAccess);
     if (!registry.OpenRegistryKey(AdapterKeyPath(*deviceKey))) return SaveOutcome::NothingSaved;
 
-    // Everything that can fail before the first change: the blocks to write
-    // and the values they replace.
-    std::vector<ModeBlock> blocks;
-    for (std::size_t offset = 0; offset <= total; offset += kRecordsPerBlock) {
-        blocks.push_back(PackModeBlock(lists.Saved(), offset));
-    }
+    // Everything that can fail comes before the first change: the values
+    // replaced and the blocks to write.
     const std::vector<NamedValue> run = ReadRunValues(registry, RunStart::OneOptional);
-
-    for (const NamedValue& value : run) registry.DeleteRegistryValue(value.name);
-
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-        const int k = static_cast<int>(i) + 1;
-        try {
-            registry.WriteRegistryBinary(ModeValueName(k), blocks[i].data(), blocks[i].size());
-        } catch (const RegistryError&) {
-            RestoreRun(registry, run, k);
-            throw;
-        }
-    }
+    ApplyRunReplacement(registry, run, PlanRunReplacement(run, lists.Saved()));
     return SaveOutcome::Saved;
 }
 

@@ -46,8 +46,16 @@ std::vector<NamedValue> ReadRunValues(RegistryAccess& registry, RunStart start);
 // holds no resolution; what was filed before it stays.
 void FileValueRecords(std::span<const std::uint8_t> bytes, AspectLists& lists);
 
-// The five lists that loading makes of a run read whole.
-AspectLists ListsOfRun(const std::vector<NamedValue>& run);
+// The values of a run that loading reads: from value 1 up to the first
+// missing number (none when value 1 is missing).
+std::vector<NamedValue> LoadedValues(const std::vector<NamedValue>& run);
+
+// Files a run read whole into the five lists, cleared first, with the rules
+// of loading: from value 1 up to the first missing number, each value read
+// as bytes ("Invalid data type for '%s'" for text, a number or more than 512
+// bytes), each record decoded. Raises at the first fault, like loading; what
+// was filed before it stays.
+void LoadRunValues(const std::vector<NamedValue>& run, AspectLists& lists);
 
 struct LoadResult {
     bool adapterOpened = false;  // false: no adapter selected, or its key would not open
@@ -80,6 +88,27 @@ public:
 private:
     std::optional<std::string> stoppedOn_;
 };
+
+// What a save does to an adapter's run: deletes values, then writes values
+// (REG_BINARY, 64 bytes each); an export file does the same.
+struct RunReplacement {
+    std::vector<std::string> deleted;  // in number order
+    std::vector<NamedValue> written;   // in number order
+    // The deleted values that are not written again.
+    std::vector<std::string> DeletedForGood() const;
+};
+
+// The save of `saveList` over `oldRun` (the run a save replaces, as
+// ReadRunValues(RunStart::OneOptional) reads it): every old value deleted,
+// then t div 8 + 1 blocks written, t the number of entries. Raises when an
+// entry does not fit a record. Touches no registry.
+RunReplacement PlanRunReplacement(const std::vector<NamedValue>& oldRun, const SaveList& saveList);
+
+// Carries out the plan on the open key. A deletion that fails goes unnoticed
+// (the block of that number replaces the value). A write that fails puts
+// `oldRun` back exactly as it was, removes the blocks written beyond it, then
+// raises "Failed to set data for '%s'".
+void ApplyRunReplacement(RegistryAccess& registry, const std::vector<NamedValue>& oldRun, const RunReplacement& plan);
 
 enum class SaveOutcome {
     Saved,

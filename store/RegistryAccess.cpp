@@ -31,16 +31,24 @@ std::string Quoted(std::string_view pattern, std::string_view name) {
 
 }  // namespace
 
+void CheckReadableAsBinary(std::string_view name, std::uint32_t type, std::size_t size, std::size_t capacity) {
+    if (win32::IsSingleTextType(type) || type == win32::kRegDword || size > capacity) RaiseInvalidType(name);
+}
+
 RegistryAccess::RegistryAccess(RegistryBackend& backend, std::uint32_t access) : backend_(backend), access_(access) {}
 
 RegistryAccess::~RegistryAccess() = default;
 
-bool RegistryAccess::OpenRegistryKey(std::string_view path) {
+bool RegistryAccess::OpenRegistryKey(std::string_view path) { return OpenRegistryKeyGivingCode(path) == win32::kSuccess; }
+
+long RegistryAccess::OpenRegistryKeyGivingCode(std::string_view path) {
     CloseRegistryKey();
     std::unique_ptr<RegistryKey> key;
-    if (backend_.OpenKey(path, access_, key) != win32::kSuccess || !key) return false;
+    const long code = backend_.OpenKey(path, access_, key);
+    if (code != win32::kSuccess) return code;
+    if (!key) return win32::kInvalidHandle;
     key_ = std::move(key);
-    return true;
+    return win32::kSuccess;
 }
 
 void RegistryAccess::CloseRegistryKey() { key_.reset(); }
@@ -75,7 +83,7 @@ std::size_t RegistryAccess::ReadRegistryBinary(std::string_view name, std::uint8
     if (!key_) return 0;
     const ValueInfo info = key_->QueryValueInfo(name);
     if (info.code != win32::kSuccess) return 0;
-    if (win32::IsSingleTextType(info.type) || info.type == win32::kRegDword || info.size > capacity) RaiseInvalidType(name);
+    CheckReadableAsBinary(name, info.type, info.size, capacity);
     const ValueData data = key_->QueryValueData(name, info.size);
     if (data.code != win32::kSuccess) RaiseGetFailed(name, data.code);
     // The value may have changed between the two queries; never copy more

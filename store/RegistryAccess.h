@@ -29,6 +29,11 @@ private:
     long code_;
 };
 
+// The rule by which ReadRegistryBinary reads a value as bytes: raises
+// "Invalid data type for '%s'" for REG_SZ, REG_EXPAND_SZ and REG_DWORD and for
+// a size above `capacity`; every other type is read as bytes.
+void CheckReadableAsBinary(std::string_view name, std::uint32_t type, std::size_t size, std::size_t capacity);
+
 class RegistryAccess {
 public:
     RegistryAccess(RegistryBackend& backend, std::uint32_t access);
@@ -37,6 +42,8 @@ public:
     ~RegistryAccess();
 
     [[nodiscard]] bool OpenRegistryKey(std::string_view path);
+    // The same, giving the Win32 code of a refusal (kSuccess: the key is open).
+    [[nodiscard]] long OpenRegistryKeyGivingCode(std::string_view path);
     void CloseRegistryKey();
     [[nodiscard]] bool RegistryKeyExists(std::string_view path);
     [[nodiscard]] bool RegistryValueExists(std::string_view name);

@@ -1,5 +1,6 @@
 #include "store/RunExport.h"
 
+#include <cstdio>
 #include <optional>
 #include <set>
 #include <span>
@@ -38,19 +39,99 @@ bool EndsWithLineBreak(std::string_view bytes) {
     return !bytes.empty() && bytes.back() == '\n';
 }
 
+constexpr std::string_view kCheckMark = "; quorvane-cli export: ";
+constexpr std::string_view kCheckDigest = " values, digest ";
+
+// The text as UTF-16LE (the check line is ASCII).
+std::string Utf16LeOfAscii(std::string_view text) {
+    std::string bytes;
+    for (char c : text) {
+        bytes += c;
+        bytes += '\0';
+    }
+    return bytes;
+}
+
+// The text of the completeness line after its mark, up to the line's end, or
+// nothing when the file has no such line. Reads UTF-16LE files (with their
+// byte-order mark) and 8-bit ones.
+std::optional<std::string> CheckLineOf(std::string_view bytes) {
+    const bool utf16 = bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE';
+    const std::string mark = utf16 ? Utf16LeOfAscii(kCheckMark) : std::string(kCheckMark);
+    std::size_t at = bytes.find(mark);
+    if (utf16) {
+        while (at != std::string_view::npos && at % 2 != 0) at = bytes.find(mark, at + 1);
+    }
+    if (at == std::string_view::npos) return std::nullopt;
+    std::string text;
+    const std::size_t step = utf16 ? 2 : 1;
+    for (std::size_t i = at + mark.size(); i + step <= bytes.size(); i += step) {
+        const char c = bytes[i];
+        if (c == '\r' || c == '\n' || (utf16 && bytes[i + 1] != '\0')) break;
+        text += c;
+    }
+    return text;
+}
+
+// "2 values, digest 0123456789abcdef" into its count and digest.
+std::optional<std::pair<std::size_t, std::string>> ParseCheckLine(const std::string& text) {
+    const std::size_t digits = text.find_first_not_of("0123456789");
+    if (digits == 0 || digits == std::string::npos || digits > 6 || text.compare(digits, kCheckDigest.size(), kCheckDigest) != 0) {
+        return std::nullopt;
+    }
+    std::string digest = text.substr(digits + kCheckDigest.size());
+    while (!digest.empty() && digest.back() == ' ') digest.pop_back();
+    if (digest.size() != 16 || digest.find_first_not_of("0123456789abcdef") != std::string::npos) return std::nullopt;
+    return std::pair<std::size_t, std::string>(std::stoul(text.substr(0, digits)), digest);
+}
+
 }  // namespace
 
-std::string ExportRun(const std::string& deviceKey, const std::vector<NamedValue>& run, int deleteUpTo) {
+std::string RunDigest(const std::vector<NamedValue>& values) {
+    std::uint64_t hash = 14695981039346656037ull;
+    const auto add = [&](std::uint8_t byte) {
+        hash ^= byte;
+        hash *= 1099511628211ull;
+    };
+    const auto addNumber = [&](std::uint32_t number) {
+        for (int shift = 0; shift < 32; shift += 8) add(static_cast<std::uint8_t>(number >> shift));
+    };
+    for (const NamedValue& value : values) {
+        addNumber(static_cast<std::uint32_t>(value.name.size()));
+        for (char c : value.name) add(static_cast<std::uint8_t>(c));
+        addNumber(value.type);
+        addNumber(static_cast<std::uint32_t>(value.bytes.size()));
+        for (std::uint8_t byte : value.bytes) add(byte);
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+RunReplacement ExportReplacement(const std::vector<NamedValue>& run, int deleteUpTo) {
+    RunReplacement replacement;
+    replacement.written = run;
+    for (int n = static_cast<int>(run.size()) + 1; n <= deleteUpTo; ++n) replacement.deleted.push_back(ModeValueName(n));
+    return replacement;
+}
+
+std::string ExportRun(const std::string& deviceKey, const RunReplacement& replacement) {
     const std::string path = AdapterKeyPath(deviceKey);
-    std::vector<RegOperation> operations = ExportValues(path, run);
-    for (int n = static_cast<int>(run.size()) + 1; n <= deleteUpTo; ++n) {
+    std::vector<RegOperation> operations = ExportValues(path, replacement.written);
+    for (const std::string& name : replacement.deleted) {
         RegOperation deletion;
         deletion.kind = RegOperation::Kind::DeleteValue;
         deletion.keyPath = path;
-        deletion.value.name = ModeValueName(n);
+        deletion.value.name = name;
         operations.push_back(std::move(deletion));
     }
-    return FormatRegFile(operations);
+    std::string bytes = FormatRegFile(operations);
+    // After the header line.
+    const std::string lineEnd = Utf16LeOfAscii("\r\n");
+    const std::size_t headerEnd = bytes.find(lineEnd, 2) + lineEnd.size();
+    bytes.insert(headerEnd, Utf16LeOfAscii(std::string(kCheckMark) + std::to_string(replacement.written.size()) +
+                                           std::string(kCheckDigest) + RunDigest(replacement.written) + "\r\n"));
+    return bytes;
 }
 
 ImportedRun ImportRun(std::string_view fileBytes, const std::string& fileName) {
@@ -138,6 +219,23 @@ ImportedRun ImportRun(std::string_view fileBytes, const std::string& fileName) {
     for (const auto& [number, op] : sets) {
         imported.values[static_cast<std::size_t>(number - 1)] = op->value;
         imported.values[static_cast<std::size_t>(number - 1)].name = ModeValueName(number);
+    }
+    if (const std::optional<std::string> line = CheckLineOf(fileBytes)) {
+        const auto check = ParseCheckLine(*line);
+        if (!check) {
+            throw RunFileError(fileName + ": its completeness line ('" + std::string(kCheckMark.substr(2)) + *line +
+                               "') is damaged; the file is not imported");
+        }
+        if (check->first != imported.values.size()) {
+            throw RunFileError(fileName + ": the file holds " + std::to_string(imported.values.size()) +
+                               " of the " + std::to_string(check->first) +
+                               " values it was exported with: it was cut short or changed, and is not imported");
+        }
+        if (check->second != RunDigest(imported.values)) {
+            throw RunFileError(fileName + ": its values do not match the digest written on export: the file was "
+                               "changed or damaged, and is not imported");
+        }
+        imported.verified = true;
     }
     return imported;
 }

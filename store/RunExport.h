@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/Error.h"
+#include "store/CustomModes.h"
 #include "store/RegistryBackend.h"
 
 namespace quorvane {
@@ -23,24 +24,40 @@ public:
 };
 
 // The file's bytes (regedit version 5: UTF-16LE with a byte-order mark, CRLF):
-// the adapter's full key path below HKEY_LOCAL_MACHINE, the run's values
-// 1..N exactly as stored, then "DALNonStandardModesBCDn"=- for n = N+1 up to
-// `deleteUpTo`.
-std::string ExportRun(const std::string& deviceKey, const std::vector<NamedValue>& run, int deleteUpTo = kExportDeletesUpTo);
+// after the header a comment line that regedit ignores and that lets an
+// import tell that the file is whole ("; quorvane-cli export: 2 values,
+// digest 0123456789abcdef": the number of values written and RunDigest of
+// them), the adapter's full key path below HKEY_LOCAL_MACHINE, the values
+// written exactly as given, then "name"=- for each value deleted.
+std::string ExportRun(const std::string& deviceKey, const RunReplacement& replacement);
+
+// What an export file does to the adapter's run: writes `run` (1..N) as
+// stored, then deletes N+1 up to `deleteUpTo`.
+RunReplacement ExportReplacement(const std::vector<NamedValue>& run, int deleteUpTo = kExportDeletesUpTo);
+
+// 16 hexadecimal digits that change with any name, type or byte of the values
+// (64-bit FNV-1a over each name, type, size and bytes in order).
+std::string RunDigest(const std::vector<NamedValue>& values);
 
 // A run read back from such a file: the adapter key the file names (for
 // information) and the values 1..N.
 struct ImportedRun {
     std::string deviceKey;
     std::vector<NamedValue> values;
+    // The file carries the completeness line and its run matches it. False
+    // for a file without the line (made by hand or by regedit): it was
+    // checked line by line, but whether it is whole cannot be told.
+    bool verified = false;
 };
 
 // Reads a file made by ExportRun, or written by hand in the same form, and
 // checks all of it before anything is used: one key, an adapter subkey of
 // the display-adapter class; only values of the DALNonStandardModesBCD run,
 // REG_BINARY, numbered 1..N without a gap, at most 512 bytes each, every
-// record readable; deletions only of numbers after N. Raises RunFileError
-// naming `fileName` and the line on the first fault.
+// record readable; deletions only of numbers after N; when the file has a
+// completeness line, exactly the number of values it gives, matching its
+// digest. Raises RunFileError naming `fileName` and the line on the first
+// fault.
 ImportedRun ImportRun(std::string_view fileBytes, const std::string& fileName);
 
 }  // namespace quorvane

@@ -500,6 +500,81 @@ TEST_P(Cli, ImportRefusesATruncatedExport) {
     }
 }
 
+TEST_P(Cli, ImportRefusesAnExportCutAfterAWholeLine) {
+    StoreValue("0001", {"DALNonStandardModesBCD2", win32::kRegBinary, RecordsOf({"640x480 60Hz", "800x600 75Hz"})});
+    const std::filesystem::path file = dir_ / "run.reg";
+    ASSERT_EQ(Run({"export", file.string(), "--adapter", "0001"}).code, 0);
+    const std::string whole = ReadBytes(file);
+    const std::string before = ReadBytes(File());
+    // Every cut after a whole line, up to the first deletion (the values all stand before it).
+    const std::string lineEnd = Utf16LeFromAnsi("\r\n");
+    const std::size_t deletions = whole.find(Utf16LeFromAnsi("\"DALNonStandardModesBCD3\"=-"));
+    ASSERT_NE(deletions, std::string::npos);
+    int cuts = 0;
+    for (std::size_t at = whole.find(lineEnd, 2); at + lineEnd.size() < deletions; at = whole.find(lineEnd, at + 2)) {
+        if (at % 2 != 0) continue;
+        const std::size_t cut = at + lineEnd.size();
+        WriteBytes(file, whole.substr(0, cut));
+        const CliRun run = Run({"import", file.string(), "--adapter", "0001"});
+        EXPECT_EQ(run.code, 2) << cut << ": " << run.err;
+        EXPECT_EQ(ReadBytes(File()), before) << cut;
+        ++cuts;
+    }
+    EXPECT_GE(cuts, 4);  // header, check line, blank line, key, first value
+
+    // Cut after the first of the two values: the count tells.
+    const std::size_t second = whole.find(Utf16LeFromAnsi("\"DALNonStandardModesBCD2\"="));
+    WriteBytes(file, whole.substr(0, second));
+    const CliRun cutShort = Run({"import", file.string(), "--adapter", "0001"});
+    EXPECT_NE(cutShort.err.find("holds 1 of the 2 values it was exported with"), std::string::npos) << cutShort.err;
+}
+
+TEST_P(Cli, ImportChecksWhatTheExportsLineSays) {
+    const std::filesystem::path file = dir_ / "run.reg";
+    ASSERT_EQ(Run({"export", file.string(), "--adapter", "0001"}).code, 0);
+    const std::string whole = ReadBytes(file);
+    ASSERT_NE(whole.find(Utf16LeFromAnsi("\r\n; quorvane-cli export: 1 values, digest ")), std::string::npos);
+    const std::string before = ReadBytes(File());
+    const auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string bytes = whole;
+        const std::size_t at = bytes.find(Utf16LeFromAnsi(from));
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) bytes.replace(at, Utf16LeFromAnsi(from).size(), Utf16LeFromAnsi(to));
+        return bytes;
+    };
+    const struct {
+        std::string name;
+        std::string bytes;
+        int code;
+        std::string said;
+    } cases[] = {
+        {"whole", whole, 0, ""},
+        {"a record changed", replaced("00,60", "00,75"), 2, "do not match the digest"},
+        {"the count changed", replaced("export: 1 values", "export: 2 values"), 2, "holds 1 of the 2 values"},
+        {"the line damaged", replaced(" values, digest ", " values, hash "), 2, "completeness line"},
+        {"no line", std::string(kHeader) + kGoodValue, 0, "no completeness line"},
+        {"no value", std::string(kHeader), 2, "sets no value of the run"},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(file, c.bytes);
+        const CliRun run = Run({"import", file.string(), "--adapter", "0001", "--dry-run"});
+        EXPECT_EQ(run.code, c.code) << c.name << ": " << run.err;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << c.name << ": " << run.err;
+        EXPECT_EQ(ReadBytes(File()), before) << c.name;
+    }
+}
+
+TEST_P(Cli, ImportOfNoValueClearsOnlyWhenAsked) {
+    const std::filesystem::path file = dir_ / "empty.reg";
+    WriteBytes(file, kHeader);
+    EXPECT_EQ(Run({"import", file.string(), "--adapter", "0001"}).code, 2);
+    EXPECT_EQ(RunOf("0001").size(), 1u);
+    const CliRun run = Run({"import", file.string(), "--adapter", "0001", "--allow-empty"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(RunOf("0001"),
+              (std::vector<NamedValue>{{"DALNonStandardModesBCD1", win32::kRegBinary, std::vector<std::uint8_t>(64, 0)}}));
+}
+
 #ifdef _WIN32
 const auto kKinds = ::testing::Values(RegistryKind::RegFile);
 #else

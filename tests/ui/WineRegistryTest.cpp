@@ -37,8 +37,9 @@ protected:
 TEST_F(WineRegistry, SavesTheSuggestedSetAndLoadsItBack) {
     program = StartProgram(GetModuleHandleA(nullptr), registry);
     TForm1& form = *program->form1;
-    if (form.Devices().empty()) GTEST_SKIP() << "Wine lists no display adapter here";
-    ASSERT_TRUE(boxes.calls.empty());
+    // Wine lists its adapter at 0000: an empty list is a fault of the scan.
+    ASSERT_TRUE(boxes.calls.empty()) << boxes.calls.size() << " message box(es) at start";
+    ASSERT_FALSE(form.Devices().empty()) << "the adapter list is empty";
     const auto selected = SendMessageA(form.Control(form1::JvComboBoxDevices), CB_GETCURSEL, 0, 0);
     ASSERT_EQ(selected, static_cast<LRESULT>(form.Devices().size()) - 1);
     deviceKey = form.Devices().back().DeviceKey;
