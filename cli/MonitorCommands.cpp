@@ -107,7 +107,7 @@ std::vector<KnownMonitor> LiveMonitors(DisplaySystem& display, const DeviceEntry
 std::vector<std::string> StoredEntries(RegistrySource& source, const DeviceEntry& device, std::ostream& err,
                                        bool& unread) {
     Loaded loaded = Load(source, device);
-    if (loaded.state.SaveNeedsConsent()) {
+    if (loaded.Stopped()) {
         err << "quorvane-cli: " << Named(device) << ": reading stopped at " << loaded.fault
             << "; checked is what was read before it\n";
         unread = true;
