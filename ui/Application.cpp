@@ -16,25 +16,21 @@ namespace {
 
 constexpr UINT kActivateFormMessage = WM_APP + 1;
 
-// The common controls, loaded here rather than imported: the program's
-// manifest makes the loader take version 6 from the side-by-side store, and
-// what the library loads for itself when it starts comes from the system
-// folder only, since the program has narrowed the search by then.
-void LoadCommonControls() {
+}  // namespace
+
+void LoadCommonControls(DWORD classes) {
     using InitFn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
     HMODULE library = LoadLibraryA("comctl32.dll");
     const auto init = library == nullptr ? nullptr
                                          : reinterpret_cast<InitFn>(reinterpret_cast<void*>(
                                                GetProcAddress(library, "InitCommonControlsEx")));
     if (init == nullptr) throw Error("The common controls cannot be loaded (comctl32.dll)");
-    const INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
+    const INITCOMMONCONTROLSEX controls{sizeof controls, classes};
     init(&controls);
 }
 
-}  // namespace
-
 Application::Application(HINSTANCE instance) : instance_(instance) {
-    LoadCommonControls();
+    LoadCommonControls(ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES);
     RegisterSpeedButtonClass(instance);
     ResetApplicationTitle();
 

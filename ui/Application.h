@@ -11,6 +11,13 @@ namespace quorvane {
 
 inline constexpr const char* kApplicationClass = "TApplication";
 
+// Registers the common-control classes named by `classes` (ICC_* flags).
+// The library is loaded here rather than imported: the program's manifest
+// makes the loader take version 6 from the side-by-side store, and what the
+// library loads for itself comes from the system folder only, since the
+// program has narrowed the search by then.
+void LoadCommonControls(DWORD classes);
+
 class Application {
 public:
     // Initialises common controls and creates the application window, titled

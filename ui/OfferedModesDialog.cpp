@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "model/Error.h"
+#include "ui/Application.h"
 #include "ui/ModalDialog.h"
 
 namespace quorvane {
@@ -306,8 +307,7 @@ std::vector<std::string> MonitorLinesOf(const std::vector<KnownMonitor>& monitor
 }
 
 void ShowOfferedModes(HWND owner, const OfferedModesData& data) {
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES};
-    InitCommonControlsEx(&controls);
+    LoadCommonControls(ICC_LISTVIEW_CLASSES);
     DialogTemplate layout(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE | DS_MODALFRAME, u"Segoe UI", 8);
     using namespace offereddialog;
     layout.Item(MonitorLabel, SS_LEFT | SS_NOPREFIX, kStatic);

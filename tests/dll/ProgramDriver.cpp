@@ -15,6 +15,7 @@
 
 #include "ui/DisplayLayouts.h"
 #include "ui/Menus.h"
+#include "ui/OfferedModesDialog.h"
 #include "ui/Layout.h"
 
 namespace {
