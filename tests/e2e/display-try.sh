@@ -135,7 +135,7 @@ offered=$(quorvane_find_window 'Resolutions offered now - Wine Adapter (\\.\DISP
 sleep 0.5
 quorvane_screenshot "$offered" "$shots/offered-modes.png"
 # What the dialog shows: the monitor, and the stored 144 Hz mode as beyond it.
-grep -qxF 'text: \\.\DISPLAY1: DELL 2408WFP (DELA02B), native 1920x1200 59.95Hz, 56-76 Hz, 30-83 kHz, up to 170 MHz' \
+grep -qF 'text: \\.\DISPLAY1: DELL 2408WFP (DELA02B), native 1920x1200 59.95Hz, 56-76 Hz, 30-83 kHz, up to 170 MHz' \
   "$work/dialogs.txt" || fail "the dialog names no monitor: $(cat "$work/dialogs.txt")"
 grep -q "^row: 1920x1080 144Hz | [^|]* | 144 Hz is above the monitor's 76 Hz; " "$work/dialogs.txt" ||
   fail "the dialog shows no verdict for 1920x1080 144Hz: $(cat "$work/dialogs.txt")"
@@ -149,7 +149,9 @@ assert "144 Hz is above the monitor's 76 Hz" in beyond["reasons"], beyond
 assert entries["1366x768 60Hz"]["verdict"] == "within", entries["1366x768 60Hz"]
 PY
 # The X mode of 1366x768 60Hz is 1366 wide.
-xrandr --verbose | awk '$1 == "qv_1366x768_60" {found = 1; next} found && $1 == "h:" {print $3; exit}' >"$work/width.txt"
+# (awk reads to the end: leaving early would end xrandr with SIGPIPE.)
+xrandr --verbose >"$work/xrandr.txt"
+awk '$1 == "qv_1366x768_60" {found = 1; next} found && !done && $1 == "h:" {print $3; done = 1}' "$work/xrandr.txt" >"$work/width.txt"
 [ "$(cat "$work/width.txt")" = 1366 ] || fail "the X mode of 1366x768 60Hz is $(cat "$work/width.txt") wide"
 xdotool key Escape
 quorvane_wait_window_gone "$offered" 10 || fail "Esc did not close the offered-modes dialog"

@@ -72,10 +72,13 @@ protected:
     std::unique_ptr<ScratchRegistryKey> adapter3_;
 };
 
-TEST_F(WineClassKey, AdapterListStopsAtTheFirstMissingKey) {
+// A removed adapter leaves a gap in the numbers; the adapters behind it
+// stay listed.
+TEST_F(WineClassKey, AdapterListGoesOnPastAMissingKey) {
     std::vector<DeviceEntry> devices;
     EnumerateDevices(registry_, devices);
-    EXPECT_EQ(devices, (std::vector<DeviceEntry>{{"Wine Adapter", "0000"}, {"Quorvane", "0001"}}));
+    EXPECT_EQ(devices,
+              (std::vector<DeviceEntry>{{"Wine Adapter", "0000"}, {"Quorvane", "0001"}, {"Behind", "0003"}}));
 }
 
 TEST_F(WineClassKey, RegQueryShowsTheBytesASaveWrote) {
