@@ -64,6 +64,13 @@ std::optional<double> RangeLimits::PixelClockLimitMHz() const {
 std::string BlockName(int index) { return "block " + std::to_string(index); }
 
 void EdidCollector::AddMode(const EdidMode& mode) {
+    // A timing can come out without a size or a rate (an interlaced one of a
+    // single line, say): it names no mode a resolution could be.
+    if (mode.width <= 0 || mode.height <= 0 || !std::isfinite(mode.refresh)) {
+        Warn("a " + std::string(ModeSourceText(mode.source)) + " timing of " + std::to_string(mode.width) + "x" +
+             std::to_string(mode.height) + " names no mode and is left out");
+        return;
+    }
     for (EdidMode& known : edid_.modes) {
         if (SameMode(known, mode)) {
             known.native = known.native || mode.native;
