@@ -119,11 +119,11 @@ void FillStoredList(HWND list, const std::vector<StoredRow>& rows) {
     ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_LABELTIP | LVS_EX_INFOTIP);
     const char* const headers[] = {"Resolution", "Driver", "Monitor"};
     for (int column = 0; column < 3; ++column) {
-        LVCOLUMNA spec{};
-        spec.mask = LVCF_TEXT | LVCF_SUBITEM;
-        spec.pszText = const_cast<char*>(headers[column]);
-        spec.iSubItem = column;
-        SendMessageA(list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&spec));
+        LVCOLUMNA header{};
+        header.mask = LVCF_TEXT | LVCF_SUBITEM;
+        header.pszText = const_cast<char*>(headers[column]);
+        header.iSubItem = column;
+        SendMessageA(list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&header));
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const std::string* texts[] = {&rows[i].entry, &rows[i].driver, &rows[i].monitor};

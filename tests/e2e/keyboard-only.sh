@@ -64,7 +64,11 @@ block() {
 press() { xdotool key --delay 120 "$@"; sleep 0.3; }
 
 quorvane_ui_prepare "$program" "$contrast_program"
+# No stored resolutions to begin with (a value that is not there is no
+# error; one that stays is).
 for n in 1 2 3; do quorvane_wine reg delete "$key" /v "$value$n" /f || true; done
+"$WINE64" reg query "$key" >"$work/before.txt" 2>&1 </dev/null || fail "cannot read the adapter key"
+! grep -q "$value" "$work/before.txt" || fail "the adapter's values could not be deleted"
 quorvane_wine reg add "$key" /v "${value}1" /t REG_BINARY /d "$(block 1024x768 1280x720 1366x768)" /f
 quorvane_wine reg add "$extra" /v DriverDesc /d "Example Graphics 7800 Series" /f
 
@@ -103,14 +107,14 @@ want=$(block 1024x768 1366x768 1600x900)
 got=$(awk -v name="${value}1" '{sub(/\r$/, "")} $1 == name && $2 == "REG_BINARY" {print $3}' "$work/key.txt")
 [ "$got" = "$want" ] || fail "${value}1: expected $want, found '${got}'"
 ! grep -q "${value}2" "$work/key.txt" || fail "${value}2 was written"
-"$WINE64" reg query "$extra" >"$work/extra.txt" 2>&1 </dev/null || true
+"$WINE64" reg query "$extra" >"$work/extra.txt" 2>&1 </dev/null || fail "cannot read the other adapter's key"
 ! grep -q "$value" "$work/extra.txt" || fail "the other adapter got values"
 echo "by keyboard alone: ${value}1 holds 1024x768, 1366x768 and 1600x900 at 60 Hz"
 
 # The main window under a high-contrast scheme, showing what was saved. As
 # on Windows, a high-contrast scheme comes without the visual style (whose
 # colours Wine would take over the scheme's).
-quorvane_wine reg delete "$extra" /f || true
+quorvane_wine reg delete "$extra" /f || fail "cannot remove the other adapter's key"
 quorvane_wine reg add "$themes" /v ThemeActive /d 0 /f
 quorvane_ui_colours "${high_contrast[@]}"
 quorvane_start "$contrast_exe" "$work/contrast.log"

@@ -136,7 +136,7 @@ box=$(quorvane_find_window Information 20) || fail "no message after Save at 144
 xdotool key Return
 quorvane_wait_window_gone "$box" 10 || fail "the message did not close on Enter at 144 DPI"
 quorvane_close "$program" 20
-quorvane_wine reg delete "$dpi_key" /v LogPixels /f || true
+quorvane_wine reg delete "$dpi_key" /v LogPixels /f || fail "cannot take the 144 DPI setting back"
 ((QUORVANE_EXIT_CODE == 0)) || fail "the program ended with code $QUORVANE_EXIT_CODE at 144 DPI"
 check_saved "$work/key-144.txt"
 echo "at 144 DPI: the window is ${width}x$height; the scaled link and Save saved the suggested set"
