@@ -31,13 +31,12 @@ std::string UnixNameOf(const fs::path& file) {
     return text;
 }
 
-// Runs the Unix `ln -s`; Wine starts a Unix program as it would a Windows one.
-bool UnixLink(const std::string& target, const std::string& link) {
-    std::wstring command = L"ln -s \"" + fs::path(target).wstring() + L"\" \"" + fs::path(link).wstring() + L"\"";
+// Runs a Unix program; Wine starts one as it would a Windows one.
+bool RunUnix(const wchar_t* program, std::wstring command) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(L"Z:\\bin\\ln", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+    if (!CreateProcessW(program, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                         &process)) {
         return false;
     }
@@ -50,23 +49,42 @@ bool UnixLink(const std::string& target, const std::string& link) {
 
 }  // namespace
 
-bool MakeSymbolicLink(const fs::path& target, const fs::path& link) {
+SymbolicLink::SymbolicLink(const fs::path& target, const fs::path& link) : link_(link) {
     std::error_code error;
 #ifdef _WIN32
     const std::string unixTarget = UnixNameOf(target);
     const std::string unixLink = UnixNameOf(link);
     if (!unixTarget.empty() && !unixLink.empty()) {
-        if (!UnixLink(unixTarget, unixLink)) return false;
+        const std::wstring quotedTarget = L"\"" + fs::path(unixTarget).wstring() + L"\"";
+        const std::wstring quotedLink = L"\"" + fs::path(unixLink).wstring() + L"\"";
+        if (!RunUnix(L"Z:\\bin\\ln", L"ln -s " + quotedTarget + L" " + quotedLink)) return;
         // The Unix program's end is not always seen through its handle: wait
         // for the link itself.
         for (int wait = 0; wait < 100 && !fs::exists(link, error); ++wait) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        return fs::exists(link, error);
+        made_ = fs::exists(link, error);
+        return;
     }
 #endif
     fs::create_symlink(target, link, error);
-    return !error && fs::exists(link, error);
+    made_ = !error && fs::exists(link, error);
+}
+
+SymbolicLink::~SymbolicLink() {
+    if (!made_) return;
+#ifdef _WIN32
+    if (const std::string unixLink = UnixNameOf(link_); !unixLink.empty()) {
+        if (!RunUnix(L"Z:\\bin\\rm", L"rm -f \"" + fs::path(unixLink).wstring() + L"\"")) return;
+        std::error_code error;
+        for (int wait = 0; wait < 100 && fs::exists(link_, error); ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return;
+    }
+#endif
+    std::error_code ignored;
+    fs::remove(link_, ignored);
 }
 
 }  // namespace quorvane::test

@@ -7,7 +7,20 @@
 
 namespace quorvane::test {
 
-// Makes `link` lead to `target`; false when it could not be made.
-bool MakeSymbolicLink(const std::filesystem::path& target, const std::filesystem::path& link);
+// Makes `link` lead to `target` while it lives, and removes the link (the
+// link only: Wine, asked to delete it, would take the file it leads to).
+class SymbolicLink {
+public:
+    SymbolicLink(const std::filesystem::path& target, const std::filesystem::path& link);
+    ~SymbolicLink();
+    SymbolicLink(const SymbolicLink&) = delete;
+    SymbolicLink& operator=(const SymbolicLink&) = delete;
+    // False when it could not be made.
+    bool Made() const { return made_; }
+
+private:
+    std::filesystem::path link_;
+    bool made_ = false;
+};
 
 }  // namespace quorvane::test

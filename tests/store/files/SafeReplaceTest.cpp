@@ -92,7 +92,8 @@ TEST(SafeReplace_Links, ALinkIsWrittenThroughToTheRealFile) {
     const fs::path real = dir / "real" / "data.reg";
     const fs::path link = dir / "link.reg";
     WriteAll(real, "old");
-    ASSERT_TRUE(MakeSymbolicLink(real, link));
+    const SymbolicLink made(real, link);
+    ASSERT_TRUE(made.Made());
 
     Replace(link, "new");
 
