@@ -21,7 +21,8 @@ private:
 
 // The exit code for any error a command raises: a CliError's own; 2 for a
 // .reg or run file with bad content or a file that is not replaced; 1 for every
-// other failure of the registry, a hive or a file.
+// other failure of the registry, a hive, a file or a display driver
+// (DisplayError).
 int ExitCodeOf(const std::exception& error);
 
 }  // namespace quorvane::cli

@@ -181,12 +181,12 @@ AdapterRun ReadAdapterRun(RegistrySource& source, const DeviceEntry& device, boo
     const std::string path = AdapterKeyPath(device.DeviceKey);
     if (forWriting) {
         adapter.registry = std::make_unique<RegistryAccess>(source.Backend(), FullAccess);
-        const long code = adapter.registry->OpenRegistryKeyGivingCode(path);
-        if (code == win32::kSuccess) {
+        const std::optional<RegistryError> refusal = adapter.registry->OpenRegistryKeyOrRefusal(path);
+        if (!refusal) {
             adapter.run = ReadRunValuesOrNote(adapter, device);
             return adapter;
         }
-        adapter.writeRefusal = WriteRefusal(source, device, code);
+        adapter.writeRefusal = WriteRefusal(source, device, refusal->Code());
     }
     // Read as loading reads: a key that does not open holds nothing.
     adapter.registry = std::make_unique<RegistryAccess>(source.Backend(), ReadAccess);

@@ -10,6 +10,7 @@
 #include "cli/CliError.h"
 #include "cli/Json.h"
 #include "cli/TerminalText.h"
+#include "display/DisplayError.h"
 #include "model/ModeText.h"
 
 #ifdef _WIN32
@@ -171,18 +172,22 @@ void Restart(const CommandOptions& options, std::ostream& out, std::ostream& err
     const std::vector<DeviceEntry> devices = ChosenAdapters(options, *source);
     RequireAdministrator();
     const std::unique_ptr<DisplaySystem> display = OpenDisplay(options);
-    std::string failure;
-    for (const DeviceEntry& device : devices) {
-        const RestartResult result = display->Restart(device);
-        if (result.Succeeded()) {
-            out << result.message << "\n";
-            continue;
-        }
-        if (devices.size() == 1) throw CliError(kExitRegistry, result.message);
-        err << "quorvane-cli: error: " << result.message << "\n";
-        if (failure.empty()) failure = "not every display driver could be restarted";
+    if (devices.size() == 1) {
+        out << display->Restart(devices.front()).message << "\n";
+        return;
     }
-    if (!failure.empty()) throw CliError(kExitRegistry, failure);
+    // Several adapters: each one's failure is said and the others are still
+    // restarted; the command then fails as a whole.
+    bool failed = false;
+    for (const DeviceEntry& device : devices) {
+        try {
+            out << display->Restart(device).message << "\n";
+        } catch (const DisplayError& error) {
+            err << "quorvane-cli: error: " << error.what() << "\n";
+            failed = true;
+        }
+    }
+    if (failed) throw CliError(kExitRegistry, "not every display driver could be restarted");
 }
 
 void Modes(const CommandOptions& options, std::ostream& out, std::ostream& err) {

@@ -35,8 +35,8 @@ std::string AdapterName(const DeviceEntry& device);
 class DisplaySystem {
 public:
     virtual ~DisplaySystem() = default;
-    // Restarts the driver of the adapter's device. A device that cannot be
-    // found is a Failed result.
+    // Restarts the driver of the adapter's device; raises DisplayError when
+    // it fails, a device that cannot be found included.
     virtual RestartResult Restart(const DeviceEntry& device) = 0;
     // What the adapter's outputs offer now; raises Error.
     virtual OfferedNow Offered(const DeviceEntry& device) = 0;

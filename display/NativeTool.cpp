@@ -33,21 +33,22 @@ RestartResult NativeToolResult(unsigned long exitCode, std::string_view output, 
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
     if (exitCode == 0) {
         if (text.empty()) text = "The display driver of " + AdapterName(device) + " was restarted.";
-        return {RestartOutcome::Restarted, 0, text};
+        return {RestartOutcome::Restarted, text};
     }
     if (text.empty()) text = "The 64-bit tool could not restart the display driver of " + AdapterName(device) + ".";
-    return {RestartOutcome::Failed, static_cast<std::uint32_t>(exitCode),
-            text + " (" + std::string(kNativeToolPlace) + " ended with exit code " + std::to_string(exitCode) + ")"};
+    throw DisplayError(
+        text + " (" + std::string(kNativeToolPlace) + " ended with exit code " + std::to_string(exitCode) + ")",
+        static_cast<std::uint32_t>(exitCode), AdapterName(device));
 }
 
-RestartResult NativeToolStillRunning(std::chrono::milliseconds waited, const DeviceEntry& device) {
+DisplayError NativeToolStillRunning(std::chrono::milliseconds waited, const DeviceEntry& device) {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(waited).count();
-    return {RestartOutcome::StillRunning, 0,
-            std::string(kNativeToolPlace) + " had not finished restarting the display driver of " +
+    return {std::string(kNativeToolPlace) + " had not finished restarting the display driver of " +
                 AdapterName(device) + " after " + std::to_string(seconds) + (seconds == 1 ? " second" : " seconds") +
                 ". It was left running, since ending it halfway could leave the adapter disabled. If the display "
                 "adapter is not working once it has ended, open Device Manager, right-click the adapter under "
-                "\"Display adapters\" and choose \"Enable device\", or restart Windows."};
+                "\"Display adapters\" and choose \"Enable device\", or restart Windows.",
+            win32::kWaitTimeout, AdapterName(device)};
 }
 
 }  // namespace quorvane

@@ -3,6 +3,7 @@
 // Windows (where a 32-bit process cannot restart a device): it lives at the
 // fixed place x64\quorvane-cli.exe in the folder of the program that starts it.
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,10 @@ inline constexpr std::string_view kNativeToolPlace = "x64\\quorvane-cli.exe";
 // left alone: ending it halfway could leave the adapter disabled.
 inline constexpr std::chrono::seconds kNativeToolLimit{60};
 
+namespace win32 {
+inline constexpr std::uint32_t kWaitTimeout = 258;  // WAIT_TIMEOUT
+}  // namespace win32
+
 // The tool's path for a program at `programPath`: its folder followed by
 // x64\quorvane-cli.exe.
 std::string NativeToolPath(std::string_view programPath);
@@ -27,15 +32,18 @@ std::string NativeToolPath(std::string_view programPath);
 std::string NativeToolCommandLine(std::string_view toolPath, std::string_view deviceKey);
 
 // The restart's result from what the tool did: its exit code and its
-// output (the tool's "quorvane-cli: error: " prefix taken off).
+// output (the tool's "quorvane-cli: error: " prefix taken off). A tool that
+// failed raises DisplayError with its exit code.
 RestartResult NativeToolResult(unsigned long exitCode, std::string_view output, const DeviceEntry& device);
 
-// What the user is told when the tool had not finished after `waited`.
-RestartResult NativeToolStillRunning(std::chrono::milliseconds waited, const DeviceEntry& device);
+// The error for a tool that had not finished after `waited`: it was left
+// running (WAIT_TIMEOUT).
+DisplayError NativeToolStillRunning(std::chrono::milliseconds waited, const DeviceEntry& device);
 
 #ifdef _WIN32
 // Runs the tool beside this program for `device`, waits for it (at most
-// kNativeToolLimit) and gives its outcome.
+// kNativeToolLimit) and gives its outcome; raises DisplayError when it is
+// missing, cannot be started, fails or has not finished in time.
 RestartResult RestartThroughNativeTool(const DeviceEntry& device);
 // The same with the tool at `tool` and another limit.
 RestartResult RestartThroughTool(const std::string& tool, const DeviceEntry& device, std::chrono::milliseconds limit);

@@ -8,24 +8,23 @@ namespace {
 RestartResult Done(const StateChange& change, std::string_view adapterName) {
     const std::string name(adapterName);
     if (change.needsReboot) {
-        return {RestartOutcome::NeedsReboot, 0,
+        return {RestartOutcome::NeedsReboot,
                 "The display driver of " + name +
                     " was asked to restart, but Windows needs a restart of the computer to finish it."};
     }
-    return {RestartOutcome::Restarted, 0,
-            "The display driver of " + name + " was restarted."};
+    return {RestartOutcome::Restarted, "The display driver of " + name + " was restarted."};
 }
 
-RestartResult Refused(std::uint32_t code, std::string_view adapterName) {
+[[noreturn]] void RaiseRefused(std::uint32_t code, std::string_view adapterName) {
     const std::string name(adapterName);
     if (code == win32::kErrorAccessDenied) {
-        return {RestartOutcome::Failed, code,
-                "Restarting the display driver of " + name + " needs administrator rights (error " +
-                    Win32CodeText(code) + "). Nothing was changed."};
+        throw DisplayError("Restarting the display driver of " + name + " needs administrator rights (error " +
+                               Win32CodeText(code) + "). Nothing was changed.",
+                           code, adapterName);
     }
-    return {RestartOutcome::Failed, code,
-            "The display driver of " + name + " could not be restarted (error " + Win32CodeText(code) +
-                "). Nothing was changed; the custom resolutions take effect when Windows next starts."};
+    throw DisplayError("The display driver of " + name + " could not be restarted (error " + Win32CodeText(code) +
+                           "). Nothing was changed; the custom resolutions take effect when Windows next starts.",
+                       code, adapterName);
 }
 
 }  // namespace
@@ -43,28 +42,28 @@ RestartResult RestartDevice(DeviceStateChanger& device, std::string_view adapter
     const StateChange restart = device.PropertyChange();
     if (restart.code == 0) return Done(restart, adapterName);
     if (HandsRestartToNativeTool(restart.code)) {
-        return {RestartOutcome::HandToNativeTool, restart.code,
+        return {RestartOutcome::HandToNativeTool,
                 "A 32-bit program cannot restart a device on 64-bit Windows (error " + Win32CodeText(restart.code) +
                     ")."};
     }
     // Without the rights, disabling is refused as well: say so at once.
-    if (restart.code == win32::kErrorAccessDenied) return Refused(restart.code, adapterName);
+    if (restart.code == win32::kErrorAccessDenied) RaiseRefused(restart.code, adapterName);
 
     // The property change was refused: disable, then enable.
     const StateChange disable = device.Disable();
-    if (disable.code != 0) return Refused(restart.code, adapterName);
+    if (disable.code != 0) RaiseRefused(restart.code, adapterName);
     StateChange enable;
     for (int attempt = 1; attempt <= kEnableAttempts; ++attempt) {
         if (attempt > 1) device.Pause(kEnablePauseMs);
         enable = device.Enable();
         if (enable.code == 0) return Done(StateChange{0, disable.needsReboot || enable.needsReboot}, adapterName);
     }
-    return {RestartOutcome::LeftDisabled, enable.code,
-            "The display adapter " + std::string(adapterName) +
-                " was disabled to restart its driver and could not be enabled again (error " +
-                Win32CodeText(enable.code) +
-                "). Open Device Manager, right-click the adapter under \"Display adapters\" and choose "
-                "\"Enable device\", or restart Windows."};
+    throw DisplayError("The display adapter " + std::string(adapterName) +
+                           " was disabled to restart its driver and could not be enabled again (error " +
+                           Win32CodeText(enable.code) +
+                           "). Open Device Manager, right-click the adapter under \"Display adapters\" and choose "
+                           "\"Enable device\", or restart Windows.",
+                       enable.code, adapterName);
 }
 
 }  // namespace quorvane

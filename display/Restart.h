@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "display/DisplayError.h"
+
 namespace quorvane {
 
 namespace win32 {
@@ -36,20 +38,17 @@ public:
 inline constexpr int kEnableAttempts = 3;
 inline constexpr int kEnablePauseMs = 1000;
 
+// How a restart that went through ended. A restart that failed raises
+// DisplayError instead.
 enum class RestartOutcome {
     Restarted,
     NeedsReboot,       // done as far as it goes; Windows finishes it at the next start
     HandToNativeTool,  // a 32-bit process on 64-bit Windows: the 64-bit tool has to do it
-    Failed,            // nothing was changed
-    LeftDisabled,      // disabled, and enabling failed every time
-    StillRunning,      // the 64-bit tool had not finished in time and was left to finish
 };
 
 struct RestartResult {
-    RestartOutcome outcome = RestartOutcome::Failed;
-    std::uint32_t code = 0;  // the Win32 code of the failure
-    std::string message;     // for the user
-    bool Succeeded() const { return outcome == RestartOutcome::Restarted || outcome == RestartOutcome::NeedsReboot; }
+    RestartOutcome outcome = RestartOutcome::Restarted;
+    std::string message;  // for the user
 };
 
 // True when a refused restart has to be handed to the 64-bit tool.
@@ -59,6 +58,8 @@ bool HandsRestartToNativeTool(std::uint32_t code);
 std::string Win32CodeText(std::uint32_t code);
 
 // Restarts the device of `adapterName` ("adapter 0001 (Example Graphics)").
+// Raises DisplayError with the refusal's code when nothing was changed, and
+// with the code of the last refused enable when the adapter was left disabled.
 RestartResult RestartDevice(DeviceStateChanger& device, std::string_view adapterName);
 
 }  // namespace quorvane

@@ -134,7 +134,7 @@ public:
         try {
             device = DeviceOf(entry);
         } catch (const Error& error) {
-            return {RestartOutcome::Failed, 0, std::string(error.what()) + ". Nothing was changed."};
+            throw DisplayError(std::string(error.what()) + ". Nothing was changed.", 0, AdapterName(entry));
         }
         ClassInstallerChanger changer(*device);
         const RestartResult result = RestartDevice(changer, AdapterName(entry));

@@ -46,6 +46,15 @@ void RestoreRun(RegistryAccess& registry, const std::vector<NamedValue>& run, in
     }
 }
 
+// The bytes of a value that loading files records from: a value whose size or
+// data could not be queried (it went after the existence check) holds no
+// record, and the load goes on with the next number; of a value that changed
+// between the two queries only what both agree on is used.
+std::size_t ReadCountsAsEmptyWhenFailed(std::optional<std::size_t> size, std::optional<std::size_t> read) {
+    if (!size || !read) return 0;
+    return std::min(*read, *size);
+}
+
 }  // namespace
 
 std::string ModeValueName(int n) { return std::string(kModeValueStem) + std::to_string(n); }
@@ -162,9 +171,9 @@ LoadResult LoadCustomModes(RegistryBackend& backend, const std::optional<std::st
     std::array<std::uint8_t, kModeValueCapacity> buffer{};
     WalkModeRun(RunStart::AtOne, [&](const std::string& name) {
         if (!registry.RegistryValueExists(name)) return false;
-        const long size = registry.RegistryValueSize(name);
-        const std::size_t read = registry.ReadRegistryBinary(name, buffer.data(), buffer.size());
-        const std::size_t usable = size < 0 ? 0 : std::min(read, static_cast<std::size_t>(size));
+        const std::optional<std::size_t> size = registry.RegistryValueSize(name);
+        const std::optional<std::size_t> read = registry.ReadRegistryBinary(name, buffer.data(), buffer.size());
+        const std::size_t usable = ReadCountsAsEmptyWhenFailed(size, read);
         FileValueRecords(std::span<const std::uint8_t>(buffer.data(), usable), lists);
         ++result.valuesRead;
         return true;

@@ -54,7 +54,9 @@ void Scan(RegistryBackend& backend, std::vector<DeviceEntry>& devices, std::vect
         if (!registry.OpenRegistryKey(AdapterKeyPath(deviceKey))) continue;
         try {
             if (registry.RegistryValueExists("DriverDesc")) {
-                devices.push_back(DeviceEntry{registry.ReadRegistryString("DriverDesc"), deviceKey});
+                // A description that can no longer be queried (it went between
+                // the two queries) counts as empty: the adapter is listed.
+                devices.push_back(DeviceEntry{registry.ReadRegistryString("DriverDesc").value_or(""), deviceKey});
             }
         } catch (const RegistryError& error) {
             if (faults == nullptr) throw;

@@ -18,15 +18,15 @@ std::string Quoted(std::string_view pattern, std::string_view name) {
 }
 
 [[noreturn]] void RaiseInvalidType(std::string_view name) {
-    throw RegistryError(Quoted("Invalid data type for '%s'", name), win32::kSuccess);
+    throw RegistryError(Quoted("Invalid data type for '%s'", name), win32::kSuccess, name);
 }
 
 [[noreturn]] void RaiseGetFailed(std::string_view name, long code) {
-    throw RegistryError(Quoted("Failed to get data for '%s'", name), code);
+    throw RegistryError(Quoted("Failed to get data for '%s'", name), code, name);
 }
 
 [[noreturn]] void RaiseSetFailed(std::string_view name, long code) {
-    throw RegistryError(Quoted("Failed to set data for '%s'", name), code);
+    throw RegistryError(Quoted("Failed to set data for '%s'", name), code, name);
 }
 
 }  // namespace
@@ -39,16 +39,16 @@ RegistryAccess::RegistryAccess(RegistryBackend& backend, std::uint32_t access) :
 
 RegistryAccess::~RegistryAccess() = default;
 
-bool RegistryAccess::OpenRegistryKey(std::string_view path) { return OpenRegistryKeyGivingCode(path) == win32::kSuccess; }
+bool RegistryAccess::OpenRegistryKey(std::string_view path) { return !OpenRegistryKeyOrRefusal(path); }
 
-long RegistryAccess::OpenRegistryKeyGivingCode(std::string_view path) {
+std::optional<RegistryError> RegistryAccess::OpenRegistryKeyOrRefusal(std::string_view path) {
     CloseRegistryKey();
     std::unique_ptr<RegistryKey> key;
-    const long code = backend_.OpenKey(path, access_, key);
-    if (code != win32::kSuccess) return code;
-    if (!key) return win32::kInvalidHandle;
+    long code = backend_.OpenKey(path, access_, key);
+    if (code == win32::kSuccess && !key) code = win32::kInvalidHandle;
+    if (code != win32::kSuccess) return RegistryError(Quoted("Failed to open key '%s'", path), code, path);
     key_ = std::move(key);
-    return win32::kSuccess;
+    return std::nullopt;
 }
 
 void RegistryAccess::CloseRegistryKey() { key_.reset(); }
@@ -70,10 +70,11 @@ bool RegistryAccess::RegistryValueExists(std::string_view name) {
     return key_ && key_->QueryValueInfo(name).code == win32::kSuccess;
 }
 
-std::string RegistryAccess::ReadRegistryString(std::string_view name) {
-    if (!key_) return {};
+std::optional<std::string> RegistryAccess::ReadRegistryString(std::string_view name) {
+    if (!key_) return std::nullopt;
     const ValueInfo info = key_->QueryValueInfo(name);
-    if (info.code != win32::kSuccess || info.size == 0) return {};
+    if (info.code != win32::kSuccess) return std::nullopt;
+    if (info.size == 0) return std::string();
     const ValueData data = key_->QueryValueData(name, info.size);
     if (data.code != win32::kSuccess) RaiseGetFailed(name, data.code);
     if (!win32::IsSingleTextType(data.type)) RaiseInvalidType(name);
@@ -81,16 +82,18 @@ std::string RegistryAccess::ReadRegistryString(std::string_view name) {
     return std::string(data.bytes.begin(), end);
 }
 
-long RegistryAccess::RegistryValueSize(std::string_view name) {
-    if (!key_) return -1;
+std::optional<std::size_t> RegistryAccess::RegistryValueSize(std::string_view name) {
+    if (!key_) return std::nullopt;
     const ValueInfo info = key_->QueryValueInfo(name);
-    return info.code == win32::kSuccess ? static_cast<long>(info.size) : -1;
+    if (info.code != win32::kSuccess) return std::nullopt;
+    return info.size;
 }
 
-std::size_t RegistryAccess::ReadRegistryBinary(std::string_view name, std::uint8_t* buffer, std::size_t capacity) {
-    if (!key_) return 0;
+std::optional<std::size_t> RegistryAccess::ReadRegistryBinary(std::string_view name, std::uint8_t* buffer,
+                                                              std::size_t capacity) {
+    if (!key_) return std::nullopt;
     const ValueInfo info = key_->QueryValueInfo(name);
-    if (info.code != win32::kSuccess) return 0;
+    if (info.code != win32::kSuccess) return std::nullopt;
     CheckReadableAsBinary(name, info.type, info.size, capacity);
     const ValueData data = key_->QueryValueData(name, info.size);
     if (data.code != win32::kSuccess) RaiseGetFailed(name, data.code);

@@ -19,15 +19,20 @@ inline constexpr std::uint32_t ReadAccess = 0x20119;  // KEY_READ | KEY_WOW64_64
 inline constexpr std::uint32_t FullAccess = 0xF013F;  // KEY_ALL_ACCESS | KEY_WOW64_64KEY
 
 // A registry failure: "Invalid data type for '%s'", "Failed to get data for
-// '%s'" or "Failed to set data for '%s'", with the Win32 code behind it (0
-// where the registry itself reported no error, e.g. a wrong type).
+// '%s'" or "Failed to set data for '%s'" with the value's name in place of
+// %s, or the refusal to open a key; with the Win32 code behind it (0 where
+// the registry itself reported no error, e.g. a wrong type) and the name of
+// the value or the path of the key.
 class RegistryError : public Error {
 public:
-    RegistryError(const std::string& message, long code) : Error(message), code_(code) {}
+    RegistryError(const std::string& message, long code, std::string_view name)
+        : Error(message), code_(code), name_(name) {}
     long Code() const { return code_; }
+    const std::string& Name() const { return name_; }
 
 private:
     long code_;
+    std::string name_;
 };
 
 // The rule by which ReadRegistryBinary reads a value as bytes: raises
@@ -35,6 +40,11 @@ private:
 // a size above `capacity`; every other type is read as bytes.
 void CheckReadableAsBinary(std::string_view name, std::uint32_t type, std::size_t size, std::size_t capacity);
 
+// Absent is an empty optional: a key that does not open, a value whose type
+// and size cannot be queried (it does not exist, or the registry refuses the
+// query). A failure once the value is there raises RegistryError. Where a
+// caller counts an absent value as empty or as holding nothing, it says so
+// where it reads it.
 class RegistryAccess {
 public:
     RegistryAccess(RegistryBackend& backend, std::uint32_t access);
@@ -42,9 +52,11 @@ public:
     RegistryAccess& operator=(const RegistryAccess&) = delete;
     ~RegistryAccess();
 
+    // True when the key is open; never raises.
     [[nodiscard]] bool OpenRegistryKey(std::string_view path);
-    // The same, giving the Win32 code of a refusal (kSuccess: the key is open).
-    [[nodiscard]] long OpenRegistryKeyGivingCode(std::string_view path);
+    // The same, giving the refusal (its Win32 code, the key's path) when the
+    // key does not open; nothing when it is open. Never raises.
+    [[nodiscard]] std::optional<RegistryError> OpenRegistryKeyOrRefusal(std::string_view path);
     void CloseRegistryKey();
     [[nodiscard]] bool RegistryKeyExists(std::string_view path);
     [[nodiscard]] bool RegistryValueExists(std::string_view name);
@@ -52,9 +64,17 @@ public:
     // access kind; nothing when the key cannot be opened or its subkeys
     // cannot be listed. Called with no key open; leaves none open.
     [[nodiscard]] std::optional<std::vector<std::string>> RegistrySubkeyNames(std::string_view path);
-    std::string ReadRegistryString(std::string_view name);
-    [[nodiscard]] long RegistryValueSize(std::string_view name);
-    std::size_t ReadRegistryBinary(std::string_view name, std::uint8_t* buffer, std::size_t capacity);
+    // The text up to the first NUL of a REG_SZ or REG_EXPAND_SZ value,
+    // unexpanded; "" for a value of size 0 (whatever its type); nothing when
+    // it cannot be queried. Any other type raises "Invalid data type for '%s'".
+    [[nodiscard]] std::optional<std::string> ReadRegistryString(std::string_view name);
+    // The size in bytes; nothing when it cannot be queried.
+    [[nodiscard]] std::optional<std::size_t> RegistryValueSize(std::string_view name);
+    // Copies the whole value into `buffer` and gives its size; nothing, and
+    // nothing copied, when it cannot be queried. Raises "Invalid data type
+    // for '%s'" (see CheckReadableAsBinary).
+    [[nodiscard]] std::optional<std::size_t> ReadRegistryBinary(std::string_view name, std::uint8_t* buffer,
+                                                                std::size_t capacity);
     void WriteRegistryBinary(std::string_view name, const std::uint8_t* bytes, std::size_t count);
     bool DeleteRegistryValue(std::string_view name);
 

@@ -45,7 +45,6 @@ std::string AfterRestart(RegistryBackend& registry, const DeviceEntry& device) {
 void RestartDisplayDriver(HWND owner, RegistryBackend& registry, const DeviceEntry& device) {
     DisplaySystem& display = CurrentDisplay();
     const RestartResult result = RunInBackground(owner, kRestartingText, [&] { return display.Restart(device); });
-    if (!result.Succeeded()) throw Error(result.message);
     const std::string brought = AfterRestart(registry, device);
     ShowMessageBox(owner, result.message + "\n\n" + brought, kInformationCaption, MB_OK | MB_ICONINFORMATION);
 }

@@ -57,7 +57,8 @@ TEST_F(CliDisplay, RestartReportsEachAdapterAndFailsInOneLine) {
     EXPECT_EQ(CliOutcome([&] { cli::Restart(options_, out_, err_); }).first, 0);
     EXPECT_EQ(out_.str(), "The display driver of adapter 0001 (Example Graphics 9100 Series) was restarted.\n");
 
-    state_.restarts["0000"] = {RestartOutcome::LeftDisabled, 1167, "The display adapter ... could not be enabled again"};
+    state_.failedRestarts.insert_or_assign(
+        "0000", DisplayError("The display adapter ... could not be enabled again", 1167, "adapter 0000"));
     options_.adapter.reset();
     options_.adapterMatch = "example";
     const auto [code, message] = CliOutcome([&] { cli::Restart(options_, out_, err_); });

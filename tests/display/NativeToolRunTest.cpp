@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "display/DisplaySystem.h"
 #include "display/NativeTool.h"
 #include "display/ProcessRun.h"
 
@@ -34,13 +35,13 @@ TEST(NativeTool_Run, ReadsTheOutcomeOrLeavesAToolThatDoesNotEnd) {
     using std::chrono::milliseconds;
     struct Case {
         const char* key;
-        RestartOutcome outcome;
+        std::uint32_t errorCode;  // of the DisplayError raised; 0: restarted
         const char* messageStart;
     };
     const Case cases[] = {
-        {"0001", RestartOutcome::Restarted, "The display driver of adapter 0001 was restarted."},
-        {"0003", RestartOutcome::Failed, "...................................................................."},
-        {"0002", RestartOutcome::StillRunning,
+        {"0001", 0, "The display driver of adapter 0001 was restarted."},
+        {"0003", 1, "...................................................................."},
+        {"0002", win32::kWaitTimeout,
          "x64\\quorvane-cli.exe had not finished restarting the display driver of adapter 0002 (Example Graphics "
          "7800 Series) after 10 seconds. It was left running"},
     };
@@ -48,9 +49,16 @@ TEST(NativeTool_Run, ReadsTheOutcomeOrLeavesAToolThatDoesNotEnd) {
         SCOPED_TRACE(c.key);
         const DeviceEntry device{"Example Graphics 7800 Series", c.key};
         // Long enough for a start of the tool under Wine on a busy machine.
-        const RestartResult result = RestartThroughTool(StandInTool(), device, milliseconds(10000));
-        EXPECT_EQ(result.outcome, c.outcome);
-        EXPECT_EQ(result.message.rfind(c.messageStart, 0), 0u) << result.message;
+        try {
+            const RestartResult result = RestartThroughTool(StandInTool(), device, milliseconds(10000));
+            EXPECT_EQ(c.errorCode, 0u) << "restarted: " << result.message;
+            EXPECT_EQ(result.outcome, RestartOutcome::Restarted);
+            EXPECT_EQ(result.message.rfind(c.messageStart, 0), 0u) << result.message;
+        } catch (const DisplayError& error) {
+            EXPECT_EQ(error.Code(), c.errorCode) << error.what();
+            EXPECT_EQ(error.Adapter(), AdapterName(device));
+            EXPECT_EQ(std::string(error.what()).rfind(c.messageStart, 0), 0u) << error.what();
+        }
     }
 }
 

@@ -32,15 +32,25 @@ TEST(NativeTool_Result, ReadsTheToolsExitCodeAndMessage) {
     EXPECT_EQ(done.outcome, RestartOutcome::Restarted);
     EXPECT_EQ(done.message, "The display driver of adapter 0001 (...) was restarted.");
 
-    const RestartResult failed =
-        NativeToolResult(1, "quorvane-cli: error: The display adapter was disabled ... (error 1167).\r\n", device);
-    EXPECT_EQ(failed.outcome, RestartOutcome::Failed);
-    EXPECT_EQ(failed.message,
-              "The display adapter was disabled ... (error 1167). (x64\\quorvane-cli.exe ended with exit code 1)");
-
-    const RestartResult silent = NativeToolResult(3221225477ul, "", device);  // a crash
-    EXPECT_EQ(silent.outcome, RestartOutcome::Failed);
-    EXPECT_NE(silent.message.find("could not restart the display driver of adapter 0001"), std::string::npos);
+    const struct {
+        unsigned long exitCode;
+        const char* output;
+        const char* message;  // the start of it
+    } failures[] = {
+        {1, "quorvane-cli: error: The display adapter was disabled ... (error 1167).\r\n",
+         "The display adapter was disabled ... (error 1167). (x64\\quorvane-cli.exe ended with exit code 1)"},
+        {3221225477ul, "", "The 64-bit tool could not restart the display driver of adapter 0001"},  // a crash
+    };
+    for (const auto& c : failures) {
+        try {
+            NativeToolResult(c.exitCode, c.output, device);
+            ADD_FAILURE() << c.exitCode << ": no error";
+        } catch (const DisplayError& error) {
+            EXPECT_EQ(std::string(error.what()).rfind(c.message, 0), 0u) << error.what();
+            EXPECT_EQ(error.Code(), static_cast<std::uint32_t>(c.exitCode));
+            EXPECT_EQ(error.Adapter(), "adapter 0001 (Example Graphics 7800 Series)");
+        }
+    }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -46,48 +48,74 @@ private:
 };
 
 constexpr std::uint32_t kFailed = 31;  // ERROR_GEN_FAILURE
+constexpr const char* kAdapter = "adapter 0001 (Example Graphics 7800 Series)";
+
+// What one restart came to: the outcome it returned, or the code of the
+// DisplayError it raised.
+struct Ending {
+    std::optional<RestartOutcome> outcome;
+    std::uint32_t errorCode = 0;
+    std::string message;
+    friend bool operator==(const Ending& a, const Ending& b) {
+        return a.outcome == b.outcome && a.errorCode == b.errorCode;
+    }
+};
+
+Ending Returned(RestartOutcome outcome) { return {outcome, 0, {}}; }
+Ending Raised(std::uint32_t code) { return {std::nullopt, code, {}}; }
+
+std::ostream& operator<<(std::ostream& out, const Ending& ending) {
+    if (ending.outcome) return out << "outcome " << static_cast<int>(*ending.outcome);
+    return out << "DisplayError " << ending.errorCode << ": " << ending.message;
+}
+
+Ending EndingOf(FakeDevice& device, std::string_view adapter = kAdapter) {
+    try {
+        return Returned(RestartDevice(device, adapter).outcome);
+    } catch (const DisplayError& error) {
+        EXPECT_EQ(error.Adapter(), adapter);
+        return {std::nullopt, error.Code(), error.what()};
+    }
+}
 
 struct RestartCase {
     const char* name;
     std::deque<std::uint32_t> propertyChange, disable, enable;
-    RestartOutcome outcome;
-    std::uint32_t code;
+    Ending ending;
+    bool leftDisabled;
     std::vector<std::string> steps;
 };
 
 TEST(Restart_RestartDevice, FallsBackAndNeverLeavesTheAdapterDisabled) {
     const RestartCase cases[] = {
-        {"property change works", {}, {}, {}, RestartOutcome::Restarted, 0, {"propchange"}},
-        {"refused: disable and enable", {kFailed}, {}, {}, RestartOutcome::Restarted, 0,
+        {"property change works", {}, {}, {}, Returned(RestartOutcome::Restarted), false, {"propchange"}},
+        {"refused: disable and enable", {kFailed}, {}, {}, Returned(RestartOutcome::Restarted), false,
          {"propchange", "disable", "enable"}},
         {"refused as not disableable: the same way", {win32::kErrorNotDisableable}, {kFailed}, {},
-         RestartOutcome::Failed, win32::kErrorNotDisableable, {"propchange", "disable"}},
-        {"disable refused too: nothing changed, no enable", {kFailed}, {kFailed}, {}, RestartOutcome::Failed,
-         kFailed, {"propchange", "disable"}},
-        {"enable fails once: tried again", {kFailed}, {}, {kFailed}, RestartOutcome::Restarted, 0,
+         Raised(win32::kErrorNotDisableable), false, {"propchange", "disable"}},
+        {"disable refused too: nothing changed, no enable", {kFailed}, {kFailed}, {}, Raised(kFailed), false,
+         {"propchange", "disable"}},
+        {"enable fails once: tried again", {kFailed}, {}, {kFailed}, Returned(RestartOutcome::Restarted), false,
          {"propchange", "disable", "enable", "pause", "enable"}},
-        {"enable fails twice: tried a third time", {kFailed}, {}, {kFailed, kFailed}, RestartOutcome::Restarted, 0,
+        {"enable fails twice: tried a third time", {kFailed}, {}, {kFailed, kFailed},
+         Returned(RestartOutcome::Restarted), false,
          {"propchange", "disable", "enable", "pause", "enable", "pause", "enable"}},
         {"enable fails every time: left disabled, said loudly", {kFailed}, {}, {kFailed, kFailed, 1167},
-         RestartOutcome::LeftDisabled, 1167,
-         {"propchange", "disable", "enable", "pause", "enable", "pause", "enable"}},
-        {"no rights: no fallback", {win32::kErrorAccessDenied}, {}, {}, RestartOutcome::Failed,
-         win32::kErrorAccessDenied, {"propchange"}},
+         Raised(1167), true, {"propchange", "disable", "enable", "pause", "enable", "pause", "enable"}},
+        {"no rights: no fallback", {win32::kErrorAccessDenied}, {}, {}, Raised(win32::kErrorAccessDenied), false,
+         {"propchange"}},
         {"32-bit on 64-bit Windows: handed over, nothing tried", {win32::kErrorInWow64}, {}, {},
-         RestartOutcome::HandToNativeTool, win32::kErrorInWow64, {"propchange"}},
+         Returned(RestartOutcome::HandToNativeTool), false, {"propchange"}},
     };
     for (const RestartCase& c : cases) {
+        SCOPED_TRACE(c.name);
         FakeDevice device;
         device.propertyChange = c.propertyChange;
         device.disable = c.disable;
         device.enable = c.enable;
-        const RestartResult result = RestartDevice(device, "adapter 0001 (Example Graphics 7800 Series)");
-        EXPECT_EQ(result.outcome, c.outcome) << c.name;
-        EXPECT_EQ(result.code, c.code) << c.name;
-        EXPECT_EQ(device.steps, c.steps) << c.name;
-        EXPECT_EQ(result.Succeeded(), c.outcome == RestartOutcome::Restarted) << c.name;
-        // Disabled at the end only where that is reported as such.
-        EXPECT_EQ(!device.enabled, result.outcome == RestartOutcome::LeftDisabled) << c.name;
+        EXPECT_EQ(EndingOf(device), c.ending);
+        EXPECT_EQ(device.steps, c.steps);
+        EXPECT_EQ(!device.enabled, c.leftDisabled);
     }
 }
 
@@ -95,7 +123,7 @@ TEST(Restart_RestartDevice, MessagesNameTheCodeAndTheWayOut) {
     FakeDevice stuck;
     stuck.propertyChange = {kFailed};
     stuck.enable = {1167, 1167, 1167};
-    const RestartResult disabled = RestartDevice(stuck, "adapter 0001 (Example Graphics 7800 Series)");
+    const Ending disabled = EndingOf(stuck);
     EXPECT_NE(disabled.message.find("could not be enabled again (error 1167)"), std::string::npos) << disabled.message;
     EXPECT_NE(disabled.message.find("Device Manager"), std::string::npos);
     EXPECT_NE(disabled.message.find("Enable device"), std::string::npos);
@@ -103,14 +131,13 @@ TEST(Restart_RestartDevice, MessagesNameTheCodeAndTheWayOut) {
     FakeDevice wine;
     wine.propertyChange = {0xE000020Bu};
     wine.disable = {0xE000020Bu};
-    const RestartResult refused = RestartDevice(wine, "adapter 0000 (Wine Adapter)");
-    EXPECT_EQ(refused.message,
+    EXPECT_EQ(EndingOf(wine, "adapter 0000 (Wine Adapter)").message,
               "The display driver of adapter 0000 (Wine Adapter) could not be restarted (error 0xE000020B). Nothing "
               "was changed; the custom resolutions take effect when Windows next starts.");
 
     FakeDevice rights;
     rights.propertyChange = {win32::kErrorAccessDenied};
-    EXPECT_NE(RestartDevice(rights, "adapter 0000 (X)").message.find("needs administrator rights (error 5)"),
+    EXPECT_NE(EndingOf(rights, "adapter 0000 (X)").message.find("needs administrator rights (error 5)"),
               std::string::npos);
 }
 
@@ -120,7 +147,9 @@ TEST(Restart_RestartDevice, AskForARebootIsReported) {
     device.rebootAfterEnable = true;
     const RestartResult result = RestartDevice(device, "adapter 0000 (X)");
     EXPECT_EQ(result.outcome, RestartOutcome::NeedsReboot);
-    EXPECT_TRUE(result.Succeeded());
+    EXPECT_EQ(result.message,
+              "The display driver of adapter 0000 (X) was asked to restart, but Windows needs a restart of the "
+              "computer to finish it.");
 }
 
 TEST(Restart_HandsRestartToNativeTool, OnlyForTheWow64Refusal) {

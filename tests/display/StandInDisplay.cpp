@@ -37,9 +37,12 @@ long StandInOutput::RestoreStored() {
 RestartResult StandInDisplay::Restart(const DeviceEntry& device) {
     state_.restarted.push_back(device.DeviceKey);
     if (state_.duringRestart) state_.duringRestart();
+    if (const auto failed = state_.failedRestarts.find(device.DeviceKey); failed != state_.failedRestarts.end()) {
+        throw failed->second;
+    }
     const auto found = state_.restarts.find(device.DeviceKey);
     if (found != state_.restarts.end()) return found->second;
-    return {RestartOutcome::Restarted, 0, "The display driver of " + AdapterName(device) + " was restarted."};
+    return {RestartOutcome::Restarted, "The display driver of " + AdapterName(device) + " was restarted."};
 }
 
 OfferedNow StandInDisplay::Offered(const DeviceEntry&) {

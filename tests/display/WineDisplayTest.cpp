@@ -56,10 +56,15 @@ TEST(WineDisplay_Restart, LeavesTheDeviceThereOrFailsClearly) {
     EXPECT_TRUE(FindAdapterDevice("0000"));
     EXPECT_FALSE(display->Offered(kWineAdapter).modes.empty());
 
-    const RestartResult missing = display->Restart({"Nowhere", "0999"});
-    EXPECT_EQ(missing.outcome, RestartOutcome::Failed);
-    EXPECT_NE(missing.message.find("No present display device"), std::string::npos) << missing.message;
-    EXPECT_NE(missing.message.find("Nothing was changed"), std::string::npos) << missing.message;
+    try {
+        display->Restart({"Nowhere", "0999"});
+        ADD_FAILURE() << "a restart of no device went through";
+    } catch (const DisplayError& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find("No present display device"), std::string::npos) << message;
+        EXPECT_NE(message.find("Nothing was changed"), std::string::npos) << message;
+        EXPECT_EQ(error.Adapter(), "adapter 0999 (Nowhere)");
+    }
 }
 
 }  // namespace

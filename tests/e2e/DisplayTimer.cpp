@@ -46,8 +46,7 @@ int main(int argc, char** argv) {
         std::vector<double> restarts;
         for (int run = 0; run < runs; ++run) {
             const auto start = Clock::now();
-            const RestartResult result = display->Restart(adapter);
-            if (!result.Succeeded()) throw Error(result.message);
+            display->Restart(adapter);
             while (!FindOffered(display->Offered(adapter).modes, wanted)) {
                 if (Clock::now() - start > std::chrono::seconds(30)) throw Error("1000x600 was never offered");
             }

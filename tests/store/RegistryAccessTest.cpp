@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 #include "store/backends/MemoryRegistry.h"
 #include "tests/store/StoreFixtures.h"
@@ -25,36 +26,72 @@ MemoryRegistry Sample() {
     return registry;
 }
 
-TEST(RegistryAccess_Reads, DataThatCannotBeFetchedRaisesFailedToGetData) {
+TEST(RegistryAccess_Reads, UnqueryableValueIsAbsentAndFailedFetchRaisesWithCodeAndName) {
     MemoryRegistry registry = Sample();
     RegistryAccess access(registry, ReadAccess);
     ASSERT_TRUE(access.OpenRegistryKey(kKey));
     std::array<std::uint8_t, 16> buffer{};
     const struct {
-        const char* name;
-        std::function<void()> read;
+        const char* operation;
+        const char* value;
+        bool fetchesData;  // beyond the query of type and size
+        std::function<bool()> read;  // true: it gave a result; false: absent
     } cases[] = {
-        {"Text", [&] { access.ReadRegistryString("Text"); }},
-        {"Blob", [&] { access.ReadRegistryBinary("Blob", buffer.data(), buffer.size()); }},
+        {"ReadRegistryString", "Text", true, [&] { return access.ReadRegistryString("Text").has_value(); }},
+        {"RegistryValueSize", "Blob", false, [&] { return access.RegistryValueSize("Blob").has_value(); }},
+        {"ReadRegistryBinary", "Blob", true,
+         [&] { return access.ReadRegistryBinary("Blob", buffer.data(), buffer.size()).has_value(); }},
+        {"ReadRegistryValue", "Blob", true, [&] { return access.ReadRegistryValue("Blob").has_value(); }},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.operation);
+        EXPECT_TRUE(c.read());
+
+        // Type and size cannot be queried: absent, no error.
+        buffer.fill(0);
+        registry.FailNth(Operation::QueryInfo, 1, win32::kAccessDenied);
+        EXPECT_FALSE(c.read());
+        EXPECT_EQ(buffer[0], 0);  // nothing copied
+
+        // Queried, but the data cannot then be fetched: the error names the
+        // value and carries the registry's code.
         registry.FailNth(Operation::QueryData, 1, win32::kNotEnoughMemory);
         try {
-            c.read();
-            ADD_FAILURE() << c.name;
+            EXPECT_EQ(c.read(), true);
+            EXPECT_FALSE(c.fetchesData) << "no error";
         } catch (const RegistryError& error) {
-            EXPECT_EQ(std::string(error.what()), std::string("Failed to get data for '") + c.name + "'");
+            EXPECT_TRUE(c.fetchesData);
+            EXPECT_EQ(std::string(error.what()), std::string("Failed to get data for '") + c.value + "'");
             EXPECT_EQ(error.Code(), win32::kNotEnoughMemory);
+            EXPECT_EQ(error.Name(), c.value);
+        }
+        registry.ClearFaults();
+    }
+}
+
+TEST(RegistryAccess_Reads, WrongTypeRaisesWithTheValuesName) {
+    MemoryRegistry registry = Sample();
+    RegistryAccess access(registry, ReadAccess);
+    ASSERT_TRUE(access.OpenRegistryKey(kKey));
+    std::array<std::uint8_t, 4> small{};
+    const struct {
+        const char* value;
+        std::function<void()> read;
+    } cases[] = {
+        {"Blob", [&] { (void)access.ReadRegistryString("Blob"); }},  // bytes read as text
+        {"Text", [&] { (void)access.ReadRegistryBinary("Text", small.data(), small.size()); }},  // text as bytes
+        {"Blob", [&] { (void)access.ReadRegistryBinary("Blob", small.data(), small.size()); }},  // too big
+    };
+    for (const auto& c : cases) {
+        try {
+            c.read();
+            ADD_FAILURE() << c.value << ": no error";
+        } catch (const RegistryError& error) {
+            EXPECT_EQ(std::string(error.what()), std::string("Invalid data type for '") + c.value + "'");
+            EXPECT_EQ(error.Code(), win32::kSuccess);
+            EXPECT_EQ(error.Name(), c.value);
         }
     }
-    // A value whose size cannot be queried counts as missing.
-    registry.FailNth(Operation::QueryInfo, 1, win32::kAccessDenied);
-    EXPECT_EQ(access.ReadRegistryString("Text"), "");
-    registry.FailNth(Operation::QueryInfo, 1, win32::kAccessDenied);
-    EXPECT_EQ(access.RegistryValueSize("Blob"), -1);
-    registry.FailNth(Operation::QueryInfo, 1, win32::kAccessDenied);
-    EXPECT_EQ(access.ReadRegistryBinary("Blob", buffer.data(), buffer.size()), 0u);
-    EXPECT_EQ(buffer[0], 0);  // nothing copied
 }
 
 TEST(RegistryAccess_Keys, AccessKindDecidesWhatOpens) {
@@ -95,11 +132,37 @@ TEST(RegistryAccess_Keys, OpenKeyIsClosedOnEveryPath) {
         EXPECT_EQ(registry.OpenKeyCount(), 0);
         ASSERT_TRUE(access.OpenRegistryKey(kKey));
         try {
-            access.ReadRegistryString("Blob");
+            (void)access.ReadRegistryString("Blob");
         } catch (const RegistryError&) {
         }
     }
     EXPECT_EQ(registry.OpenKeyCount(), 0);  // released with the object
+}
+
+TEST(RegistryAccess_Keys, RefusalCarriesTheCodeAndThePath) {
+    const struct {
+        const char* path;
+        std::uint32_t denied;
+        long failure;  // of the next open; kSuccess: none
+        std::optional<long> refusal;
+    } cases[] = {
+        {kKey, 0, win32::kSuccess, std::nullopt},
+        {"SOFTWARE\\Missing", 0, win32::kSuccess, win32::kFileNotFound},
+        {kKey, win32::kKeySetValue, win32::kSuccess, win32::kAccessDenied},
+        {kKey, 0, win32::kNotEnoughMemory, win32::kNotEnoughMemory},
+    };
+    for (const auto& c : cases) {
+        MemoryRegistry registry = Sample();
+        registry.DenyAccess(kKey, c.denied);
+        if (c.failure != win32::kSuccess) registry.FailNth(Operation::Open, 1, c.failure);
+        RegistryAccess access(registry, FullAccess);
+        const std::optional<RegistryError> refusal = access.OpenRegistryKeyOrRefusal(c.path);
+        ASSERT_EQ(refusal.has_value(), c.refusal.has_value()) << c.path << " " << c.failure;
+        EXPECT_EQ(access.RegistryValueExists("Text"), !c.refusal) << c.path;  // open exactly when not refused
+        if (!refusal) continue;
+        EXPECT_EQ(refusal->Code(), *c.refusal) << c.path;
+        EXPECT_EQ(refusal->Name(), c.path);
+    }
 }
 
 TEST(RegistryAccess_Keys, FailedOpenNeverRaisesNorCreates) {

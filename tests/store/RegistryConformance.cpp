@@ -56,9 +56,9 @@ TEST_P(RegistryConformance, MissingValueGivesTheNotFoundResults) {
     ASSERT_TRUE(registry.OpenRegistryKey(Scratch()));
     std::array<std::uint8_t, 8> buffer{};
     EXPECT_FALSE(registry.RegistryValueExists("Missing"));
-    EXPECT_EQ(registry.RegistryValueSize("Missing"), -1);
-    EXPECT_EQ(registry.ReadRegistryString("Missing"), "");
-    EXPECT_EQ(registry.ReadRegistryBinary("Missing", buffer.data(), buffer.size()), 0u);
+    EXPECT_EQ(registry.RegistryValueSize("Missing"), std::nullopt);
+    EXPECT_EQ(registry.ReadRegistryString("Missing"), std::nullopt);
+    EXPECT_EQ(registry.ReadRegistryBinary("Missing", buffer.data(), buffer.size()), std::nullopt);
     EXPECT_FALSE(registry.DeleteRegistryValue("Missing"));
     EXPECT_EQ(registry.ReadRegistryValue("Missing"), std::nullopt);
 }
@@ -69,7 +69,7 @@ TEST_P(RegistryConformance, BinaryValueIsWrittenReadAndDeleted) {
     const std::array<std::uint8_t, 12> written{0x19, 0x20, 0x10, 0x80, 0, 0, 0, 0x60, 1, 2, 3, 4};
     registry.WriteRegistryBinary("Blob", written.data(), written.size());
     EXPECT_TRUE(registry.RegistryValueExists("BLOB"));
-    EXPECT_EQ(registry.RegistryValueSize("blob"), 12);
+    EXPECT_EQ(registry.RegistryValueSize("blob"), 12u);
     std::array<std::uint8_t, 16> buffer{};
     EXPECT_EQ(registry.ReadRegistryBinary("Blob", buffer.data(), buffer.size()), 12u);
     EXPECT_TRUE(std::equal(written.begin(), written.end(), buffer.begin()));
@@ -90,7 +90,7 @@ TEST_P(RegistryConformance, BinaryReadRefusesStringsDwordsAndOversizedValues) {
     ASSERT_TRUE(registry.OpenRegistryKey(Scratch()));
     std::array<std::uint8_t, 16> buffer{};
     for (const char* name : {"Sz", "Expand", "Dword", "TooLarge"}) {
-        EXPECT_EQ(MessageOf([&] { registry.ReadRegistryBinary(name, buffer.data(), buffer.size()); }),
+        EXPECT_EQ(MessageOf([&] { (void)registry.ReadRegistryBinary(name, buffer.data(), buffer.size()); }),
                   "Invalid data type for '" + std::string(name) + "'");
     }
     EXPECT_EQ(registry.ReadRegistryBinary("Fits", buffer.data(), buffer.size()), 16u);
@@ -118,7 +118,7 @@ TEST_P(RegistryConformance, OtherTypesAreReadAsBytes) {
         ASSERT_EQ(registry.ReadRegistryBinary(c.name, buffer.data(), buffer.size()), c.bytes.size()) << c.name;
         EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(buffer.data()), c.bytes.size()), c.bytes)
             << c.name;
-        EXPECT_EQ(registry.RegistryValueSize(c.name), static_cast<long>(c.bytes.size())) << c.name;
+        EXPECT_EQ(registry.RegistryValueSize(c.name), c.bytes.size()) << c.name;
         EXPECT_TRUE(registry.RegistryValueExists(c.name)) << c.name;
     }
 }
@@ -133,7 +133,7 @@ TEST_P(RegistryConformance, StringReadStopsAtTheFirstNulAndKeepsVariables) {
     RegistryAccess registry(Backend(), ReadAccess);
     ASSERT_TRUE(registry.OpenRegistryKey(Scratch()));
     EXPECT_EQ(registry.ReadRegistryString("Plain"), "Wine Adapter");
-    EXPECT_EQ(registry.RegistryValueSize("Plain"), 13);
+    EXPECT_EQ(registry.RegistryValueSize("Plain"), 13u);
     EXPECT_EQ(registry.ReadRegistryString("NoNul"), "abc");
     EXPECT_EQ(registry.ReadRegistryString("TwoParts"), "ab");
     EXPECT_EQ(registry.ReadRegistryString("Expand"), "%SystemRoot%\\x");
@@ -148,7 +148,7 @@ TEST_P(RegistryConformance, StringReadRefusesOtherTypes) {
     RegistryAccess registry(Backend(), ReadAccess);
     ASSERT_TRUE(registry.OpenRegistryKey(Scratch()));
     for (const char* name : {"Dword", "Binary", "Multi"}) {
-        EXPECT_EQ(MessageOf([&] { registry.ReadRegistryString(name); }),
+        EXPECT_EQ(MessageOf([&] { (void)registry.ReadRegistryString(name); }),
                   "Invalid data type for '" + std::string(name) + "'");
     }
 }
@@ -208,7 +208,7 @@ TEST_P(RegistryConformance, DefaultValueHasTheEmptyName) {
     EXPECT_FALSE(registry.RegistryValueExists(""));
     const std::array<std::uint8_t, 2> bytes{1, 2};
     registry.WriteRegistryBinary("", bytes.data(), bytes.size());
-    EXPECT_EQ(registry.RegistryValueSize(""), 2);
+    EXPECT_EQ(registry.RegistryValueSize(""), 2u);
     EXPECT_TRUE(registry.DeleteRegistryValue(""));
 }
 
@@ -217,7 +217,8 @@ TEST_P(RegistryConformance, ValuesOfAClosedAccessAreNotFound) {
     RegistryAccess registry(Backend(), FullAccess);
     std::array<std::uint8_t, 4> buffer{};
     EXPECT_FALSE(registry.RegistryValueExists("Blob"));
-    EXPECT_EQ(registry.ReadRegistryBinary("Blob", buffer.data(), buffer.size()), 0u);
+    EXPECT_EQ(registry.ReadRegistryBinary("Blob", buffer.data(), buffer.size()), std::nullopt);
+    EXPECT_EQ(registry.ReadRegistryString("Blob"), std::nullopt);
     EXPECT_EQ(MessageOf([&] { registry.WriteRegistryBinary("Blob", buffer.data(), 1); }),
               "Failed to set data for 'Blob'");
     EXPECT_FALSE(registry.DeleteRegistryValue("Blob"));

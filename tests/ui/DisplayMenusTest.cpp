@@ -167,11 +167,12 @@ TEST_F(DisplayMenus, RestartTellsTheOutcomeAndChangesNoList) {
                                        "1920x1080 144Hz: 144 Hz is above the monitor's 76 Hz; pixel clock 333.216 MHz "
                                        "is above its 170 MHz; horizontal rate 166.61 kHz is above its 83 kHz");
 
-    display.restarts["0001"] = {RestartOutcome::Failed, 0xE000020Bu, "The display driver ... could not be restarted "
-                                                                      "(error 0xE000020B). Nothing was changed."};
+    const std::string refused =
+        "The display driver ... could not be restarted (error 0xE000020B). Nothing was changed.";
+    display.failedRestarts.insert_or_assign("0001", DisplayError(refused, 0xE000020Bu, "adapter 0001"));
     SysCommand(kSysRestartDriver);
     ASSERT_EQ(boxes.calls.size(), 3u);
-    EXPECT_EQ(boxes.calls[2].text, display.restarts["0001"].message);
+    EXPECT_EQ(boxes.calls[2].text, refused);
     EXPECT_EQ(boxes.calls[2].caption, ApplicationTitle());
     EXPECT_EQ(boxes.calls[2].flags, static_cast<UINT>(MB_OK | MB_ICONERROR));
     EXPECT_EQ(display.restarted, (std::vector<std::string>{"0001", "0001", "0001"}));
