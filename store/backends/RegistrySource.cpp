@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 // write of two saves never interleave.
 class WriterLock {
 public:
-    WriterLock(const fs::path&, SourceAccess access) {
+    WriterLock(const fs::path& file, SourceAccess access) {
         if (!access.forWriting) return;
         held_ = TakeSaveMutex(static_cast<DWORD>(access.wait.count()));
         if (!held_) {
@@ -37,10 +37,17 @@ public:
                         "run holds the save lock); gave up after " +
                         WaitText(access.wait) + ". Try again, or wait longer with --wait SECONDS");
         }
+        // Taken before the file is read: a change made after this point is
+        // seen when the file is replaced.
+        if (!file.empty()) target_ = ResolveForUpdate(file);
     }
+    const fs::path* RealPath() const { return target_ ? &target_->realPath : nullptr; }
+    // The file as it was before it was read, for the replacement to check.
+    std::optional<FileIdentity> ReadAs() const { return target_ ? std::optional(target_->identity) : std::nullopt; }
 
 private:
     std::optional<HeldMutex> held_;
+    std::optional<UpdateTarget> target_;
 };
 #else
 // Keeps other writers out, on Linux: a lock on the file itself.
@@ -69,8 +76,8 @@ public:
     // `kind` starts what Describe() says of the file ("the hive ", or "").
     FileSource(fs::path file, SourceAccess access, const std::string& kind)
         : file_(std::move(file)), lock_(file_, access), real_(file_) {
-#ifndef _WIN32
         if (const fs::path* real = lock_.RealPath()) real_ = *real;
+#ifndef _WIN32
         // A file its owner made read-only is not replaced behind its mode.
         if (access.forWriting && ::access(real_.c_str(), W_OK) != 0) {
             const int error = errno;
@@ -89,9 +96,7 @@ protected:
     ReplaceOptions ReplaceOptionsFor(bool keepBackup) const {
         ReplaceOptions options;
         options.keepBackup = keepBackup;
-#ifndef _WIN32
         options.readAs = lock_.ReadAs();
-#endif
         return options;
     }
 

@@ -1,6 +1,5 @@
-// A registry file or hive that others change or protect: a program that
-// does not take the lock and writes or replaces the file during a run, and a
-// file its owner made read-only. Nothing is written over them.
+// A registry file or hive that others protect: a file its owner made
+// read-only, and one with an access control list and extended attributes.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -21,62 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 
 using FileChanges = CliFixture;
-
-std::unique_ptr<RegistrySource> OpenForWriting(const FileChanges& fixture) {
-    const SourceAccess access{true, std::chrono::milliseconds(0)};
-    if (fixture.GetParam() == RegistryKind::RegFile) return OpenRegFileSource(fixture.File(), access);
-    return OpenHiveSource(fixture.File(), access, HiveSourceOptions{false, false});
-}
-
-std::vector<std::string> FilesIn(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-TEST_P(FileChanges, AFileChangedByAnotherProgramDuringTheRunIsNotReplaced) {
-    const struct {
-        const char* name;
-        std::function<void(const fs::path&)> change;  // what the other program does
-        const char* said;
-    } cases[] = {
-        {"puts another file in its place",
-         [](const fs::path& file) {
-             WriteBytes(file.string() + ".theirs", ReadBytes(file) + "\r\n");
-             fs::rename(file.string() + ".theirs", file);
-         },
-         "was replaced by another file since it was read; nothing was written"},
-        {"writes into it",
-         [](const fs::path& file) { WriteBytes(file, ReadBytes(file) + "\r\n"); },
-         "was changed by another program since it was read; nothing was written"},
-        {"keeps its size but changes its modification time",
-         [](const fs::path& file) {
-             const struct timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 5}};
-             ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
-         },
-         "was changed by another program since it was read; nothing was written"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        WriteRegistry(registry_);
-        std::unique_ptr<RegistrySource> source = OpenForWriting(*this);
-        AspectLists lists;
-        LoadCustomModes(source->Backend(), std::string("0001"), lists);
-        lists.ListOf(AspectClass::Ratio16x10).AddIfAbsent("1920x1200 60Hz");
-        ASSERT_EQ(SaveCustomModes(source->Backend(), std::string("0001"), lists), SaveOutcome::Saved);
-        c.change(File());
-        const std::string theirs = ReadBytes(File());
-        try {
-            source->Commit();
-            ADD_FAILURE() << "the commit went through";
-        } catch (const FileError& error) {
-            EXPECT_NE(std::string(error.what()).find(c.said), std::string::npos) << error.what();
-        }
-        EXPECT_EQ(ReadBytes(File()), theirs);
-        EXPECT_EQ(FilesIn(dir_.Path()), std::vector<std::string>{File().filename().string()});
-    }
-}
 
 TEST_P(FileChanges, AFileMadeReadOnlyByItsOwnerIsRefusedByName) {
     // The tool runs as the file's owner, an unprivileged user, in a child.

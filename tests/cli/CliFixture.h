@@ -29,6 +29,8 @@ CliRun RunTool(const std::vector<std::string>& args);
 
 std::string ReadBytes(const std::filesystem::path& file);
 void WriteBytes(const std::filesystem::path& file, const std::string& bytes);
+// The names of the files in `dir`, sorted.
+std::vector<std::string> FilesIn(const std::filesystem::path& dir);
 
 // The adapters of the fixtures, below `classKey`: 0000 "Microsoft Basic
 // Display Adapter" without custom resolutions, 0001 "Example Graphics 7800
