@@ -80,7 +80,7 @@ void SetLimits(RangeLimits limits, const std::string& where, EdidCollector& coll
                        std::to_string(limits.vMaxHz) + " Hz; it is left out");
         limits.vMinHz = limits.vMaxHz = 0;
     }
-    if (limits.hMaxKHz != 0 && limits.hMinKHz > limits.hMaxKHz) {
+    if (limits.hMinKHz > limits.hMaxKHz) {
         collector.Warn(where + " gives a horizontal range of " + std::to_string(limits.hMinKHz) + "-" +
                        std::to_string(limits.hMaxKHz) + " kHz; it is left out");
         limits.hMinKHz = limits.hMaxKHz = 0;

@@ -444,6 +444,33 @@ TEST(Edid_ParseEdid, ReadsDisplayIdTimingsAndRangeLimits) {
     EXPECT_EQ(both.limits->kind, RangeLimitsKind::Gtf);
 }
 
+TEST(Edid_ParseEdid, LeavesOutADisplayIdHorizontalRangeThatIsNoRange) {
+    struct Case {
+        std::uint8_t hMin, hMax;
+        int expectedMin, expectedMax;
+        const char* warning;  // empty: none
+    };
+    const Case cases[] = {
+        {30, 140, 30, 140, ""},
+        {140, 30, 0, 0, "horizontal range of 140-30 kHz; it is left out"},
+        {102, 0, 0, 0, "horizontal range of 102-0 kHz; it is left out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.hMin) + "-" + std::to_string(c.hMax));
+        const std::vector<std::uint8_t> range = {0x09, 0x00, 15, 0xE7, 0x03, 0x00, 0x5F, 0xEA, 0x00, c.hMin, c.hMax,
+                                                 0x50, 0x00, 24, 75, 0x1E, 0x00, 0x60};
+        const Edid edid = EdidBuilder().Extension(DisplayId(range)).Parse();
+        ASSERT_TRUE(edid.limits);
+        EXPECT_EQ(edid.limits->hMinKHz, c.expectedMin);
+        EXPECT_EQ(edid.limits->hMaxKHz, c.expectedMax);
+        if (*c.warning) {
+            EXPECT_THAT(Joined(edid.warnings), HasSubstr(c.warning));
+        } else {
+            EXPECT_THAT(edid.warnings, IsEmpty());
+        }
+    }
+}
+
 TEST(Edid_ParseEdid, WarnsOfDisplayIdBlocksThatRunPastTheirSection) {
     Block block = DisplayId({0x03, 0x00, 40, 1, 2, 3});
     const Edid edid = EdidBuilder().Extension(block).Parse();
