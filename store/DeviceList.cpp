@@ -1,6 +1,9 @@
 #include "store/DeviceList.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "store/RegistryAccess.h"
 
@@ -22,11 +25,31 @@ std::string AdapterKeyPath(std::string_view deviceKey) { return std::string(Disp
 
 namespace {
 
+// Which of the keys 0000 to 0999 the display class key lists: one listing
+// instead of a thousand opens, most of them of keys that do not exist. All of
+// them when the class key does not list its subkeys; each is then tried.
+std::vector<bool> AdapterKeysToTry(RegistryAccess& registry) {
+    std::vector<bool> listed(kLastDeviceNumber + 1, false);
+    const std::optional<std::vector<std::string>> names =
+        registry.RegistrySubkeyNames(DisplayClassKey.substr(0, DisplayClassKey.size() - 1));
+    if (!names) return std::vector<bool>(kLastDeviceNumber + 1, true);
+    for (const std::string& name : *names) {
+        if (name.size() != 4 || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            continue;
+        }
+        const int number = std::stoi(name);
+        if (number <= kLastDeviceNumber) listed[static_cast<std::size_t>(number)] = true;
+    }
+    return listed;
+}
+
 // The scan of both forms: without `faults`, the first unreadable DriverDesc
 // ends it by its error.
 void Scan(RegistryBackend& backend, std::vector<DeviceEntry>& devices, std::vector<DeviceFault>* faults) {
     RegistryAccess registry(backend, ReadAccess);
+    const std::vector<bool> toTry = AdapterKeysToTry(registry);
     for (int n = 0; n <= kLastDeviceNumber; ++n) {
+        if (!toTry[static_cast<std::size_t>(n)]) continue;
         const std::string deviceKey = DeviceKeyOf(n);
         if (!registry.OpenRegistryKey(AdapterKeyPath(deviceKey))) continue;
         try {

@@ -151,9 +151,7 @@ void SyncDirectoryOf(const std::filesystem::path& file) {
 
 #else
 
-namespace {
-
-std::string Win32Text(DWORD code) {
+std::string Win32ErrorText(DWORD code) {
     char* buffer = nullptr;
     const DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                             FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -166,8 +164,6 @@ std::string Win32Text(DWORD code) {
     return (text.empty() ? std::string("error") : text) + " (error " + std::to_string(code) + ")";
 }
 
-}  // namespace
-
 std::string ReadRegularFile(const std::filesystem::path& file, std::uint64_t maxBytes) {
     const DWORD attributes = GetFileAttributesW(file.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -176,7 +172,7 @@ std::string ReadRegularFile(const std::filesystem::path& file, std::uint64_t max
     HANDLE raw = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (raw == INVALID_HANDLE_VALUE) {
-        throw FileError("cannot open " + QuotedPath(file) + ": " + Win32Text(GetLastError()));
+        throw FileError("cannot open " + QuotedPath(file) + ": " + Win32ErrorText(GetLastError()));
     }
     const UniqueWinHandle handle(raw);
     if (GetFileType(raw) != FILE_TYPE_DISK) {
@@ -184,7 +180,7 @@ std::string ReadRegularFile(const std::filesystem::path& file, std::uint64_t max
     }
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(raw, &size)) {
-        throw FileError("cannot read " + QuotedPath(file) + ": " + Win32Text(GetLastError()));
+        throw FileError("cannot read " + QuotedPath(file) + ": " + Win32ErrorText(GetLastError()));
     }
     std::string bytes = BufferFor(file, static_cast<std::uint64_t>(size.QuadPart), maxBytes);
     std::size_t done = 0;
@@ -192,7 +188,7 @@ std::string ReadRegularFile(const std::filesystem::path& file, std::uint64_t max
         DWORD got = 0;
         const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 24));
         if (!ReadFile(raw, bytes.data() + done, want, &got, nullptr)) {
-            throw FileError("cannot read " + QuotedPath(file) + ": " + Win32Text(GetLastError()));
+            throw FileError("cannot read " + QuotedPath(file) + ": " + Win32ErrorText(GetLastError()));
         }
         if (got == 0) break;
         done += got;

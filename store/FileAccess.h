@@ -34,7 +34,10 @@ std::string QuotedPath(const std::filesystem::path& file);
 // The whole content of a regular file of at most `maxBytes`. Raises FileError.
 std::string ReadRegularFile(const std::filesystem::path& file, std::uint64_t maxBytes = kMaxInputFileBytes);
 
-#ifndef _WIN32
+#ifdef _WIN32
+// The text of a Win32 error code, with the code ("Access is denied (error 5)").
+std::string Win32ErrorText(DWORD code);
+#else
 // The text of an errno value ("No such file or directory").
 std::string ErrnoText(int error);
 

@@ -53,6 +53,14 @@ long RegistryAccess::OpenRegistryKeyGivingCode(std::string_view path) {
 
 void RegistryAccess::CloseRegistryKey() { key_.reset(); }
 
+std::optional<std::vector<std::string>> RegistryAccess::RegistrySubkeyNames(std::string_view path) {
+    std::unique_ptr<RegistryKey> key;
+    if (backend_.OpenKey(path, access_, key) != win32::kSuccess || !key) return std::nullopt;
+    std::vector<std::string> names;
+    if (key->SubkeyNames(names) != win32::kSuccess) return std::nullopt;
+    return names;
+}
+
 bool RegistryAccess::RegistryKeyExists(std::string_view path) {
     std::unique_ptr<RegistryKey> key;
     return backend_.OpenKey(path, kKeyExistsAccess, key) == win32::kSuccess && key;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/Error.h"
 #include "store/RegistryBackend.h"
@@ -47,6 +48,10 @@ public:
     void CloseRegistryKey();
     [[nodiscard]] bool RegistryKeyExists(std::string_view path);
     [[nodiscard]] bool RegistryValueExists(std::string_view name);
+    // The names of the direct subkeys of `path`, opened with the object's
+    // access kind; nothing when the key cannot be opened or its subkeys
+    // cannot be listed. Called with no key open; leaves none open.
+    [[nodiscard]] std::optional<std::vector<std::string>> RegistrySubkeyNames(std::string_view path);
     std::string ReadRegistryString(std::string_view name);
     [[nodiscard]] long RegistryValueSize(std::string_view name);
     std::size_t ReadRegistryBinary(std::string_view name, std::uint8_t* buffer, std::size_t capacity);

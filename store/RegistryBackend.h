@@ -25,6 +25,8 @@ inline constexpr long kBadPathname = 161;      // ERROR_BAD_PATHNAME
 inline constexpr long kMoreData = 234;         // ERROR_MORE_DATA
 inline constexpr long kWriteFault = 29;        // ERROR_WRITE_FAULT
 inline constexpr long kKeyDeleted = 1018;      // ERROR_KEY_DELETED
+inline constexpr long kNoMoreItems = 259;      // ERROR_NO_MORE_ITEMS
+inline constexpr long kCallNotImplemented = 120;  // ERROR_CALL_NOT_IMPLEMENTED
 
 inline constexpr std::uint32_t kRegNone = 0;
 inline constexpr std::uint32_t kRegSz = 1;
@@ -92,6 +94,14 @@ public:
     [[nodiscard]] virtual ValueData QueryValueData(std::string_view name, std::uint32_t capacity) = 0;
     [[nodiscard]] virtual long SetValue(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> bytes) = 0;
     virtual long DeleteValue(std::string_view name) = 0;
+    // The names of the key's direct subkeys, in ANSI (RegEnumKeyEx; the key
+    // opened with KEY_ENUMERATE_SUB_KEYS). A backend that does not list them
+    // answers ERROR_CALL_NOT_IMPLEMENTED; the caller then opens each name it
+    // wants in turn.
+    [[nodiscard]] virtual long SubkeyNames(std::vector<std::string>& names) {
+        names.clear();
+        return win32::kCallNotImplemented;
+    }
 };
 
 class RegistryBackend {

@@ -9,8 +9,6 @@ namespace quorvane {
 std::unique_ptr<Program> StartProgram(HINSTANCE instance, RegistryBackend& registry) {
     auto program = std::make_unique<Program>(instance);
     program->form1 = std::make_unique<TForm1>(program->application, registry);
-    program->form2 = std::make_unique<TForm2>(program->application, *program->form1);
-    program->form1->SetAddDialog(program->form2.get());
     program->application.SetTitle("Quorvane");
     return program;
 }

@@ -15,13 +15,12 @@ namespace quorvane {
 struct Program {
     explicit Program(HINSTANCE instance) : application(instance) {}
     Application application;
-    std::unique_ptr<TForm1> form1;
-    std::unique_ptr<TForm2> form2;
+    std::unique_ptr<TForm1> form1;  // holds the add dialog (form1->AddDialog())
 };
 
 // Builds the program: the application object, then the main window (its
-// FormCreate included), then the hidden add dialog, and sets the taskbar
-// title "Quorvane".
+// FormCreate included), and sets the taskbar title "Quorvane". The hidden
+// add dialog is made when it is first needed, after the window is up.
 std::unique_ptr<Program> StartProgram(HINSTANCE instance, RegistryBackend& registry);
 
 // Centres the main window and runs the message loop until the application

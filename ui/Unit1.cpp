@@ -124,6 +124,13 @@ TForm1::TForm1(Application& application, RegistryBackend& registry)
     });
 }
 
+TForm1::~TForm1() = default;
+
+TForm2& TForm1::AddDialog() {
+    if (dialog_ == nullptr) dialog_ = std::make_unique<TForm2>(application_, *this);
+    return *dialog_;
+}
+
 HWND TForm1::ListBoxOf(AspectClass aspect) const { return Control(kListIds[IndexOf(aspect)]); }
 
 std::optional<AspectClass> TForm1::AspectOfListBox(HWND control) const {
@@ -226,9 +233,9 @@ void TForm1::ShowAndBringToFront() {
 }
 
 void TForm1::OpenAddDialog(AspectClass aspect) {
-    if (dialog_ == nullptr) return;
+    TForm2& dialog = AddDialog();
     addingTo_ = aspect;
-    dialog_->OpenFor(aspect);
+    dialog.OpenFor(aspect);
 }
 
 void TForm1::RemoveSelectedOf(AspectClass aspect) {

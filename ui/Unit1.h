@@ -3,6 +3,7 @@
 // their add and remove buttons, the suggested set, Save and the web links.
 #include <windows.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,8 +42,12 @@ public:
     // FormCreate is shown in the error box and the window stays as far as it
     // was filled.
     TForm1(Application& application, RegistryBackend& registry);
+    ~TForm1() override;
 
-    void SetAddDialog(TForm2* dialog) { dialog_ = dialog; }
+    // The add-resolution dialog, hidden until an add button opens it. The
+    // window makes it when it is first asked for, not before its first
+    // paint: nothing the user sees of it depends on when it was made.
+    TForm2& AddDialog();
 
     // The working data the window shows; the save list (Lists().Saved()) is
     // the window's own list, not a control.
@@ -113,7 +118,7 @@ private:
 
     Application& application_;
     RegistryBackend& registry_;
-    TForm2* dialog_ = nullptr;
+    std::unique_ptr<TForm2> dialog_;
     std::optional<AspectClass> addingTo_;  // the list the open add dialog adds to
     AspectLists lists_;
     std::vector<DeviceEntry> devices_;

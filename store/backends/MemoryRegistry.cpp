@@ -217,6 +217,16 @@ public:
         return node_->Remove(Held(name)) ? win32::kSuccess : win32::kFileNotFound;
     }
 
+    long SubkeyNames(std::vector<std::string>& names) override {
+        names.clear();
+        if (node_->deleted) return win32::kKeyDeleted;
+        if ((rights_ & win32::kKeyEnumerateSubKeys) == 0) return win32::kAccessDenied;
+        for (const auto& child : node_->subkeys) {
+            if (child) names.push_back(Unicode() ? AnsiFromUtf8Text(child->name) : child->name);
+        }
+        return win32::kSuccess;
+    }
+
 private:
     bool Unicode() const { return state_->form == MemoryRegistry::TextForm::Unicode; }
     // A name given in ANSI, as the registry holds it.

@@ -21,6 +21,8 @@ static_assert(win32::kBadPathname == ERROR_BAD_PATHNAME);
 static_assert(win32::kMoreData == ERROR_MORE_DATA);
 static_assert(win32::kWriteFault == ERROR_WRITE_FAULT);
 static_assert(win32::kKeyDeleted == ERROR_KEY_DELETED);
+static_assert(win32::kNoMoreItems == ERROR_NO_MORE_ITEMS);
+static_assert(win32::kCallNotImplemented == ERROR_CALL_NOT_IMPLEMENTED);
 static_assert(win32::kRegNone == REG_NONE);
 static_assert(win32::kRegSz == REG_SZ);
 static_assert(win32::kRegExpandSz == REG_EXPAND_SZ);
@@ -112,6 +114,23 @@ public:
     long DeleteValue(std::string_view name) override {
         const std::string valueName(name);
         return RegDeleteValueA(key_.Get(), valueName.c_str());
+    }
+
+    long SubkeyNames(std::vector<std::string>& names) override {
+        names.clear();
+        DWORD longest = 0;
+        if (const LONG code = RegQueryInfoKeyA(key_.Get(), nullptr, nullptr, nullptr, nullptr, &longest, nullptr,
+                                               nullptr, nullptr, nullptr, nullptr, nullptr)) {
+            return code;
+        }
+        std::vector<char> name(longest + 1);
+        for (DWORD index = 0;; ++index) {
+            DWORD length = static_cast<DWORD>(name.size());
+            const LONG code = RegEnumKeyExA(key_.Get(), index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
+            if (code == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
+            if (code != ERROR_SUCCESS) return code;
+            names.emplace_back(name.data(), length);
+        }
     }
 
 private:

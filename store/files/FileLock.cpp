@@ -1,6 +1,5 @@
 #include "store/files/FileLock.h"
 
-
 #include <string>
 
 #ifndef _WIN32
@@ -40,20 +39,6 @@ fs::path RealPath(const fs::path& file) {
         throw FileError("cannot open " + QuotedPath(file) + ": " + ErrnoText(error));
     }
     return resolved.get();
-}
-
-// Names of `file` beside it that are backups of it made by this tool (a
-// replacement cut short after the backup was linked leaves one behind).
-nlink_t BackupNamesOf(const fs::path& file, const struct stat& status) {
-    const std::string prefix = file.filename().string() + ".bak-";
-    nlink_t count = 0;
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(file.parent_path(), error)) {
-        if (entry.path().filename().string().rfind(prefix, 0) != 0) continue;
-        struct stat other {};
-        if (::lstat(entry.path().c_str(), &other) == 0 && SameFile(other, status)) ++count;
-    }
-    return count;
 }
 
 // Who holds the flock on the file `status` describes, as the kernel lists it
@@ -108,14 +93,42 @@ LockedFile LockForUpdate(const fs::path& file, std::chrono::milliseconds wait) {
         struct stat now {};
         if (::stat(locked.realPath.c_str(), &now) != 0 || !SameFile(now, locked.file.status)) continue;
         ::fstat(fd, &locked.file.status);
-        if (locked.file.status.st_nlink > 1 + BackupNamesOf(locked.realPath, locked.file.status)) {
-            throw FileError(
-                           QuotedPath(file) + " has " + std::to_string(locked.file.status.st_nlink - 1) +
-                               " other name(s) (hard links); a change is written as a new file, which would leave "
-                               "those names with the old content. Work on a copy, or remove the other names");
-        }
+        RefuseOtherNames(file, locked.realPath, IdentityOf(locked.file.status));
         return locked;
     }
+}
+#else
+
+UpdateTarget ResolveForUpdate(const std::filesystem::path& file) {
+    const HANDLE raw = CreateFileW(file.c_str(), FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (raw == INVALID_HANDLE_VALUE) throw FileError("cannot open " + QuotedPath(file) + ": " + Win32ErrorText(GetLastError()));
+    const UniqueWinHandle handle(raw);
+    BY_HANDLE_FILE_INFORMATION information{};
+    std::wstring real(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetFinalPathNameByHandleW(raw, real.data(), static_cast<DWORD>(real.size()),
+                                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0 || !GetFileInformationByHandle(raw, &information)) {
+            throw FileError("cannot open " + QuotedPath(file) + ": " + Win32ErrorText(GetLastError()));
+        }
+        if (length < real.size()) {
+            real.resize(length);
+            break;
+        }
+        real.resize(length);
+    }
+    // "\\?\C:\dir\file" and "\\?\UNC\server\share\file" are the names
+    // callers know as "C:\dir\file" and "\\server\share\file".
+    if (real.rfind(LR"(\\?\UNC\)", 0) == 0) {
+        real.replace(0, 8, LR"(\\)");
+    } else if (real.rfind(LR"(\\?\)", 0) == 0) {
+        real.erase(0, 4);
+    }
+    UpdateTarget target{real, IdentityOf(information)};
+    RefuseOtherNames(file, target.realPath, target.identity);
+    return target;
 }
 #endif
 

@@ -8,12 +8,14 @@
 // the name still leads to the file it locked, and otherwise locks the new
 // one. Links are followed to the real file, which is the one replaced.
 // Windows: every writing command takes the one save mutex that the window
-// takes too (store/SaveMutex.h).
+// takes too (store/SaveMutex.h); links are followed to the real file all the
+// same, and a file with other names is refused as on Linux.
 #include <chrono>
 #include <filesystem>
 #include <string>
 
 #include "store/FileAccess.h"
+#include "store/files/FileIdentity.h"
 
 namespace quorvane {
 
@@ -35,6 +37,15 @@ struct LockedFile {
 // a replacement would leave with the old content) and waits at most `wait`
 // for the lock. Raises FileError naming the file.
 LockedFile LockForUpdate(const std::filesystem::path& file, std::chrono::milliseconds wait);
+#else
+// The real file behind `file` (links resolved: Windows' own and, under Wine,
+// those of the Unix file system underneath) and what it is now. A file that
+// has other names (hard links) is refused. Raises FileError naming the file.
+struct UpdateTarget {
+    std::filesystem::path realPath;
+    FileIdentity identity;
+};
+UpdateTarget ResolveForUpdate(const std::filesystem::path& file);
 #endif
 
 }  // namespace quorvane

@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <random>
 #include <system_error>
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include <algorithm>
+#include <vector>
 #else
 #include <cerrno>
 #include <csignal>
@@ -23,20 +25,26 @@
 #endif
 
 #include "store/FileAccess.h"
+#include "store/files/FileLock.h"
 
 namespace quorvane {
 namespace {
 
 namespace fs = std::filesystem;
 
+// The new files of this build: neither build's names are the other's.
+#ifdef _WIN32
+constexpr std::string_view kNewInfix = ".new-w-";
+#else
 constexpr std::string_view kNewInfix = ".new-";
+#endif
 constexpr std::size_t kNewSuffixDigits = 8;
 
 fs::path NewNameBeside(const fs::path& target) {
     static std::random_device random;
     char suffix[16];
-    std::snprintf(suffix, sizeof suffix, ".new-%08x", static_cast<unsigned>(random()));
-    return target.parent_path() / (target.filename().string() + suffix);
+    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+    return target.parent_path() / (target.filename().string() + std::string(kNewInfix) + suffix);
 }
 
 bool IsNewNameOf(const std::string& name, const std::string& base) {
@@ -186,16 +194,48 @@ UniqueFd CreateNewFile(const fs::path& target, fs::path& path) {
 }
 #endif
 
-// Moves the complete new file into place.
-void MoveIntoPlace(const fs::path& path, const fs::path& target, bool mayReplace) {
 #ifdef _WIN32
-    const DWORD flags = MOVEFILE_WRITE_THROUGH | (mayReplace ? MOVEFILE_REPLACE_EXISTING : 0);
-    if (!MoveFileExW(path.c_str(), target.c_str(), flags)) {
+// Creates the new file and keeps it open, for writing and renaming, until it
+// is in place: meanwhile no other process may write it or delete it, which
+// tells other runs that it is in use.
+UniqueWinHandle CreateNewFile(const fs::path& target, fs::path& path) {
+    for (int attempt = 0;; ++attempt) {
+        path = NewNameBeside(target);
+        const HANDLE raw = CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (raw != INVALID_HANDLE_VALUE) return UniqueWinHandle(raw);
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS || attempt == 16) {
+            Fail("cannot create a new file beside", target, Win32ErrorText(error));
+        }
+    }
+}
+
+// Removes the new file through the handle that holds it.
+void RemoveNewFile(HANDLE handle) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
+// Moves the complete new file into place, through the handle that holds it.
+void MoveIntoPlace(HANDLE handle, const fs::path& target, bool mayReplace) {
+    const std::wstring name = target.wstring();
+    std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->ReplaceIfExists = mayReplace ? TRUE : FALSE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+    std::memcpy(rename->FileName, name.data(), name.size() * sizeof(wchar_t));
+    if (!SetFileInformationByHandle(handle, FileRenameInfo, rename, static_cast<DWORD>(buffer.size()))) {
         const DWORD error = GetLastError();
         if (!mayReplace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) Exists(target);
-        Fail("cannot replace", target, "error " + std::to_string(error));
+        Fail(mayReplace ? "cannot replace" : "cannot create", target, Win32ErrorText(error));
     }
+}
 #else
+// Moves the complete new file into place.
+void MoveIntoPlace(const fs::path& path, const fs::path& target, bool mayReplace) {
     if (mayReplace) {
         if (::rename(path.c_str(), target.c_str()) != 0) {
             const int error = errno;
@@ -211,37 +251,30 @@ void MoveIntoPlace(const fs::path& path, const fs::path& target, bool mayReplace
         ::unlink(path.c_str());
     }
     SyncDirectoryOf(target);
-#endif
 }
+#endif
 
-#ifndef _WIN32
 // Raises FileError when `target` is no longer the file `readAs` describes.
 void CheckUnchanged(const fs::path& target, const FileIdentity& readAs) {
-    struct stat now {};
-    if (::stat(target.c_str(), &now) != 0) {
-        const int error = errno;
-        Fail("cannot check", target, ErrnoText(error) + "; nothing was written");
+    FileIdentity found;
+    try {
+        found = IdentityOfFile(target);
+    } catch (const FileError& error) {
+        throw FileError(std::string(error.what()) + "; nothing was written");
     }
-    const FileIdentity found = IdentityOf(now);
-    if (found.device != readAs.device || found.inode != readAs.inode) {
+    if (!found.SameFile(readAs)) {
         throw FileError(QuotedPath(target) + " was replaced by another file since it was read; nothing was written. "
                         "Run the command again to work on the new file");
     }
-    if (found.size != readAs.size || found.modified.tv_sec != readAs.modified.tv_sec ||
-        found.modified.tv_nsec != readAs.modified.tv_nsec) {
+    if (!found.SameSizeAndTime(readAs)) {
         throw FileError(QuotedPath(target) + " was changed by another program since it was read; nothing was "
                         "written. Run the command again to work on what it holds now");
     }
 }
-#endif
 
 }  // namespace
 
 #ifndef _WIN32
-FileIdentity IdentityOf(const struct stat& status) {
-    return {status.st_dev, status.st_ino, status.st_size, status.st_mtim};
-}
-
 void RemoveNewFileOnTermination() {
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         struct sigaction current {};
@@ -263,7 +296,7 @@ void RemoveStaleNewFiles(const fs::path& target) {
         const fs::path& path = entry.path();
         if (!IsNewNameOf(path.filename().string(), base)) continue;
 #ifdef _WIN32
-        // A file another process has open cannot be deleted.
+        // A run holds its new file open without letting it be deleted.
         fs::remove(path, error);
 #else
         const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
@@ -280,11 +313,16 @@ void RemoveStaleNewFiles(const fs::path& target) {
 
 void WriteNewFile(const NewFile& file, const std::string& bytes) {
 #ifdef _WIN32
-    std::ofstream out(file.path, std::ios::binary | std::ios::trunc);
-    if (!out) Fail("cannot create", file.path, "the directory does not allow it or does not exist");
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) Fail("cannot write", file.path, "the disk may be full");
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD wrote = 0;
+        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 24));
+        if (!WriteFile(file.handle, bytes.data() + done, want, &wrote, nullptr)) {
+            Fail("cannot write", file.path, Win32ErrorText(GetLastError()));
+        }
+        done += wrote;
+    }
+    if (!FlushFileBuffers(file.handle)) Fail("cannot write", file.path, Win32ErrorText(GetLastError()));
 #else
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -302,27 +340,41 @@ void WriteNewFile(const NewFile& file, const std::string& bytes) {
 
 std::optional<fs::path> ReplaceFileSafely(const fs::path& target, const std::function<void(const NewFile&)>& write,
                                           const ReplaceOptions& options) {
-    RemoveStaleNewFiles(target);
-    NewFile file;
 #ifdef _WIN32
-    file.path = NewNameBeside(target);
+    // The file that is replaced is the real one behind any links.
+    fs::path real = target;
+    std::error_code error;
+    if (options.mayReplace && fs::exists(fs::symlink_status(target, error))) real = ResolveForUpdate(target).realPath;
+    RemoveStaleNewFiles(real);
+    NewFile file;
+    const UniqueWinHandle handle = CreateNewFile(real, file.path);
+    file.handle = handle.Get();
 #else
-    const UniqueFd fd = CreateNewFile(target, file.path);
+    const fs::path& real = target;
+    RemoveStaleNewFiles(real);
+    NewFile file;
+    const UniqueFd fd = CreateNewFile(real, file.path);
     file.fd = fd.Get();
     const PendingNewFile pending(file.path);
 #endif
     try {
         write(file);
-#ifndef _WIN32
-        if (options.readAs) CheckUnchanged(target, *options.readAs);
-#endif
+        if (options.readAs) CheckUnchanged(real, *options.readAs);
         std::optional<fs::path> backup;
-        if (options.keepBackup) backup = KeepBackup(target);
-        MoveIntoPlace(file.path, target, options.mayReplace);
+        if (options.keepBackup) backup = KeepBackup(real);
+#ifdef _WIN32
+        MoveIntoPlace(file.handle, real, options.mayReplace);
+#else
+        MoveIntoPlace(file.path, real, options.mayReplace);
+#endif
         return backup;
     } catch (...) {
+#ifdef _WIN32
+        RemoveNewFile(file.handle);
+#else
         std::error_code ignored;
         fs::remove(file.path, ignored);
+#endif
         throw;
     }
 }

@@ -1,21 +1,29 @@
 #pragma once
 // Replacing a file so that a failure at any point leaves the original as it
-// was: the new content goes to a new file beside it (NAME.new-XXXXXXXX),
-// which is flushed and then renamed over the original.
+// was: the new content goes to a new file beside it, which is flushed and
+// then renamed over the original. The new file is NAME.new-XXXXXXXX on Linux
+// and NAME.new-w-XXXXXXXX on Windows: each build removes only the stale new
+// files of its own kind, by its own rule for telling a live one (Linux: a
+// lock on it; Windows: a handle that does not let it be deleted), so runs of
+// the two builds on one file (the Windows one under Wine) never remove each
+// other's.
 //
 // The new file is created with the original's permissions from the start
 // (without setuid, setgid and sticky bits) and, on Linux, given the
 // original's owner and group and (Linux) all its extended attributes, its
 // access control list among them, before any byte is written; when they
 // cannot be kept (a user other than root replacing another user's file, an
-// attribute only root may set) the replacement is refused. Callers pass the
-// real file, links resolved.
+// attribute only root may set) the replacement is refused. Callers on Linux
+// pass the real file, links resolved (LockForUpdate); on Windows the
+// replacement resolves links itself and refuses a file with other names
+// (ResolveForUpdate), as LockForUpdate does on Linux.
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "store/FileAccess.h"
+#include "store/files/FileIdentity.h"
 
 namespace quorvane {
 
@@ -25,18 +33,6 @@ public:
     using FileError::FileError;
 };
 
-#ifndef _WIN32
-// What a file was when it was read: which file (device and inode), its size
-// and the time of its last change.
-struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    struct timespec modified {};
-};
-FileIdentity IdentityOf(const struct stat& status);
-#endif
-
 struct ReplaceOptions {
     // Keep the original beside it as NAME.bak-YYYYMMDD-HHMMSS, with "-2",
     // "-3", ... after it when that name is taken.
@@ -44,19 +40,22 @@ struct ReplaceOptions {
     // False: the target must not exist; it is created and never replaced,
     // even by a file that appears meanwhile.
     bool mayReplace = true;
-#ifndef _WIN32
     // The target as it was read: when the name no longer leads to that very
     // file, unchanged, nothing is replaced (another program wrote the file
     // or put another in its place meanwhile).
     std::optional<FileIdentity> readAs;
-#endif
 };
 
-// The new file as `write` gets it: its path and (Linux) a descriptor open
-// for writing; -1 on Windows, where `write` opens the path itself.
+// The new file as `write` gets it: its path (for messages, and on Linux for
+// writers that open it again) and a descriptor or handle open for writing.
+// On Windows no one else may open it for writing or delete it.
 struct NewFile {
     std::filesystem::path path;
+#ifdef _WIN32
+    HANDLE handle = nullptr;
+#else
     int fd = -1;
+#endif
 };
 
 // Creates the new file beside `target`, lets `write` fill it (and flush it),
@@ -78,9 +77,9 @@ void WriteNewFile(const NewFile& file, const std::string& bytes);
 void RemoveNewFileOnTermination();
 #endif
 
-// Removes the new files NAME.new-XXXXXXXX beside `target` that runs killed
-// part-way left behind: those that no process holds (a run holds its new
-// file's lock until it is renamed). ReplaceFileSafely does this first.
+// Removes the new files of this build's kind beside `target` that runs
+// killed part-way left behind: those that no process holds (a run holds its
+// new file until it is renamed). ReplaceFileSafely does this first.
 void RemoveStaleNewFiles(const std::filesystem::path& target);
 
 }  // namespace quorvane

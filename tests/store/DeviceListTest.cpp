@@ -189,6 +189,38 @@ TEST(DeviceList_EnumerateDevices, ScanEndsAfterKey0999) {
     EXPECT_EQ(devices.back(), (DeviceEntry{"Adapter 999", "0999"}));
 }
 
+TEST(DeviceList_EnumerateDevices, OpensOnlyTheKeysTheClassKeyLists) {
+    // Where the class key lists its subkeys, only the adapter keys among them
+    // are opened; where it refuses, each of the thousand names is tried. The
+    // adapters found are the same.
+    const char* const kRegistry = R"([$CLASS\0000]
+"DriverDesc"="A"
+[$CLASS\0002]
+"DriverDesc"="C"
+[$CLASS\0998]
+"DriverDesc"="Far"
+[$CLASS\Properties]
+[$CLASS\12]
+[$CLASS\1000])";
+    const struct {
+        bool classKeyLists;
+        int expectedOpens;  // the class key's own open included
+    } cases[] = {{true, 1 + 3}, {false, 1 + 1000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.classKeyLists ? "listed" : "tried one by one");
+        MemoryRegistry registry = test::Registry(kRegistry);
+        if (!c.classKeyLists) {
+            const std::string adapterPath = test::AdapterPath("0000");
+            registry.DenyAccess(adapterPath.substr(0, adapterPath.rfind('\\')), win32::kKeyEnumerateSubKeys);
+        }
+        std::vector<DeviceEntry> devices;
+        EnumerateDevices(registry, devices);
+        EXPECT_EQ(devices, (std::vector<DeviceEntry>{{"A", "0000"}, {"C", "0002"}, {"Far", "0998"}}));
+        EXPECT_EQ(registry.CallCount(MemoryRegistry::Operation::Open), c.expectedOpens);
+        EXPECT_EQ(registry.OpenKeyCount(), 0);
+    }
+}
+
 TEST(DeviceList_EnumerateDevices, AppendsToWhatTheCallerHolds) {
     MemoryRegistry registry = test::Registry("[$CLASS\\0000]\n\"DriverDesc\"=\"A\"");
     std::vector<DeviceEntry> devices = {{"Earlier", "0005"}};

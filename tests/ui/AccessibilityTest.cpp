@@ -155,9 +155,9 @@ TEST_F(Accessibility, TheAddDialogsFieldsAreNamedByTheirLabels) {
         {"Edit3", "Freq. (Hz)", NamedBy::LabelBefore},
         {"Button1", "Ok", NamedBy::OwnText},
     };
-    ExpectNames(*program->form2, rows);
+    ExpectNames(program->form1->AddDialog(), rows);
     for (const char* edit : {"Edit1", "Edit2", "Edit3"}) {
-        EXPECT_EQ(AskAccessible(program->form2->ControlNamed(edit)).role, ROLE_SYSTEM_TEXT) << edit;
+        EXPECT_EQ(AskAccessible(program->form1->AddDialog().ControlNamed(edit)).role, ROLE_SYSTEM_TEXT) << edit;
     }
 }
 

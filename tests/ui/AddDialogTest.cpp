@@ -20,8 +20,8 @@ protected:
         PumpMessages();
     }
     HWND Main() { return program->form1->Handle(); }
-    HWND Dialog() { return program->form2->Handle(); }
-    HWND Edit(int id) { return program->form2->Control(id); }
+    HWND Dialog() { return program->form1->AddDialog().Handle(); }
+    HWND Edit(int id) { return program->form1->AddDialog().Control(id); }
     HWND Width() { return Edit(form2::Edit1); }
     HWND Height() { return Edit(form2::Edit2); }
     HWND Refresh() { return Edit(form2::Edit3); }
@@ -58,7 +58,7 @@ TEST_F(AddDialog, LayoutAt96Dpi) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        HWND control = program->form2->ControlNamed(row.name);
+        HWND control = program->form1->AddDialog().ControlNamed(row.name);
         RECT rect{};
         GetWindowRect(control, &rect);
         MapWindowPoints(nullptr, Dialog(), reinterpret_cast<POINT*>(&rect), 2);

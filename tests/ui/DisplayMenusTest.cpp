@@ -242,7 +242,7 @@ TEST_F(DisplayMenus, ContextMenuRemovesAndOpensTheAddDialogOfItsList) {
     // "Add resolution..." opens the add dialog of the list's class, with or without an entry.
     choice = kAddEntryCommand;
     ContextMenu(AspectClass::Other, -1);
-    HWND dialog = program->form2->Handle();
+    HWND dialog = program->form1->AddDialog().Handle();
     EXPECT_TRUE(IsWindowVisible(dialog));
     EXPECT_EQ(TextOf(dialog), "Aspect Ratio X:X");
     EXPECT_FALSE(IsWindowEnabled(Form().Handle()));

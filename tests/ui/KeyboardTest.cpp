@@ -27,7 +27,7 @@ protected:
         ProgramFixture::TearDown();
     }
     HWND Main() { return program->form1->Handle(); }
-    HWND Dialog() { return program->form2->Handle(); }
+    HWND Dialog() { return program->form1->AddDialog().Handle(); }
     HWND List(AspectClass aspect) { return program->form1->ListBoxOf(aspect); }
     std::vector<std::string> Shown(AspectClass aspect) { return ListBoxTexts(List(aspect)); }
     void FocusList(AspectClass aspect) {

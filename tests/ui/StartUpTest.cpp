@@ -128,8 +128,11 @@ TEST_F(StartUp, TitlesOwnerAndHiddenDialogAfterStartUp) {
     EXPECT_EQ(TextOf(program->form1->Handle()), "Quorvane v." QUORVANE_VERSION_TEXT);
     EXPECT_EQ(GetWindow(program->form1->Handle(), GW_OWNER), program->application.Handle());
     EXPECT_FALSE(IsWindowVisible(program->form1->Handle()));  // shown by the message loop
-    EXPECT_FALSE(IsWindowVisible(program->form2->Handle()));
-    EXPECT_EQ(TextOf(program->form2->Handle()), "Add Resolution");
+    // The add dialog is not made before the window is up, but when first needed.
+    EXPECT_EQ(FindWindowA(kForm2Class, nullptr), nullptr);
+    EXPECT_FALSE(IsWindowVisible(program->form1->AddDialog().Handle()));
+    EXPECT_EQ(FindWindowA(kForm2Class, nullptr), program->form1->AddDialog().Handle());
+    EXPECT_EQ(TextOf(program->form1->AddDialog().Handle()), "Add Resolution");
 }
 
 TEST_F(StartUp, NoAdapterShowsTheMessageAndTheLoopEndsAtOnceWithExitCodeZero) {
@@ -180,7 +183,7 @@ TEST_F(StartUp, AdapterListErrorIsShownWithTheProgramFileTitleAndStartUpGoesOn) 
     EXPECT_EQ(ComboSelection(), -1);  // selection and load did not run
     EXPECT_FALSE(program->application.Terminated());
     EXPECT_EQ(TextOf(program->application.Handle()), "Quorvane");
-    ASSERT_NE(program->form2, nullptr);
+    EXPECT_FALSE(IsWindowVisible(program->form1->AddDialog().Handle()));  // the dialog still opens
 }
 
 TEST_F(StartUp, LoadErrorKeepsWhatWasFiledAndMarksTheLoadIncomplete) {
@@ -215,8 +218,8 @@ TEST_F(StartUp, TheApplicationWindowPassesActivationOnAndMinimisesForTheMainWind
     Click(program->form1->ControlNamed("JvSpeedButton7"));
     SetForegroundWindow(application);
     PumpMessages();
-    EXPECT_EQ(GetForegroundWindow(), program->form2->Handle());
-    SendMessageA(program->form2->Handle(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(GetForegroundWindow(), program->form1->AddDialog().Handle());
+    SendMessageA(program->form1->AddDialog().Handle(), WM_CLOSE, 0, 0);
 
     SendMessageA(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
     PumpMessages();
