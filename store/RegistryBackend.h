@@ -33,6 +33,7 @@ inline constexpr std::uint32_t kRegSz = 1;
 inline constexpr std::uint32_t kRegExpandSz = 2;
 inline constexpr std::uint32_t kRegBinary = 3;
 inline constexpr std::uint32_t kRegDword = 4;
+inline constexpr std::uint32_t kRegLink = 6;
 inline constexpr std::uint32_t kRegMultiSz = 7;
 inline constexpr std::uint32_t kRegQword = 11;
 
@@ -41,6 +42,12 @@ constexpr bool IsSingleTextType(std::uint32_t type) { return type == kRegSz || t
 // Those and REG_MULTI_SZ: every type whose data is text, which the registry
 // keeps in UTF-16 and the ANSI functions convert to and from the code page.
 constexpr bool IsTextType(std::uint32_t type) { return IsSingleTextType(type) || type == kRegMultiSz; }
+// The types whose data a RegistryKey gives and takes in ANSI: the texts the
+// store reads as text. Every other type, REG_MULTI_SZ included, is given and
+// taken exactly as stored, byte for byte: the store reads those as bytes, and
+// converting them would change the bytes (a run value of type REG_MULTI_SZ
+// holding records would lose them).
+constexpr bool IsAnsiGivenType(std::uint32_t type) { return IsSingleTextType(type); }
 
 inline constexpr std::uint32_t kKeyQueryValue = 0x0001;
 inline constexpr std::uint32_t kKeySetValue = 0x0002;
@@ -68,9 +75,9 @@ struct ValueData {
     std::vector<std::uint8_t> bytes;
 };
 
-// One value as the registry holds it: its name, type and raw bytes (strings
-// in the ANSI code page with their terminating NUL, as the ANSI functions
-// give them).
+// One value as a RegistryKey gives it: its name, type and raw bytes (REG_SZ
+// and REG_EXPAND_SZ in the ANSI code page with their terminating NUL, as the
+// ANSI functions give them; every other type as stored).
 struct NamedValue {
     std::string name;
     std::uint32_t type = win32::kRegNone;
@@ -78,7 +85,8 @@ struct NamedValue {
     friend bool operator==(const NamedValue&, const NamedValue&) = default;
 };
 
-// One open key. Closing happens when the owner lets go of it.
+// One open key. Closing happens when the owner lets go of it. Names are
+// given in ANSI; data as IsAnsiGivenType says.
 class RegistryKey {
 public:
     virtual ~RegistryKey() = default;

@@ -102,7 +102,8 @@ struct HiveRegistry::State {
 
 namespace {
 
-// One value found in a key: its type and bytes as the ANSI functions give them.
+// One value found in a key: its type and bytes as its key gives them
+// (win32::IsAnsiGivenType).
 struct FoundValue {
     long code = win32::kSuccess;
     std::uint32_t type = win32::kRegNone;
@@ -131,7 +132,7 @@ public:
         if ((access_ & win32::kKeySetValue) == 0) return win32::kAccessDenied;
         if (node_ == 0) return win32::kAccessDenied;
         std::vector<std::uint8_t> stored(bytes.begin(), bytes.end());
-        if (win32::IsTextType(type)) stored = BytesOf(Utf16LeFromAnsi(TextOf(bytes)));
+        if (win32::IsAnsiGivenType(type)) stored = BytesOf(Utf16LeFromAnsi(TextOf(bytes)));
         Values values;
         if (const long code = ReadValues(Utf8FromAnsi(name), values); code != win32::kSuccess) return code;
         values.keys.push_back(Utf8FromAnsi(name));
@@ -171,7 +172,9 @@ private:
         const auto* first = reinterpret_cast<const std::uint8_t*>(data.get());
         std::span<const std::uint8_t> raw(first, length);
         const std::uint32_t storedType = TypeNumber(type);
-        if (win32::IsTextType(storedType)) return {win32::kSuccess, storedType, BytesOf(AnsiFromUtf16Le(TextOf(raw)))};
+        if (win32::IsAnsiGivenType(storedType)) {
+            return {win32::kSuccess, storedType, BytesOf(AnsiFromUtf16Le(TextOf(raw)))};
+        }
         return {win32::kSuccess, storedType, {raw.begin(), raw.end()}};
     }
 

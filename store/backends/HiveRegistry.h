@@ -6,9 +6,10 @@
 //    \Select\Current names (ControlSet001, ControlSet002, ...), as Windows
 //    links it at boot; every other path below HKEY_LOCAL_MACHINE is missing;
 //  - string values (REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ) are stored as
-//    UTF-16LE and given as the ANSI functions give them: one byte per
-//    character (Windows-1252, "?" for any other character), sizes counted in those
-//    bytes; every other type is raw bytes, sizes exact;
+//    UTF-16LE; REG_SZ and REG_EXPAND_SZ are given as the ANSI functions give
+//    them: one byte per character (Windows-1252, "?" for any other
+//    character), sizes counted in those bytes; every other type, REG_MULTI_SZ
+//    included, is raw bytes as stored, sizes exact;
 //  - a hive holds no usable access control for us: every key opens with the
 //    rights asked for, and the rights of the open key are enforced as the
 //    live registry enforces a handle's rights (a query needs

@@ -162,9 +162,10 @@ std::string_view TextOf(std::span<const std::uint8_t> bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-// A value's bytes as the ANSI functions give them.
+// A value's bytes as its key gives them: REG_SZ and REG_EXPAND_SZ in ANSI,
+// every other type as held.
 std::vector<std::uint8_t> AnsiBytesOf(const NamedValue& value, MemoryRegistry::TextForm form) {
-    if (form != MemoryRegistry::TextForm::Unicode || !win32::IsTextType(value.type)) return value.bytes;
+    if (form != MemoryRegistry::TextForm::Unicode || !win32::IsAnsiGivenType(value.type)) return value.bytes;
     const std::string ansi = AnsiFromUtf16Le(TextOf(value.bytes));
     return {ansi.begin(), ansi.end()};
 }
@@ -201,7 +202,7 @@ public:
 
     long SetValue(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> bytes) override {
         if (const long code = Check(MemoryRegistry::Operation::Set, win32::kKeySetValue)) return code;
-        if (Unicode() && win32::IsTextType(type)) {
+        if (Unicode() && win32::IsAnsiGivenType(type)) {
             const std::string held = Utf16LeFromAnsi(TextOf(bytes));
             const auto* first = reinterpret_cast<const std::uint8_t*>(held.data());
             node_->Put(Held(name), type, std::span<const std::uint8_t>(first, held.size()));

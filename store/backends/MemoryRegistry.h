@@ -23,12 +23,14 @@ public:
     enum class Operation { Open, QueryInfo, QueryData, Set, Delete };
 
     // How the registry holds its texts.
-    //  - Ansi: names and string values as the ANSI functions give them.
+    //  - Ansi: names and values as its keys give them (RegistryKey).
     //  - Unicode: as Windows and registry files hold them: names in UTF-8,
     //    string values (win32::IsTextType) in UTF-16LE. The keys that OpenKey
     //    gives then answer as the ANSI functions do: names are taken in ANSI,
-    //    string values given and taken in ANSI; nothing else is converted, so
-    //    every name and string that no call changes stays exactly as it was.
+    //    REG_SZ and REG_EXPAND_SZ given and taken in ANSI; nothing else is
+    //    converted (REG_MULTI_SZ is given and taken as held, see
+    //    win32::IsAnsiGivenType), so every name and string that no call
+    //    changes stays exactly as it was.
     // The fixture calls below work on the texts as held.
     enum class TextForm { Ansi, Unicode };
 
@@ -60,7 +62,7 @@ public:
     std::optional<NamedValue> GetValue(std::string_view path, std::string_view name) const;
     // In the order they were first created; empty for a missing key.
     std::vector<NamedValue> ValuesOf(std::string_view path) const;
-    // The same as the ANSI functions give them: names and string values in
+    // The same as its keys give them: names, REG_SZ and REG_EXPAND_SZ in
     // ANSI whatever the registry's text form.
     std::vector<NamedValue> AnsiValuesOf(std::string_view path) const;
     // Names of the direct subkeys, in the order they were created.

@@ -723,10 +723,10 @@ void AppendValue(std::string& out, const NamedValue& value, const ValueStyle& st
     AppendHexData(out, name + "=" + type, data, style);
 }
 
-// A value as the ANSI functions give it, in the form a file holds it.
+// A value as a key gives it, in the form a file holds it.
 NamedValue UnicodeValueOf(const NamedValue& value) {
     NamedValue held{Utf8FromAnsi(value.name), value.type, value.bytes};
-    if (win32::IsTextType(value.type)) held.bytes = BytesOf(Utf16LeFromAnsi(TextOf(value.bytes)));
+    if (win32::IsAnsiGivenType(value.type)) held.bytes = BytesOf(Utf16LeFromAnsi(TextOf(value.bytes)));
     return held;
 }
 

@@ -130,7 +130,7 @@ MemoryRegistry RegistryFromRegFile(std::string_view fileBytes);
 std::vector<RegOperation> ExportKey(const MemoryRegistry& registry, std::string_view path, bool withSubkeys = true);
 
 // The operations that set the given values of one key; the path and values
-// as the ANSI functions give them.
+// as a key gives them (win32::IsAnsiGivenType).
 std::vector<RegOperation> ExportValues(std::string_view keyPath, const std::vector<NamedValue>& values);
 
 // The file text (header, key sections, CRLF line ends) in UTF-8, and the

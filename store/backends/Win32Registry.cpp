@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "store/RegistryAccess.h"
 #include "store/backends/UniqueHKey.h"
@@ -27,6 +28,7 @@ static_assert(win32::kRegSz == REG_SZ);
 static_assert(win32::kRegExpandSz == REG_EXPAND_SZ);
 static_assert(win32::kRegBinary == REG_BINARY);
 static_assert(win32::kRegDword == REG_DWORD);
+static_assert(win32::kRegLink == REG_LINK);
 static_assert(win32::kRegMultiSz == REG_MULTI_SZ);
 static_assert(win32::kRegQword == REG_QWORD);
 static_assert(win32::kKeyQueryValue == KEY_QUERY_VALUE);
@@ -42,40 +44,71 @@ static_assert(FullAccess == (KEY_ALL_ACCESS | KEY_WOW64_64KEY));
 
 namespace {
 
+// A value name as the wide functions take it: converted from the ANSI code
+// page, as the ANSI functions convert it.
+std::wstring WideName(std::string_view name) {
+    if (name.empty()) return {};
+    const int length = MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(std::max(length, 0)), L'\0');
+    if (length > 0) MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), wide.data(), length);
+    return wide;
+}
+
+// REG_SZ and REG_EXPAND_SZ go through the ANSI functions, which convert
+// their data to and from the code page; every other type through the wide
+// functions, which give and take the data as stored (the ANSI functions
+// would convert REG_MULTI_SZ too). A query first asks the wide functions,
+// and asks again in ANSI when the value turns out to be a text.
 class Win32Key : public RegistryKey {
 public:
     explicit Win32Key(UniqueHKey key) : key_(std::move(key)) {}
 
     ValueInfo QueryValueInfo(std::string_view name) override {
-        const std::string valueName(name);
+        const std::wstring wideName = WideName(name);
         DWORD type = REG_NONE;
         DWORD size = 0;
-        const LONG code = RegQueryValueExA(key_.Get(), valueName.c_str(), nullptr, &type, nullptr, &size);
+        LONG code = RegQueryValueExW(key_.Get(), wideName.c_str(), nullptr, &type, nullptr, &size);
+        if (code == ERROR_SUCCESS && win32::IsAnsiGivenType(type)) {
+            const std::string valueName(name);
+            code = RegQueryValueExA(key_.Get(), valueName.c_str(), nullptr, &type, nullptr, &size);
+        }
         return {code, type, size};
     }
 
     ValueData QueryValueData(std::string_view name, std::uint32_t capacity) override {
-        const std::string valueName(name);
+        const std::wstring wideName = WideName(name);
         // Never pass a null buffer: that would ask for the size only.
         std::vector<std::uint8_t> bytes(std::max<std::uint32_t>(capacity, 1));
         DWORD type = REG_NONE;
         DWORD size = capacity;
-        const LONG code = RegQueryValueExA(key_.Get(), valueName.c_str(), nullptr, &type, bytes.data(), &size);
+        LONG code = RegQueryValueExW(key_.Get(), wideName.c_str(), nullptr, &type, bytes.data(), &size);
+        if ((code == ERROR_SUCCESS || code == ERROR_MORE_DATA) && win32::IsAnsiGivenType(type)) {
+            // The text in ANSI may fit where its UTF-16 did not.
+            const std::string valueName(name);
+            size = capacity;
+            code = RegQueryValueExA(key_.Get(), valueName.c_str(), nullptr, &type, bytes.data(), &size);
+        }
         if (code != ERROR_SUCCESS) return {code, type, {}};
         bytes.resize(std::min<DWORD>(size, capacity));
         return {code, type, std::move(bytes)};
     }
 
     long SetValue(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> bytes) override {
-        const std::string valueName(name);
-        // For a string whose last byte is not NUL, RegSetValueExA looks at
-        // the byte after the data and counts it too when it is NUL. The
-        // copy ends in a non-NUL byte past the count, so that nothing is
-        // read beyond the data and exactly `bytes` is stored.
-        std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
-        data.push_back(0xFF);
-        return RegSetValueExA(key_.Get(), valueName.c_str(), 0, type, bytes.empty() ? nullptr : data.data(),
-                              static_cast<DWORD>(bytes.size()));
+        // For a string whose last character is not NUL, RegSetValueEx looks
+        // at the character after the data and counts it too when it is NUL;
+        // the wide function also looks at the character before the last. The
+        // copy is framed by non-NUL bytes, so that nothing is read beyond the
+        // data and exactly `bytes` is stored.
+        std::vector<std::uint8_t> framed{0xFF, 0xFF};
+        framed.insert(framed.end(), bytes.begin(), bytes.end());
+        framed.insert(framed.end(), {0xFF, 0xFF});
+        const BYTE* data = bytes.empty() ? nullptr : framed.data() + 2;
+        const auto count = static_cast<DWORD>(bytes.size());
+        if (win32::IsAnsiGivenType(type)) {
+            const std::string valueName(name);
+            return RegSetValueExA(key_.Get(), valueName.c_str(), 0, type, data, count);
+        }
+        return RegSetValueExW(key_.Get(), WideName(name).c_str(), 0, type, data, count);
     }
 
     long DeleteValue(std::string_view name) override {

@@ -1,6 +1,8 @@
 #pragma once
-// The live Windows registry below HKEY_LOCAL_MACHINE, through advapi32's
-// ANSI functions. Windows builds only.
+// The live Windows registry below HKEY_LOCAL_MACHINE, through advapi32:
+// names in ANSI, REG_SZ and REG_EXPAND_SZ data through the ANSI functions,
+// every other type's data as stored (win32::IsAnsiGivenType). Windows builds
+// only.
 #include "store/RegistryBackend.h"
 
 namespace quorvane {

@@ -347,6 +347,41 @@ TEST_P(Cli, NamesAndStringsOutsideAnsiSurviveAWrite) {
               std::vector<std::string>{"2560x1080 60Hz"});
 }
 
+TEST_P(Cli, RunValueOfAnotherTypeIsShownAndKeptByAdd) {
+    // Value 1 of 0001 as Windows stores it, of a type read as bytes although
+    // a text type: its records are shown, and a save writes them back.
+    std::vector<std::uint8_t> block = RecordsOf({"1280x1024 60Hz", "1920x1080 60Hz"});
+    block.resize(64);
+    const struct {
+        const char* name;
+        std::uint32_t type;
+        std::vector<std::uint8_t> stored;
+        std::vector<std::string> ratio16x9;  // listed under 16:9
+    } cases[] = {
+        {"MultiString", win32::kRegMultiSz, block, {"1920x1080 60Hz"}},
+        {"Link", win32::kRegLink, RecordsOf({"1920x1080 75Hz"}), {"1920x1080 75Hz"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryRegistry held = RegistryFromRegFile(FormatRegFile(ExportKey(registry_, "SYSTEM")));
+        held.SetValue(KeyOf("0001"), ModeValueName(1), c.type, c.stored);
+        WriteRegistry(held);
+
+        const CliRun show = Run({"show", "--json", "--adapter", "0001"});
+        ASSERT_EQ(show.code, 0) << show.err;
+        EXPECT_EQ(show.err, "");
+        EXPECT_EQ(ModesOf(nlohmann::json::parse(show.out)["adapters"][0], "16:9"), c.ratio16x9);
+
+        const CliRun run = Run({"add", "800x600 60Hz", "--adapter", "0001"});
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(RunOf("0001"), WindowSaveOf({{ModeValueName(1), win32::kRegBinary, c.stored}}, [](AspectLists& lists) {
+                      lists.ListOf(AspectClass::Ratio4x3).AddIfAbsent("800x600 60Hz");
+                  }));
+        const MemoryRegistry after = ReadRegistry();
+        EXPECT_EQ(after.GetValue(KeyOf("0001"), "DriverDesc"), held.GetValue(KeyOf("0001"), "DriverDesc"));
+    }
+}
+
 TEST_P(Cli, DescriptionsReachTheTerminalAsTextAndMatchInAnyCase) {
     // A description with letters beyond ASCII and control characters, held
     // as Windows holds it (UTF-16); the store reads it in Windows-1252.

@@ -9,10 +9,11 @@ namespace quorvane::test {
 
 class MemoryAdapter : public AdapterFixture {
 public:
-    MemoryAdapter();
+    explicit MemoryAdapter(MemoryRegistry::TextForm form = MemoryRegistry::TextForm::Ansi);
     RegistryBackend& Backend() override { return registry_; }
     std::string DeviceKey() override { return "0000"; }
     void Seed(const std::vector<NamedValue>& values) override;
+    void SeedStored(const std::vector<NamedValue>& values) override;
     std::vector<NamedValue> ModeValues() override;
     MemoryRegistry& Registry() { return registry_; }
 

@@ -3,11 +3,15 @@
 #include <array>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "model/ClassLists.h"
 #include "model/Error.h"
+#include "store/AnsiText.h"
 #include "store/CustomModes.h"
+#include "store/DeviceList.h"
+#include "store/RegistryAccess.h"
 #include "tests/store/StoreFixtures.h"
 
 namespace quorvane {
@@ -250,6 +254,59 @@ TEST_P(StoreScenarios, TenthValueIsNamedWithoutLeadingZeros) {
     AspectLists loaded;
     EXPECT_EQ(LoadCustomModes(adapter_->Backend(), adapter_->DeviceKey(), loaded).valuesRead, 11);
     EXPECT_EQ(ListsOf(loaded), ListsOf(lists));
+}
+
+// Bytes from .reg hex form ("19,20,...").
+std::vector<std::uint8_t> HexBytes(const std::string& hex) {
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 3) bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
+TEST_P(StoreScenarios, RunValuesOfTextTypesReadAsBytesAreKeptAsStored) {
+    // Value 1 as the registry stores it, value 2 a plain block; saving adds
+    // 800x600 60Hz to what was loaded.
+    const struct {
+        const char* name;
+        std::uint32_t type;
+        std::vector<std::uint8_t> stored;
+        Lists loaded;
+        NamedValue saved;
+    } cases[] = {
+        {"MultiStringBlock", win32::kRegMultiSz, Block(1, Blank(Rec(1920, 1080, 60))).bytes,
+         {{{}, {}, {"1920x1200 60Hz"}, {"1920x1080 60Hz"}, {}}},
+         Block(1, Blank(Rec(800, 600, 60) + "," + Rec(1920, 1200, 60) + "," + Rec(1920, 1080, 60)))},
+        {"MultiStringRecordOnly", win32::kRegMultiSz, HexBytes(Rec(1280, 1024, 75)),
+         {{{"1280x1024 75Hz"}, {}, {"1920x1200 60Hz"}, {}, {}}},
+         Block(1, Blank(Rec(1280, 1024, 75) + "," + Rec(800, 600, 60) + "," + Rec(1920, 1200, 60)))},
+        {"MultiStringOddLength", win32::kRegMultiSz, HexBytes(Rec(720, 480, 60) + ",11"),
+         {{{}, {}, {"1920x1200 60Hz"}, {}, {"720x480 60Hz"}}},
+         Block(1, Blank(Rec(800, 600, 60) + "," + Rec(1920, 1200, 60) + "," + Rec(720, 480, 60)))},
+        {"Link", win32::kRegLink, HexBytes(Rec(1024, 768, 60)),
+         {{{}, {"1024x768 60Hz"}, {"1920x1200 60Hz"}, {}, {}}},
+         Block(1, Blank(Rec(1024, 768, 60) + "," + Rec(800, 600, 60) + "," + Rec(1920, 1200, 60)))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshAdapter(Line(2, "hex:" + Rec(1920, 1200, 60)));
+        const std::string description = Utf16LeFromAnsi(std::string_view("Example Graphics \xE9", 19));
+        adapter_->SeedStored({{ModeValueName(1), c.type, c.stored},
+                              {"DriverDesc", win32::kRegSz, {description.begin(), description.end()}}});
+
+        AspectLists lists;
+        EXPECT_EQ(LoadCustomModes(adapter_->Backend(), adapter_->DeviceKey(), lists).valuesRead, 2);
+        EXPECT_EQ(ListsOf(lists), c.loaded);
+        {
+            // Strings are still read as text in ANSI.
+            RegistryAccess registry(adapter_->Backend(), ReadAccess);
+            ASSERT_TRUE(registry.OpenRegistryKey(AdapterKeyPath(adapter_->DeviceKey())));
+            EXPECT_EQ(registry.ReadRegistryString("DriverDesc"), "Example Graphics \xE9");
+        }
+
+        lists.ListOf(AspectClass::Ratio4x3).AddIfAbsent("800x600 60Hz");
+        ASSERT_EQ(SaveCustomModes(adapter_->Backend(), adapter_->DeviceKey(), lists), SaveOutcome::Saved);
+        EXPECT_EQ(adapter_->ModeValues(), (std::vector<NamedValue>{c.saved}));
+    }
 }
 
 }  // namespace

@@ -22,8 +22,13 @@ public:
     virtual ~AdapterFixture() = default;
     virtual RegistryBackend& Backend() = 0;
     virtual std::string DeviceKey() = 0;
-    // Sets these values on the adapter key (any type, raw bytes).
+    // Sets these values on the adapter key (any type, raw bytes), as the
+    // store's keys take them.
     virtual void Seed(const std::vector<NamedValue>& values) = 0;
+    // Sets these values as the registry stores them: the data of REG_SZ,
+    // REG_EXPAND_SZ and REG_MULTI_SZ in UTF-16LE, as the wide functions
+    // write it, every other type as given.
+    virtual void SeedStored(const std::vector<NamedValue>& values) = 0;
     // Every value of the adapter key whose name starts with
     // DALNonStandardModesBCD, ordered by length, then name.
     virtual std::vector<NamedValue> ModeValues() = 0;

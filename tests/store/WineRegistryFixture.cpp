@@ -3,7 +3,10 @@
 #include <windows.h>
 
 #include <atomic>
+#include <memory>
 #include <stdexcept>
+
+#include "store/backends/Win32Registry.h"
 
 namespace quorvane {
 
@@ -39,31 +42,50 @@ void ScratchRegistryKey::CreateSubkey(std::string_view name) { CreateKey(path_ +
 std::vector<NamedValue> ScratchRegistryKey::Values() const {
     UniqueHKey key;
     std::vector<NamedValue> values;
+    Win32Registry live;
+    std::unique_ptr<RegistryKey> opened;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path_.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, key.Receive()) !=
-        ERROR_SUCCESS) {
+            ERROR_SUCCESS ||
+        live.OpenKey(path_, KEY_READ | KEY_WOW64_64KEY, opened) != ERROR_SUCCESS) {
         return values;
     }
     for (DWORD index = 0;; ++index) {
         char name[16384];
         DWORD nameSize = sizeof name;
-        DWORD type = 0;
-        std::vector<BYTE> data(1 << 16);
-        DWORD dataSize = static_cast<DWORD>(data.size());
-        if (RegEnumValueA(key.Get(), index, name, &nameSize, nullptr, &type, data.data(), &dataSize) != ERROR_SUCCESS) {
+        if (RegEnumValueA(key.Get(), index, name, &nameSize, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
             break;
         }
-        data.resize(dataSize);
-        values.push_back(NamedValue{std::string(name, nameSize), type, {data.begin(), data.end()}});
+        // The data as the store's keys give it.
+        const std::string valueName(name, nameSize);
+        const ValueInfo info = opened->QueryValueInfo(valueName);
+        ValueData data = opened->QueryValueData(valueName, info.size);
+        if (info.code != ERROR_SUCCESS || data.code != ERROR_SUCCESS) {
+            throw std::runtime_error("cannot read " + valueName + ": error " + std::to_string(data.code));
+        }
+        values.push_back(NamedValue{valueName, data.type, std::move(data.bytes)});
     }
     return values;
 }
 
 void ScratchRegistryKey::SetValue(const NamedValue& value) {
+    CreateKey(path_).Reset();
+    Win32Registry live;
+    std::unique_ptr<RegistryKey> key;
+    LONG code = live.OpenKey(path_, KEY_ALL_ACCESS | KEY_WOW64_64KEY, key);
+    if (code == ERROR_SUCCESS) code = key->SetValue(value.name, value.type, value.bytes);
+    if (code != ERROR_SUCCESS) throw std::runtime_error("cannot set " + value.name + ": error " + std::to_string(code));
+}
+
+void ScratchRegistryKey::SetStoredValue(const NamedValue& value) {
     UniqueHKey key = CreateKey(path_);
-    std::vector<BYTE> data(value.bytes.begin(), value.bytes.end());
-    data.push_back(0xFF);  // no NUL after the data: the string is stored as given
-    const LONG code = RegSetValueExA(key.Get(), value.name.c_str(), 0, value.type,
-                                     value.bytes.empty() ? nullptr : data.data(),
+    const std::wstring name(value.name.begin(), value.name.end());  // the fixtures' names are ASCII
+    // Framed by non-NUL bytes: RegSetValueExW counts a NUL after a string's
+    // data when the data does not end in one.
+    std::vector<BYTE> data{0xFF, 0xFF};
+    data.insert(data.end(), value.bytes.begin(), value.bytes.end());
+    data.insert(data.end(), {0xFF, 0xFF});
+    const LONG code = RegSetValueExW(key.Get(), name.c_str(), 0, value.type,
+                                     value.bytes.empty() ? nullptr : data.data() + 2,
                                      static_cast<DWORD>(value.bytes.size()));
     if (code != ERROR_SUCCESS) throw std::runtime_error("cannot set " + value.name + ": error " + std::to_string(code));
 }

@@ -24,9 +24,14 @@ public:
     const std::string& Path() const { return path_; }
     void CreateSubkey(std::string_view name);
 
-    // Every value of the key, in the registry's order, through RegEnumValueA.
+    // Every value of the key, in the registry's order, as the store's keys
+    // give and take them (Win32Registry: REG_SZ and REG_EXPAND_SZ in ANSI,
+    // every other type as stored).
     std::vector<NamedValue> Values() const;
     void SetValue(const NamedValue& value);
+    // Sets the value through RegSetValueExW: the data as stored (text types
+    // in UTF-16LE), exactly `value.bytes`.
+    void SetStoredValue(const NamedValue& value);
 
     // A fresh unique path below HKLM\SOFTWARE\QuorvaneTest.
     static std::string UniquePath();

@@ -28,6 +28,9 @@ public:
     void Seed(const std::vector<NamedValue>& values) override {
         for (const NamedValue& value : values) scratch_.SetValue(value);
     }
+    void SeedStored(const std::vector<NamedValue>& values) override {
+        for (const NamedValue& value : values) scratch_.SetStoredValue(value);
+    }
     std::vector<NamedValue> ModeValues() override {
         std::vector<NamedValue> values;
         for (NamedValue& value : scratch_.Values()) {

@@ -127,7 +127,7 @@ TEST(WineRegFiles, RegExportIsReadAsTheRegistryHoldsIt) {
         {"DALNonStandardModesBCD1", win32::kRegBinary, std::vector<std::uint8_t>(100, 0x19)},
         {"Count", win32::kRegDword, test::Bytes("3c 00 00 00")},
         {"Path", win32::kRegExpandSz, test::Bytes("25 53 79 73 74 65 6d 52 6f 6f 74 25 00")},
-        {"List", win32::kRegMultiSz, test::Bytes("61 00 62 00 00")},
+        {"List", win32::kRegMultiSz, test::Bytes("61 00 00 00 62 00 00 00 00 00")},
         {"Empty", win32::kRegBinary, {}},
         {"", win32::kRegSz, test::Bytes("64 00")},
     };
@@ -154,7 +154,7 @@ TEST(WineRegFiles, RegImportTakesWhatWeWrite) {
         {"DALNonStandardModesBCD1", win32::kRegBinary, std::vector<std::uint8_t>(64, 0x60)},
         {"Count", win32::kRegDword, test::Bytes("ff 00 00 80")},
         {"Path", win32::kRegExpandSz, test::Bytes("25 54 45 4d 50 25 00")},
-        {"List", win32::kRegMultiSz, test::Bytes("61 00 62 00 00")},
+        {"List", win32::kRegMultiSz, test::Bytes("61 00 00 00 62 00 00 00 00 00")},
         {"Qword", win32::kRegQword, test::Bytes("01 02 03 04 05 06 07 08")},
         {"", win32::kRegBinary, test::Bytes("01")},
     };

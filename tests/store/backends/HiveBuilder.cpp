@@ -71,7 +71,7 @@ void CopyKey(const MemoryRegistry& source, const std::string& path, hive_h* hive
     for (const NamedValue& v : values) {
         names.push_back(ansi ? Utf8FromAnsi(v.name) : v.name);
         const std::string_view raw(reinterpret_cast<const char*>(v.bytes.data()), v.bytes.size());
-        const std::string utf16 = ansi && win32::IsTextType(v.type) ? Utf16LeFromAnsi(raw) : std::string(raw);
+        const std::string utf16 = ansi && win32::IsAnsiGivenType(v.type) ? Utf16LeFromAnsi(raw) : std::string(raw);
         datas.emplace_back(utf16.begin(), utf16.end());
     }
     std::vector<hive_set_value> set;

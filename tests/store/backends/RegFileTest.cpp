@@ -326,7 +326,9 @@ TEST(RegFile_Format, ValuesSurviveARoundTripAsRegeditReadsThem) {
         {{"", win32::kRegBinary, {}}, {}},
         // regedit ends a text without its NUL with one.
         {{"NoNul", win32::kRegSz, Bytes("41 42")}, Bytes("41 42 00")},
-        {{"Multi", win32::kRegMultiSz, Bytes("61 00 62")}, Bytes("61 00 62 00")},
+        // REG_MULTI_SZ is given as stored, in UTF-16LE.
+        {{"Multi", win32::kRegMultiSz, Bytes("61 00 62 00")}, Bytes("61 00 62 00 00 00")},
+        {{"OddMulti", win32::kRegMultiSz, Bytes("61 00 62")}, Bytes("61 00 62")},
     };
     for (const auto& c : cases) registry.SetValue("K\\Sub", c.written.name, c.written.type, c.written.bytes);
     registry.CreateKey("K\\Empty");
