@@ -36,6 +36,28 @@ quorvane_wine() {
   "$WINE64" "$@" >>"$log" 2>&1 </dev/null
 }
 
+# quorvane_reg_has KEY [VALUE]: whether the key (or its value) is there.
+quorvane_reg_has() {
+  local query=(reg query "$1")
+  [ $# -lt 2 ] || query+=(/v "$2")
+  quorvane_wine "${query[@]}"
+}
+
+# quorvane_reg_delete KEY [VALUE...]: deletes these values of the key, or
+# with no VALUE the key itself. One that is not there is no error; one that
+# is there and cannot be deleted is (status 1).
+quorvane_reg_delete() {
+  local key=$1 value
+  shift
+  if [ $# -eq 0 ]; then
+    if quorvane_reg_has "$key"; then quorvane_wine reg delete "$key" /f || return 1; fi
+    return 0
+  fi
+  for value in "$@"; do
+    if quorvane_reg_has "$key" "$value"; then quorvane_wine reg delete "$key" /v "$value" /f || return 1; fi
+  done
+}
+
 # Windows' default colour scheme, for the prefix's "Control Panel\Colors".
 # Wine's own differs; its pale grey hot-tracking colour would make the links
 # all but invisible in screenshots. The program itself takes whatever the
@@ -80,11 +102,12 @@ quorvane_ui_colours() {
   quorvane_wine regedit /S "Z:$file"
 }
 
-# quorvane_ui_unprepare EXE_NAME...: takes the settings of quorvane_ui_prepare back.
+# quorvane_ui_unprepare EXE_NAME...: takes the settings of quorvane_ui_prepare
+# back; status 1 when one of them stays.
 quorvane_ui_unprepare() {
   local name
   for name in "$@"; do
-    quorvane_wine reg delete "$QUORVANE_UI_APP_KEY\\$name" /f || true
+    quorvane_reg_delete "$QUORVANE_UI_APP_KEY\\$name" || return 1
   done
 }
 

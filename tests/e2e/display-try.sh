@@ -88,7 +88,7 @@ former=$(screen_size)
 quorvane_ui_prepare "$program"
 # No stored resolutions to begin with (a value that is not there is no
 # error; one that stays is).
-quorvane_wine reg delete "$key" /v DALNonStandardModesBCD1 /f || true
+quorvane_reg_delete "$key" DALNonStandardModesBCD1 || fail "the adapter's values could not be deleted"
 "$WINE64" reg query "$key" >"$work/key.txt" 2>&1 </dev/null || fail "cannot read the adapter key"
 ! grep -q DALNonStandardModesBCD "$work/key.txt" || fail "the adapter's values could not be deleted"
 

@@ -40,16 +40,20 @@ high_contrast=(
 
 fail() { quorvane_fail_logs "$work" "$*"; }
 
+# Takes back what the run changed in the prefix, which later tests share; a
+# step that fails makes the run fail.
 cleanup() {
+  local status=$?
+  undo() { "$@" || { echo "cleanup: failed: $*" >&2; status=1; }; }
   quorvane_running && quorvane_close "$program" 10
   quorvane_running && quorvane_close "$contrast_program" 10
-  local n
-  for n in 1 2 3; do quorvane_wine reg delete "$key" /v "$value$n" /f || true; done
-  quorvane_wine reg delete "$extra" /f || true
-  quorvane_ui_colours "${QUORVANE_UI_COLOURS[@]}"
-  quorvane_wine reg add "$themes" /v ThemeActive /d 1 /f || true
-  quorvane_ui_unprepare "$program" "$contrast_program"
+  undo quorvane_reg_delete "$key" "$value"{1..3}
+  undo quorvane_reg_delete "$extra"
+  undo quorvane_ui_colours "${QUORVANE_UI_COLOURS[@]}"
+  undo quorvane_wine reg add "$themes" /v ThemeActive /d 1 /f
+  undo quorvane_ui_unprepare "$program" "$contrast_program"
   rm -rf "$work"
+  exit "$status"
 }
 trap cleanup EXIT
 
@@ -66,7 +70,7 @@ press() { xdotool key --delay 120 "$@"; sleep 0.3; }
 quorvane_ui_prepare "$program" "$contrast_program"
 # No stored resolutions to begin with (a value that is not there is no
 # error; one that stays is).
-for n in 1 2 3; do quorvane_wine reg delete "$key" /v "$value$n" /f || true; done
+quorvane_reg_delete "$key" "$value"{1..3} || fail "the adapter's values could not be deleted"
 "$WINE64" reg query "$key" >"$work/before.txt" 2>&1 </dev/null || fail "cannot read the adapter key"
 ! grep -q "$value" "$work/before.txt" || fail "the adapter's values could not be deleted"
 quorvane_wine reg add "$key" /v "${value}1" /t REG_BINARY /d "$(block 1024x768 1280x720 1366x768)" /f

@@ -29,13 +29,17 @@ dialog_w=177 dialog_h=153
 
 fail() { quorvane_fail_logs "$work" "$*"; }
 
+# Takes back what the run changed in the prefix, which later tests share; a
+# step that fails makes the run fail.
 cleanup() {
+  local status=$?
+  undo() { "$@" || { echo "cleanup: failed: $*" >&2; status=1; }; }
   quorvane_running && quorvane_close "$program" 10
-  local n
-  for n in 1 2 3 4; do quorvane_wine reg delete "$key" /v "$value$n" /f || true; done
-  quorvane_wine reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f || true
-  quorvane_ui_unprepare "$program"
+  undo quorvane_reg_delete "$key" "$value"{1..4}
+  undo quorvane_reg_delete 'HKCU\Control Panel\Desktop' LogPixels
+  undo quorvane_ui_unprepare "$program"
   rm -rf "$work"
+  exit "$status"
 }
 trap cleanup EXIT
 
@@ -70,8 +74,7 @@ check_saved() {
 # clear_values: no custom resolutions on the adapter (a value that is not
 # there is no error; one that stays is).
 clear_values() {
-  local n
-  for n in 1 2 3 4; do quorvane_wine reg delete "$key" /v "$value$n" /f || true; done
+  quorvane_reg_delete "$key" "$value"{1..4} || fail "the adapter's values could not be deleted"
   "$WINE64" reg query "$key" >"$work/cleared.txt" 2>&1 </dev/null || fail "cannot read the adapter key"
   ! grep -q "$value" "$work/cleared.txt" || fail "the adapter's values could not be deleted"
 }
