@@ -27,6 +27,7 @@
 #include "model/TextCase.h"
 #include "store/CustomModes.h"
 #include "store/DeviceList.h"
+#include "store/EditSession.h"
 #include "store/FileAccess.h"
 #include "store/RegistryAccess.h"
 #include "store/RunExport.h"
@@ -155,78 +156,46 @@ std::string ElevationHint() {
            "'Run as administrator' and run quorvane-cli there";
 }
 
-// Why the adapter's key does not open for saving: the refusal `code`.
-std::string WriteRefusal(const RegistrySource& source, const DeviceEntry& device, long code) {
-    if (code == win32::kAccessDenied) {
+// Why the adapter's key does not open for saving.
+std::string WriteRefusal(const RegistrySource& source, const DeviceEntry& device, const RegistryError& refusal) {
+    if (refusal.Code() == win32::kAccessDenied) {
         return source.Live() ? ElevationHint() : source.Describe() + " cannot be written (opened read-only)";
     }
-    return "the key of " + Named(device) + " cannot be opened for writing (error " + std::to_string(code) + ")";
+    return "the key of " + Named(device) + " cannot be opened for writing (error " + std::to_string(refusal.Code()) + ")";
 }
 
-// The run in the adapter's open key; a value that cannot be read is noted
-// as the read's error, and the run is then left empty.
-std::vector<NamedValue> ReadRunValuesOrNote(AdapterRun& adapter, const DeviceEntry& device) {
-    try {
-        return ReadRunValues(*adapter.registry, RunStart::OneOptional);
-    } catch (const RegistryError& error) {
-        adapter.readError = "adapter " + device.DeviceKey + ": " + error.what();
-        return {};
-    }
+// What stopped the session's load, in plain words; empty when it was whole.
+std::string LoadFault(const EditSession& session, const DeviceEntry& device, const LoadedRun& loaded) {
+    if (!loaded.Stopped()) return {};
+    if (session.ReadError()) return "adapter " + device.DeviceKey + ": " + loaded.fault;
+    return RunFault(LoadedValues(session.Run()), loaded.fault);
+}
+
+Loaded LoadOf(EditSession& session, const DeviceEntry& device) {
+    LoadedRun loaded = session.Load();
+    const std::string fault = LoadFault(session, device, loaded);
+    return Loaded{std::move(loaded.lists), fault};
 }
 
 }  // namespace
 
-AdapterRun ReadAdapterRun(RegistrySource& source, const DeviceEntry& device, bool forWriting) {
-    AdapterRun adapter;
-    const std::string path = AdapterKeyPath(device.DeviceKey);
-    if (forWriting) {
-        adapter.registry = std::make_unique<RegistryAccess>(source.Backend(), FullAccess);
-        const std::optional<RegistryError> refusal = adapter.registry->OpenRegistryKeyOrRefusal(path);
-        if (!refusal) {
-            adapter.run = ReadRunValuesOrNote(adapter, device);
-            return adapter;
-        }
-        adapter.writeRefusal = WriteRefusal(source, device, refusal->Code());
-    }
-    // Read as loading reads: a key that does not open holds nothing.
-    adapter.registry = std::make_unique<RegistryAccess>(source.Backend(), ReadAccess);
-    if (adapter.registry->OpenRegistryKey(path)) adapter.run = ReadRunValuesOrNote(adapter, device);
-    return adapter;
-}
-
-Loaded Load(RegistrySource& source, const DeviceEntry& device) { return LoadRun(ReadAdapterRun(source, device, false)); }
-
-Loaded LoadRun(const AdapterRun& adapter) {
-    Loaded loaded;
-    if (!adapter.readError.empty()) {
-        loaded.fault = adapter.readError;
-        return loaded;
-    }
-    try {
-        LoadRunValues(adapter.run, loaded.lists);
-    } catch (const Error& error) {
-        loaded.fault = RunFault(LoadedValues(adapter.run), error.what());
-    }
-    return loaded;
+Loaded Load(RegistrySource& source, const DeviceEntry& device) {
+    EditSession session(source.Backend(), device.DeviceKey, EditSession::Access::Read);
+    return LoadOf(session, device);
 }
 
 namespace {
 
 // Warns of bytes that loading ignores: they are no whole record.
-void WarnOfStrayBytes(const AdapterRun& adapter, const DeviceEntry& device, std::ostream& err) {
-    for (const std::string& note : StrayByteNotes(LoadedValues(adapter.run))) {
+void WarnOfStrayBytes(const EditSession& session, const DeviceEntry& device, std::ostream& err) {
+    for (const std::string& note : StrayByteNotes(LoadedValues(session.Run()))) {
         err << "quorvane-cli: warning: " << Named(device) << ": " << note << "\n";
     }
 }
 
-// A save writes t div 8 + 1 values for t entries: the last value is never
-// full (with t a multiple of 8 it holds only zeros). 64 values thus hold at
-// most 63 x 8 + 7 = 511 entries; 512 entries would take a 65th value.
-constexpr std::size_t kMostSavedValues = kExportDeletesUpTo;
-constexpr std::size_t kMostSavedEntries = kMostSavedValues * kRecordsPerBlock - 1;
-
-void CheckSaveSize(const DeviceEntry& device, std::size_t entries, const RunReplacement& plan) {
-    if (plan.written.size() <= kMostSavedValues) return;
+void CheckSaveSize(const DeviceEntry& device, const SavePlan& plan) {
+    if (!plan.TooManyValues()) return;
+    const std::size_t entries = plan.entries;
     throw CliError(kExitUsage, Named(device) + ": " + std::to_string(entries) + " resolutions would take " +
                                    std::to_string(entries / kRecordsPerBlock + 1) + " values; a save writes at most " +
                                    std::to_string(kMostSavedValues) + " values, which hold " +
@@ -261,33 +230,35 @@ void Edit(const CommandOptions& options, std::ostream& out, std::ostream& err,
           const std::function<bool(const DeviceEntry&, AspectLists&)>& change) {
     std::unique_ptr<RegistrySource> source = Open(options, !options.dryRun);
     const std::vector<DeviceEntry> devices = ChosenAdapters(options, *source);
+    const EditSession::Access access = options.dryRun ? EditSession::Access::Read : EditSession::Access::WriteElseRead;
     // Every adapter is read and checked before the first one is changed.
-    std::vector<AdapterRun> adapters;
+    std::vector<EditSession> sessions;
     std::vector<Loaded> loads;
     for (const DeviceEntry& device : devices) {
-        adapters.push_back(ReadAdapterRun(*source, device, !options.dryRun));
-        loads.push_back(LoadRun(adapters.back()));
-        if (!loads.back().Stopped()) continue;
+        sessions.emplace_back(source->Backend(), device.DeviceKey, access);
+        loads.push_back(LoadOf(sessions.back(), device));
         const std::string& error = loads.back().fault;
-        if (!options.force) {
-            throw CliError(kExitRegistry,
-                           Named(device) + ": the stored resolutions cannot all be read (" + error +
-                               "); saving would drop the unreadable values. Keep a copy with 'quorvane-cli export "
-                               "FILE.reg', then run again with --force to replace them");
-        }
-        err << "quorvane-cli: warning: " << Named(device) << ": " << error
-            << "; --force: the values that could not be read are replaced\n";
+        sessions.back().MayReplaceUnread([&](const std::string&) {
+            if (!options.force) {
+                throw CliError(kExitRegistry,
+                               Named(device) + ": the stored resolutions cannot all be read (" + error +
+                                   "); saving would drop the unreadable values. Keep a copy with 'quorvane-cli export "
+                                   "FILE.reg', then run again with --force to replace them");
+            }
+            err << "quorvane-cli: warning: " << Named(device) << ": " << error
+                << "; --force: the values that could not be read are replaced\n";
+            return true;
+        });
     }
     // Every change is made, planned and checked before the first save.
-    std::vector<std::optional<RunReplacement>> plans;
+    std::vector<std::optional<SavePlan>> plans;
     for (std::size_t i = 0; i < devices.size(); ++i) {
         if (!change(devices[i], loads[i].lists)) {
             plans.emplace_back();
             continue;
         }
-        const std::size_t entries = loads[i].lists.Flatten();
-        plans.push_back(PlanRunReplacement(adapters[i].run, loads[i].lists.Saved()));
-        CheckSaveSize(devices[i], entries, *plans.back());
+        plans.push_back(sessions[i].Plan(loads[i].lists));
+        CheckSaveSize(devices[i], *plans.back());
     }
     nlohmann::json report = nlohmann::json::array();
     bool saved = false;
@@ -301,13 +272,15 @@ void Edit(const CommandOptions& options, std::ostream& out, std::ostream& err,
             report.push_back({{"adapter", AdapterJson(device)}, {"changed", false}});
             continue;
         }
-        const RunReplacement& plan = *plans[i];
+        const SavePlan& plan = *plans[i];
         if (!options.dryRun) {
-            const AdapterRun& adapter = adapters[i];
-            if (!adapter.writeRefusal.empty()) throw CliError(kExitRegistry, adapter.writeRefusal);
-            if (!adapter.readError.empty()) throw CliError(kExitRegistry, adapter.readError);
+            EditSession& session = sessions[i];
+            if (session.WriteRefusal()) throw CliError(kExitRegistry, WriteRefusal(*source, device, *session.WriteRefusal()));
+            if (session.ReadError()) {
+                throw CliError(kExitRegistry, "adapter " + device.DeviceKey + ": " + session.ReadError()->what());
+            }
             try {
-                ApplyRunReplacement(*adapter.registry, adapter.run, plan);
+                session.Apply(plan);
             } catch (const RegistryError& error) {
                 const std::string hint = error.Code() == win32::kAccessDenied && source->Live() ? "; " + ElevationHint() : "";
                 throw CliError(kExitRegistry, Named(device) + ": " + error.what() + " (error " +
@@ -320,11 +293,11 @@ void Edit(const CommandOptions& options, std::ostream& out, std::ostream& err,
             report.push_back({{"adapter", AdapterJson(device)},
                               {"changed", true},
                               {"lists", ListsJson(loaded.lists)},
-                              {"plan", PlanJson(plan)}});
+                              {"plan", PlanJson(plan.replacement)}});
         } else {
             said << Named(device) << ": " << (options.dryRun ? "would save " : "saved ") << total
                  << (total == 1 ? " resolution" : " resolutions") << (options.dryRun ? ":\n" : "\n");
-            if (options.dryRun) PrintPlan(said, plan);
+            if (options.dryRun) PrintPlan(said, plan.replacement);
         }
         // The live registry has nothing to commit: each save is in place when it returns.
         if (source->Live()) {
@@ -481,9 +454,9 @@ void Show(const CommandOptions& options, std::ostream& out, std::ostream& err) {
     nlohmann::json report = nlohmann::json::array();
     std::string firstError;
     for (const DeviceEntry& device : devices) {
-        const AdapterRun adapter = ReadAdapterRun(*source, device, false);
-        const Loaded loaded = LoadRun(adapter);
-        WarnOfStrayBytes(adapter, device, err);
+        EditSession session(source->Backend(), device.DeviceKey, EditSession::Access::Read);
+        const Loaded loaded = LoadOf(session, device);
+        WarnOfStrayBytes(session, device, err);
         if (options.json) {
             nlohmann::json entry = AdapterJson(device);
             entry["lists"] = ListsJson(loaded.lists);

@@ -52,22 +52,13 @@ std::vector<DeviceEntry> Adapters(RegistrySource& source, std::ostream* warnings
 std::vector<DeviceEntry> ChosenAdapters(const CommandOptions& options, RegistrySource& source);
 // The one adapter that `command` works on; bad usage when a match chose several.
 DeviceEntry OneChosenAdapter(const CommandOptions& options, RegistrySource& source, const std::string& command);
-// One adapter's run, read once: the key stays open for the save that follows.
-struct AdapterRun {
-    std::unique_ptr<RegistryAccess> registry;  // the adapter's key, open when it exists and may be read
-    std::string writeRefusal;                  // why it does not open for writing; empty when it does or was not asked to
-    std::vector<NamedValue> run;               // what a save replaces (value 1 if present, then 2, 3, ...)
-    std::string readError;                     // the run could not be read: why
-};
-AdapterRun ReadAdapterRun(RegistrySource& source, const DeviceEntry& device, bool forWriting);
 struct Loaded {
     AspectLists lists;
     std::string fault;  // what stopped the load, in plain words; empty when it was whole
     // The load stopped on a fault: saving would replace values it left unread.
     bool Stopped() const { return !fault.empty(); }
 };
-// The lists loading makes of the run.
-Loaded LoadRun(const AdapterRun& adapter);
+// The lists loading makes of the adapter's stored run (store/EditSession.h).
 Loaded Load(RegistrySource& source, const DeviceEntry& device);
 
 void ListAdapters(const CommandOptions& options, std::ostream& out);

@@ -8,6 +8,7 @@
 #include "model/ModeRecord.h"
 #include "model/ModeText.h"
 #include "store/DeviceList.h"
+#include "store/EditSession.h"
 #include "store/RegistryPath.h"
 
 namespace quorvane {
@@ -185,13 +186,12 @@ SaveOutcome SaveCustomModes(RegistryBackend& backend, const std::optional<std::s
                             AspectLists& lists) {
     lists.Flatten();
     if (!deviceKey) return SaveOutcome::NothingSaved;
-    RegistryAccess registry(backend, FullAccess);
-    if (!registry.OpenRegistryKey(AdapterKeyPath(*deviceKey))) return SaveOutcome::NothingSaved;
-
+    EditSession session(backend, *deviceKey, EditSession::Access::Write);
+    if (!session.Opened()) return SaveOutcome::NothingSaved;
     // Everything that can fail comes before the first change: the values
     // replaced and the blocks to write.
-    const std::vector<NamedValue> run = ReadRunValues(registry, RunStart::OneOptional);
-    ApplyRunReplacement(registry, run, PlanRunReplacement(run, lists.Saved()));
+    if (session.ReadError()) throw *session.ReadError();
+    session.Apply(session.Plan(lists));
     return SaveOutcome::Saved;
 }
 

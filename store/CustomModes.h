@@ -113,6 +113,9 @@ void ApplyRunReplacement(RegistryAccess& registry, const std::vector<NamedValue>
 enum class SaveOutcome {
     Saved,
     NothingSaved,  // no adapter selected, or its key could not be opened with full access
+    // Only behind the window's guards (store/EditSession.h): nothing opened.
+    Declined,            // the user kept the values the last load could not read
+    OtherProgramSaving,  // the save lock was not free after its wait
 };
 
 // Flattens the lists and replaces the adapter's run of values (value 1 if
@@ -123,6 +126,7 @@ enum class SaveOutcome {
 // deletion that fails goes unnoticed (the block of that number replaces the
 // value). A write that fails puts the run back exactly as it was, removes
 // the blocks written beyond it, then raises "Failed to set data for '%s'".
+// The save is the edit session's (store/EditSession.h): plan, then apply.
 SaveOutcome SaveCustomModes(RegistryBackend& backend, const std::optional<std::string>& deviceKey,
                             AspectLists& lists);
 

@@ -14,9 +14,9 @@ DWORD& Limit() {
 
 }  // namespace
 
-std::optional<HeldMutex> TakeSaveMutexForWindow(HWND owner) {
-    return TakeSaveMutex(Limit(), [owner](HANDLE mutex, DWORD milliseconds) {
-        return WaitWhilePainting(owner, kSaveWaitText, mutex, milliseconds);
+SaveLock SaveLockForWindow(HWND owner) {
+    return SaveLock(std::chrono::milliseconds(Limit()), [owner](void* mutex, unsigned long milliseconds) {
+        return WaitWhilePainting(owner, kSaveWaitText, static_cast<HANDLE>(mutex), static_cast<DWORD>(milliseconds));
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "model/Error.h"
 #include "store/CustomModes.h"
+#include "store/EditSession.h"
 #include "ui/Application.h"
 #include "ui/DisplayActions.h"
 #include "ui/Dpi.h"
@@ -261,23 +262,26 @@ void TForm1::Label4Click() {
 }
 
 void TForm1::Button1Click() {
-    if (load_.SaveNeedsConsent() &&
-        ShowMessageBox(hwnd_, kIncompleteLoadQuestion, kConfirmCaption,
-                       MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES) {
-        return;
-    }
-    // Waits while another program saves, so that the two never interleave.
-    const std::optional<HeldMutex> held = TakeSaveMutexForWindow(hwnd_);
-    if (!held) {
-        ShowMessageBox(hwnd_, kOtherProgramSavesText, kInformationCaption, MB_OK | MB_ICONWARNING);
-        return;
-    }
-    const SaveOutcome outcome = SaveCustomModes(registry_, SelectedDeviceKey(), lists_);
-    if (outcome == SaveOutcome::Saved) {
-        load_.MarkSaved();  // the stored values are now the lists as shown
-        ShowMessageBox(hwnd_, kSavedText, kInformationCaption, MB_OK | MB_ICONINFORMATION);
-    } else {
-        ShowMessageBox(hwnd_, kNothingSavedText, kInformationCaption, MB_OK | MB_ICONERROR);
+    SaveLock lock = SaveLockForWindow(hwnd_);  // waits while another program saves
+    SaveGuards guards;
+    guards.load = &load_;
+    guards.consent = [this](const std::string&) {
+        return ShowMessageBox(hwnd_, kIncompleteLoadQuestion, kConfirmCaption,
+                              MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+    };
+    guards.lock = &lock;
+    switch (SaveCustomModes(registry_, SelectedDeviceKey(), lists_, guards)) {
+        case SaveOutcome::Saved:
+            ShowMessageBox(hwnd_, kSavedText, kInformationCaption, MB_OK | MB_ICONINFORMATION);
+            break;
+        case SaveOutcome::NothingSaved:
+            ShowMessageBox(hwnd_, kNothingSavedText, kInformationCaption, MB_OK | MB_ICONERROR);
+            break;
+        case SaveOutcome::OtherProgramSaving:
+            ShowMessageBox(hwnd_, kOtherProgramSavesText, kInformationCaption, MB_OK | MB_ICONWARNING);
+            break;
+        case SaveOutcome::Declined:
+            break;
     }
 }
 

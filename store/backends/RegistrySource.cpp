@@ -9,7 +9,7 @@
 #include "store/backends/RegFile.h"
 
 #ifdef _WIN32
-#include "store/SaveMutex.h"
+#include "store/SaveLock.h"
 #include "store/backends/Win32Registry.h"
 #else
 #include "store/backends/HiveRegistry.h"
@@ -24,15 +24,14 @@ namespace {
 namespace fs = std::filesystem;
 
 #ifdef _WIN32
-// Keeps other savers out, on Windows: the save mutex that the window takes
-// too, taken before anything is read, so that the read, the change and the
+// Keeps other savers out, on Windows: the save lock that the window's save
+// takes too (store/SaveLock.h), taken before anything is read, so that the read, the change and the
 // write of two saves never interleave.
 class WriterLock {
 public:
-    WriterLock(const fs::path& file, SourceAccess access) {
+    WriterLock(const fs::path& file, SourceAccess access) : held_(access.wait) {
         if (!access.forWriting) return;
-        held_ = TakeSaveMutex(static_cast<DWORD>(access.wait.count()));
-        if (!held_) {
+        if (!held_.Take()) {
             throw Error("another program is saving custom resolutions (the Quorvane window or another quorvane-cli "
                         "run holds the save lock); gave up after " +
                         WaitText(access.wait) + ". Try again, or wait longer with --wait SECONDS");
@@ -46,7 +45,7 @@ public:
     std::optional<FileIdentity> ReadAs() const { return target_ ? std::optional(target_->identity) : std::nullopt; }
 
 private:
-    std::optional<HeldMutex> held_;
+    SaveLock held_;
     std::optional<UpdateTarget> target_;
 };
 #else

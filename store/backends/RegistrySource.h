@@ -3,7 +3,7 @@
 // the live one (Windows), a .reg file taken as the whole registry, or an
 // offline SYSTEM hive (Linux). A source opened for writing keeps other
 // writers out until it is let go: on Linux a lock on the file
-// (store/files/FileLock.h), on Windows the one save mutex (store/SaveMutex.h).
+// (store/files/FileLock.h), on Windows the one save lock (store/SaveLock.h).
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -60,7 +60,7 @@ struct SourceAccess {
 std::unique_ptr<RegistrySource> OpenRegFileSource(const std::filesystem::path& file, SourceAccess access);
 
 #ifdef _WIN32
-// The live registry. Raises Error when the save mutex cannot be taken in time.
+// The live registry. Raises Error when the save lock cannot be taken in time.
 std::unique_ptr<RegistrySource> OpenLiveSource(SourceAccess access);
 #else
 struct HiveSourceOptions {

@@ -1,0 +1,145 @@
+#pragma once
+// One edit of an adapter's stored resolutions: the one path that the
+// window's Save and every changing command of quorvane-cli take.
+//
+//   open   take the save lock (when asked), open the adapter's key, read its
+//          run once: the values a save replaces, exactly as stored
+//   load   the five lists loading makes of that run, and what stopped it
+//   change the caller edits the lists
+//   plan   the values a save deletes and writes (SavePlan), checked before
+//          anything is changed: the 64-value rule, and consent to replace
+//          the values a load could not read
+//   apply  delete and write; a write that fails puts the run back
+//
+// The window loads with LoadCustomModes and saves with SaveCustomModes
+// (store/CustomModes.h), which take this path; the tool's commands use the
+// session directly, one per adapter.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/ClassLists.h"
+#include "model/ModeRecord.h"
+#include "store/CustomModes.h"
+#include "store/RegistryAccess.h"
+#include "store/RegistryBackend.h"
+#include "store/RunExport.h"
+#include "store/SaveLock.h"
+
+namespace quorvane {
+
+// A save writes t div 8 + 1 values for t entries: the last value is never
+// full (with t a multiple of 8 it holds only zeros). 64 values thus hold at
+// most 63 x 8 + 7 = 511 entries; 512 entries would take a 65th value.
+// Export deletes up to as many values as a save writes.
+inline constexpr std::size_t kMostSavedValues = kExportDeletesUpTo;
+inline constexpr std::size_t kMostSavedEntries = kMostSavedValues * kRecordsPerBlock - 1;
+
+// Asked before a save replaces stored values that the lists do not show,
+// since the load stopped on `fault` (its message): true lets the save go on.
+// The window asks the user; the tool answers with --force.
+using ReplaceUnreadConsent = std::function<bool(const std::string& fault)>;
+
+// The one rule: a save over a load that stopped on `fault` goes on only with
+// consent; one over a whole load (empty fault) needs none.
+bool MayReplaceUnread(const std::string& fault, const ReplaceUnreadConsent& consent);
+
+// What a save will do, planned before anything is changed.
+struct SavePlan {
+    std::size_t entries = 0;          // in the save list
+    RunReplacement replacement;       // deleted, then written
+    std::vector<NamedValue> replaced; // the old run, exactly as read
+    // More values than a save writes (kMostSavedValues).
+    bool TooManyValues() const { return replacement.written.size() > kMostSavedValues; }
+    // What a save changes beyond the user's edits (records written in their
+    // normal form, identical entries kept once, ...) shows in the difference
+    // between `replaced` and `replacement.written`: warnings of it are made
+    // from the plan, before Apply.
+};
+
+// The lists loading makes of a run, and the error that stopped it.
+struct LoadedRun {
+    AspectLists lists;
+    // Empty when the load read everything. Otherwise the message loading
+    // raised, or the read's own error when a value of the run could not be
+    // read at all (the lists are then empty).
+    std::string fault;
+    bool Stopped() const { return !fault.empty(); }
+};
+
+class EditSession {
+public:
+    enum class Access {
+        Read,           // loading only
+        Write,          // full access; when refused, nothing is opened
+        WriteElseRead,  // full access; when refused, opened for reading (the refusal is kept)
+    };
+
+    // Takes `lock` first when one is given and it is not held yet (nothing
+    // else is done when it is not free after its wait: Busy()), then opens
+    // the adapter's key and reads its run. A value of the run that cannot be
+    // read is kept as ReadError(); the run is then empty.
+    EditSession(RegistryBackend& backend, const std::string& deviceKey, Access access, SaveLock* lock = nullptr);
+    EditSession(EditSession&&) noexcept;
+    EditSession& operator=(EditSession&&) noexcept;
+    ~EditSession();
+
+    // Another program held the save lock past its wait: nothing was opened.
+    bool Busy() const { return busy_; }
+    bool Opened() const;
+    // Open with full access: Apply may change the key.
+    bool Writable() const { return writable_; }
+    // Why full access was refused, when it was asked for.
+    const std::optional<RegistryError>& WriteRefusal() const { return writeRefusal_; }
+    // The run a save replaces: value 1 if present, then 2, 3, ... up to the
+    // first missing number from 2 on.
+    const std::vector<NamedValue>& Run() const { return run_; }
+    const std::optional<RegistryError>& ReadError() const { return readError_; }
+
+    // Loads the run as loading does (LoadRunValues); the fault is kept for
+    // MayReplaceUnread.
+    LoadedRun Load();
+    // The session's lists stand on a load made elsewhere (the window's),
+    // which stopped on `fault` (empty: it was whole).
+    void LoadedElsewhere(std::string fault) { unread_ = std::move(fault); }
+    // True when the load read everything, or `consent` agrees to replace
+    // what it could not read. Asked at most once per session.
+    bool MayReplaceUnread(const ReplaceUnreadConsent& consent);
+
+    // Flattens `lists` and plans their save over the run. Raises when an
+    // entry does not fit a record. Touches no registry.
+    SavePlan Plan(AspectLists& lists) const;
+    // Carries out the plan: raises the refusal when the key is not open for
+    // writing, the read error when the run could not be read. A deletion that
+    // fails goes unnoticed (the block of that number replaces the value); a
+    // write that fails puts the run back as it was, removes the blocks
+    // written beyond it, then raises "Failed to set data for '%s'".
+    void Apply(const SavePlan& plan);
+
+private:
+    std::unique_ptr<RegistryAccess> registry_;
+    bool busy_ = false;
+    bool writable_ = false;
+    std::optional<RegistryError> writeRefusal_;
+    std::vector<NamedValue> run_;
+    std::optional<RegistryError> readError_;
+    std::string unread_;
+};
+
+// What the window's Save goes through before SaveCustomModes: the consent
+// when its last load stopped, then the save lock.
+struct SaveGuards {
+    LoadState* load = nullptr;  // marked saved after a save
+    ReplaceUnreadConsent consent;
+    SaveLock* lock = nullptr;
+};
+
+// SaveCustomModes behind its guards: Declined when the consent was refused,
+// OtherProgramSaving when the lock was not free after its wait; nothing is
+// then opened or changed.
+SaveOutcome SaveCustomModes(RegistryBackend& backend, const std::optional<std::string>& deviceKey, AspectLists& lists,
+                            const SaveGuards& guards);
+
+}  // namespace quorvane
