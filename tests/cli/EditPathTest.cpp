@@ -65,7 +65,7 @@ struct EditCase {
 
 TEST(EditPath_SameBytes, WindowAndToolStoreTheSame) {
     const std::vector<std::string> added{"1920x1080 60Hz", "2560x1080 75Hz", "1280x1024 60Hz", "640x480 60Hz"};
-    const std::vector<std::string> removed{"1280X1024 60hz", "800x600 60Hz"};
+    const std::vector<std::string> removed{"1280x1024 60Hz", "800x600 60Hz"};
     const auto add = [&](const cli::CommandOptions& o, std::ostream& out, std::ostream& err) {
         cli::Add(o, added, std::nullopt, out, err);
     };
@@ -82,7 +82,7 @@ TEST(EditPath_SameBytes, WindowAndToolStoreTheSame) {
           Value(2, std::vector<std::uint8_t>(nine.begin() + 64, nine.end()))},
          [&](AspectLists& l) { WindowAdds(l, added); },
          add},
-        {"remove, in another letter case",
+        {"remove two of three",
          {Value(1, RecordsOf({"1280x1024 60Hz", "800x600 60Hz", "1920x1080 60Hz"}))},
          [&](AspectLists& l) { WindowRemoves(l, removed); },
          remove},

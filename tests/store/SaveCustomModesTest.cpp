@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "store/EditSession.h"
 #include "store/RegistryAccess.h"
 #include "tests/store/MemoryAdapter.h"
 #include "tests/store/StoreFixtures.h"
@@ -49,6 +50,53 @@ TEST(SaveCustomModes_Outcome, NothingSavedWhenThereIsNoKeyToOpen) {
         EXPECT_EQ(SaveCustomModes(adapter.Registry(), c.deviceKey, lists), SaveOutcome::NothingSaved) << c.name;
         EXPECT_EQ(adapter.ModeValues(), before) << c.name;
         EXPECT_EQ(lists.Saved().EntryCount(), 19u) << c.name;  // flattened all the same
+    }
+}
+
+// The window's save behind its guards: consent is asked only after a load
+// that stopped, and a refusal leaves the registry unopened.
+TEST(SaveCustomModes_Guards, ConsentOnlyAfterAStoppedLoad) {
+    const std::vector<NamedValue> whole{{ModeValueName(1), win32::kRegBinary, test::Bytes("19 20 10 80 00 00 00 60")}};
+    const struct {
+        const char* name;
+        bool stopped;
+        bool answer;
+        int asked;
+        SaveOutcome outcome;
+    } cases[] = {
+        {"whole load: no question", false, false, 0, SaveOutcome::Saved},
+        {"stopped load, yes", true, true, 1, SaveOutcome::Saved},
+        {"stopped load, no", true, false, 1, SaveOutcome::Declined},
+    };
+    for (const auto& c : cases) {
+        MemoryAdapter adapter;
+        adapter.Seed(c.stopped ? test::ValuesFromLines(kOldRun) : whole);
+        AspectLists lists;
+        LoadState load;
+        try {
+            load.Load(adapter.Registry(), std::string("0000"), lists);
+        } catch (const RegistryError&) {
+        }
+        const std::vector<NamedValue> before = adapter.ModeValues();
+        const int opened = adapter.Registry().CallCount(Operation::Open);
+        int asked = 0;
+        SaveGuards guards;
+        guards.load = &load;
+        guards.consent = [&](const std::string& fault) {
+            ++asked;
+            EXPECT_EQ(fault, "Invalid data type for 'DALNonStandardModesBCD2'") << c.name;
+            return c.answer;
+        };
+        EXPECT_EQ(SaveCustomModes(adapter.Registry(), std::string("0000"), lists, guards), c.outcome) << c.name;
+        EXPECT_EQ(asked, c.asked) << c.name;
+        if (c.outcome == SaveOutcome::Declined) {
+            EXPECT_EQ(adapter.Registry().CallCount(Operation::Open), opened) << c.name;
+            EXPECT_EQ(adapter.ModeValues(), before) << c.name;
+            EXPECT_TRUE(load.SaveNeedsConsent()) << c.name;
+        } else {
+            EXPECT_NE(adapter.ModeValues(), before) << c.name;
+            EXPECT_FALSE(load.SaveNeedsConsent()) << c.name;  // the stored values are the lists now
+        }
     }
 }
 
