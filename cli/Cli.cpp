@@ -87,6 +87,139 @@ std::string CommandNames(const CLI::App& app) {
     return names;
 }
 
+
+// What the commands' options fill in.
+struct Parsed {
+    CommandOptions options;
+    std::vector<std::string> modes;  // add, remove
+    std::string classLabel;          // add --class
+    CLI::Option* classOption = nullptr;
+    std::string file;                // export, import
+    std::string mode;                // timing, try
+    TryOptions tryOptions;           // try
+};
+
+using Out = std::ostream;
+
+// One command of the tool: its name and description, its options, and what
+// it runs once parsed.
+struct CommandRow {
+    const char* name;
+    const char* description;
+    void (*options)(CLI::App& command, Parsed& parsed);
+    void (*run)(const Parsed& parsed, Out& out, Out& err);
+};
+
+void AddJsonOption(CLI::App& command, Parsed& parsed) {
+    command.add_flag("--json", parsed.options.json, "Answer in JSON");
+}
+
+const CommandRow kCommands[] = {
+    {"adapters", "List the display adapters: key and description, in scan order",
+     [](CLI::App& c, Parsed& p) { AddJsonOption(c, p); },
+     [](const Parsed& p, Out& out, Out&) { ListAdapters(p.options, out); }},
+    {"show", "Show an adapter's custom resolutions in the five aspect lists",
+     [](CLI::App& c, Parsed& p) {
+         AddAdapterOptions(c, p.options);
+         AddJsonOption(c, p);
+     },
+     [](const Parsed& p, Out& out, Out& err) { Show(p.options, out, err); }},
+    {"add", "Add resolutions (\"1920x1080 60Hz\"), each filed under its aspect class",
+     [](CLI::App& c, Parsed& p) {
+         c.add_option("MODE", p.modes, "WIDTHxHEIGHT RATEHz, quoted, 1 to 4 digits each")->required();
+         p.classOption = c.add_option("--class", p.classLabel, "File them under this class: 5:4, 4:3, 16:10, 16:9 or Other");
+         AddWriteOptions(c, p.options);
+         AddEdidOption(c, p.options);
+         c.add_flag("--strict", p.options.strict,
+                    "Refuse (exit 2, nothing written) a resolution beyond every known monitor of the adapter; without "
+                    "it a warning is printed and the resolution is added");
+     },
+     [](const Parsed& p, Out& out, Out& err) {
+         Add(p.options, p.modes, p.classOption->count() > 0 ? std::optional(p.classLabel) : std::nullopt, out, err);
+     }},
+    {"remove", "Remove resolutions",
+     [](CLI::App& c, Parsed& p) {
+         c.add_option("MODE", p.modes, "WIDTHxHEIGHT RATEHz, as 'show' lists it")->required();
+         AddWriteOptions(c, p.options);
+     },
+     [](const Parsed& p, Out& out, Out& err) { Remove(p.options, p.modes, out, err); }},
+    {"suggest", "Replace all five lists by the suggested set of 19 resolutions",
+     [](CLI::App& c, Parsed& p) { AddWriteOptions(c, p.options); },
+     [](const Parsed& p, Out& out, Out& err) { Suggest(p.options, out, err); }},
+    {"clear", "Remove every custom resolution of the adapter",
+     [](CLI::App& c, Parsed& p) { AddWriteOptions(c, p.options); },
+     [](const Parsed& p, Out& out, Out& err) { Clear(p.options, out, err); }},
+    {"export", "Write the adapter's values to a .reg file that 'reg import' and regedit accept (a backup)",
+     [](CLI::App& c, Parsed& p) {
+         c.add_option("FILE", p.file, "The .reg file to write; - writes it to standard output")
+             ->required()
+             ->type_name("FILE.reg");
+         AddAdapterOptions(c, p.options);
+         c.add_flag("--force", p.options.force, "Replace FILE if it exists (a regular file only)");
+         AddJsonOption(c, p);
+     },
+     [](const Parsed& p, Out& out, Out&) { Export(p.options, p.file, out); }},
+    {"import",
+     "Replace the adapter's resolutions by those of a file made by 'export'; the whole file is "
+     "checked first and refused on any fault",
+     [](CLI::App& c, Parsed& p) {
+         c.add_option("FILE", p.file, "The .reg file to read")->required()->type_name("FILE.reg");
+         c.add_flag("--allow-empty", p.options.allowEmpty,
+                    "Import a file that sets no value, removing every resolution (as 'clear' does)");
+         AddWriteOptions(c, p.options);
+     },
+     [](const Parsed& p, Out& out, Out& err) { Import(p.options, p.file, out, err); }},
+    {"restart",
+     "Restart the adapter's display driver, so that it reads its custom resolutions now (live system, "
+     "administrator rights)",
+     [](CLI::App& c, Parsed& p) { AddAdapterOptions(c, p.options); },
+     [](const Parsed& p, Out& out, Out& err) { Restart(p.options, out, err); }},
+    {"modes",
+     "List the modes the adapter's outputs offer now, and for each stored resolution whether it is "
+     "offered (live system)",
+     [](CLI::App& c, Parsed& p) {
+         AddAdapterOptions(c, p.options);
+         AddJsonOption(c, p);
+     },
+     [](const Parsed& p, Out& out, Out& err) { Modes(p.options, out, err); }},
+    {"monitors",
+     "Show each monitor of the adapter's outputs: its EDID's maker, name, limits and listed modes (live "
+     "system, or the EDID files given with --edid, which need no registry)",
+     [](CLI::App& c, Parsed& p) {
+         AddAdapterOptions(c, p.options);
+         AddEdidOption(c, p.options);
+         AddJsonOption(c, p);
+     },
+     [](const Parsed& p, Out& out, Out& err) { Monitors(p.options, out, err); }},
+    {"check",
+     "Whether each monitor of the adapter will show each stored resolution, and why not (the monitors of "
+     "the live system, or of the EDID files given with --edid); changes nothing",
+     [](CLI::App& c, Parsed& p) {
+         AddAdapterOptions(c, p.options);
+         AddEdidOption(c, p.options);
+         AddJsonOption(c, p);
+     },
+     [](const Parsed& p, Out& out, Out& err) { Check(p.options, out, err); }},
+    {"timing", "The timings the VESA formulas give a resolution: CVT, CVT reduced blanking v1 and v2, and GTF",
+     [](CLI::App& c, Parsed& p) {
+         c.add_option("MODE", p.mode, "WIDTHxHEIGHT RATEHz, quoted")->required();
+         AddJsonOption(c, p);
+     },
+     [](const Parsed& p, Out& out, Out&) { Timing(p.options, p.mode, out); }},
+    {"try",
+     "Switch the adapter's primary display to a resolution it offers, for now; keep it on 'y', else go back "
+     "after --seconds (live system)",
+     [](CLI::App& c, Parsed& p) {
+         c.add_option("MODE", p.mode, "WIDTHxHEIGHT RATEHz, quoted")->required();
+         c.add_option("--seconds", p.tryOptions.seconds, "Go back after N seconds without an answer (default 15)")
+             ->type_name("N");
+         c.add_flag("--keep", p.tryOptions.keep,
+                    "Keep the resolution without asking (without a terminal it goes back unless this is given)");
+         AddAdapterOptions(c, p.options);
+     },
+     [](const Parsed& p, Out& out, Out&) { Try(p.options, p.mode, p.tryOptions, out); }},
+};
+
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) { return RunCli(args, out, err, {}); }
@@ -99,7 +232,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     app.fallthrough();
     app.get_formatter()->column_width(30);
 
-    CommandOptions options;
+    Parsed parsed;
+    CommandOptions& options = parsed.options;
     options.openSource = openSource;
     options.warnings = &err;
     std::string registryFile;
@@ -113,95 +247,12 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
                    "(default 30)")
         ->type_name("SECONDS")
         ->check(CLI::Range(0.0, 86400.0));
-
-    auto* adapters = app.add_subcommand("adapters", "List the display adapters: key and description, in scan order");
-    adapters->add_flag("--json", options.json, "Answer in JSON");
-
-    auto* show = app.add_subcommand("show", "Show an adapter's custom resolutions in the five aspect lists");
-    AddAdapterOptions(*show, options);
-    show->add_flag("--json", options.json, "Answer in JSON");
-
-    std::vector<std::string> modes;
-    std::string classLabel;
-    auto* add = app.add_subcommand("add", "Add resolutions (\"1920x1080 60Hz\"), each filed under its aspect class");
-    add->add_option("MODE", modes, "WIDTHxHEIGHT RATEHz, quoted, 1 to 4 digits each")->required();
-    auto* classOption = add->add_option("--class", classLabel, "File them under this class: 5:4, 4:3, 16:10, 16:9 or Other");
-    AddWriteOptions(*add, options);
-    AddEdidOption(*add, options);
-    add->add_flag("--strict", options.strict,
-                  "Refuse (exit 2, nothing written) a resolution beyond every known monitor of the adapter; without "
-                  "it a warning is printed and the resolution is added");
-
-    auto* remove = app.add_subcommand("remove", "Remove resolutions");
-    remove->add_option("MODE", modes, "WIDTHxHEIGHT RATEHz, as 'show' lists it")->required();
-    AddWriteOptions(*remove, options);
-
-    auto* suggest = app.add_subcommand("suggest", "Replace all five lists by the suggested set of 19 resolutions");
-    AddWriteOptions(*suggest, options);
-
-    auto* clear = app.add_subcommand("clear", "Remove every custom resolution of the adapter");
-    AddWriteOptions(*clear, options);
-
-    std::string file;
-    auto* exportCommand = app.add_subcommand(
-        "export", "Write the adapter's values to a .reg file that 'reg import' and regedit accept (a backup)");
-    exportCommand->add_option("FILE", file, "The .reg file to write; - writes it to standard output")
-        ->required()
-        ->type_name("FILE.reg");
-    AddAdapterOptions(*exportCommand, options);
-    exportCommand->add_flag("--force", options.force, "Replace FILE if it exists (a regular file only)");
-    exportCommand->add_flag("--json", options.json, "Answer in JSON");
-
-    auto* importCommand = app.add_subcommand(
-        "import", "Replace the adapter's resolutions by those of a file made by 'export'; the whole file is "
-                  "checked first and refused on any fault");
-    importCommand->add_option("FILE", file, "The .reg file to read")->required()->type_name("FILE.reg");
-    importCommand->add_flag("--allow-empty", options.allowEmpty,
-                            "Import a file that sets no value, removing every resolution (as 'clear' does)");
-    AddWriteOptions(*importCommand, options);
-
-    auto* restart = app.add_subcommand(
-        "restart", "Restart the adapter's display driver, so that it reads its custom resolutions now (live system, "
-                   "administrator rights)");
-    AddAdapterOptions(*restart, options);
-
-    auto* modesCommand = app.add_subcommand(
-        "modes", "List the modes the adapter's outputs offer now, and for each stored resolution whether it is "
-                 "offered (live system)");
-    AddAdapterOptions(*modesCommand, options);
-    modesCommand->add_flag("--json", options.json, "Answer in JSON");
-
-    auto* monitors = app.add_subcommand(
-        "monitors", "Show each monitor of the adapter's outputs: its EDID's maker, name, limits and listed modes (live "
-                    "system, or the EDID files given with --edid, which need no registry)");
-    AddAdapterOptions(*monitors, options);
-    AddEdidOption(*monitors, options);
-    monitors->add_flag("--json", options.json, "Answer in JSON");
-
-    auto* check = app.add_subcommand(
-        "check", "Whether each monitor of the adapter will show each stored resolution, and why not (the monitors of "
-                 "the live system, or of the EDID files given with --edid); changes nothing");
-    AddAdapterOptions(*check, options);
-    AddEdidOption(*check, options);
-    check->add_flag("--json", options.json, "Answer in JSON");
-
-    std::string timingMode;
-    auto* timing = app.add_subcommand(
-        "timing", "The timings the VESA formulas give a resolution: CVT, CVT reduced blanking v1 and v2, and GTF");
-    timing->add_option("MODE", timingMode, "WIDTHxHEIGHT RATEHz, quoted")->required();
-    timing->add_flag("--json", options.json, "Answer in JSON");
-
-    std::string tryMode;
-    TryOptions tryOptions;
-    auto* tryCommand = app.add_subcommand(
-        "try", "Switch the adapter's primary display to a resolution it offers, for now; keep it on 'y', else go back "
-               "after --seconds (live system)");
-    tryCommand->add_option("MODE", tryMode, "WIDTHxHEIGHT RATEHz, quoted")->required();
-    tryCommand->add_option("--seconds", tryOptions.seconds,
-                           "Go back after N seconds without an answer (default 15)")->type_name("N");
-    tryCommand->add_flag("--keep", tryOptions.keep,
-                         "Keep the resolution without asking (without a terminal it goes back unless this is given)");
-    AddAdapterOptions(*tryCommand, options);
+    std::vector<std::pair<const CommandRow*, CLI::App*>> commands;
+    for (const CommandRow& row : kCommands) {
+        CLI::App* command = app.add_subcommand(row.name, row.description);
+        row.options(*command, parsed);
+        commands.emplace_back(&row, command);
+    }
 
     const auto usageError = [&err](const std::string& message) {
         err << "quorvane-cli: error: " << message << " (see quorvane-cli --help)\n";
@@ -243,20 +294,9 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     options.source.wait = std::chrono::milliseconds(static_cast<long long>(waitSeconds * 1000.0));
 
     try {
-        if (adapters->parsed()) ListAdapters(options, out);
-        if (show->parsed()) Show(options, out, err);
-        if (add->parsed()) Add(options, modes, classOption->count() > 0 ? std::optional(classLabel) : std::nullopt, out, err);
-        if (remove->parsed()) Remove(options, modes, out, err);
-        if (suggest->parsed()) Suggest(options, out, err);
-        if (clear->parsed()) Clear(options, out, err);
-        if (exportCommand->parsed()) Export(options, file, out);
-        if (importCommand->parsed()) Import(options, file, out, err);
-        if (restart->parsed()) Restart(options, out, err);
-        if (modesCommand->parsed()) Modes(options, out, err);
-        if (tryCommand->parsed()) Try(options, tryMode, tryOptions, out);
-        if (monitors->parsed()) Monitors(options, out, err);
-        if (check->parsed()) Check(options, out, err);
-        if (timing->parsed()) Timing(options, timingMode, out);
+        for (const auto& [row, command] : commands) {
+            if (command->parsed()) row->run(parsed, out, err);
+        }
     } catch (const std::exception& error) {
         err << "quorvane-cli: error: " << error.what() << "\n";
         return ExitCodeOf(error);

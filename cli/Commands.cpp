@@ -1,206 +1,29 @@
 #include "cli/Commands.h"
 
-#include <algorithm>
 #include <array>
-#include <functional>
-#include <iostream>
-#include <sstream>
 #include <unordered_map>
 #include <unordered_set>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#else
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 #include "cli/CliError.h"
+#include "cli/CommandsEdit.h"
 #include "cli/Json.h"
-#include "cli/MonitorCommands.h"
 #include "cli/ModeRun.h"
+#include "cli/MonitorCommands.h"
 #include "cli/TerminalText.h"
-#include "store/files/SafeReplace.h"
-#include "model/ModeRecord.h"
 #include "model/ModeText.h"
-#include "model/TextCase.h"
-#include "store/CustomModes.h"
-#include "store/DeviceList.h"
-#include "store/EditSession.h"
 #include "store/FileAccess.h"
-#include "store/RegistryAccess.h"
 #include "store/RunExport.h"
-#include "store/SystemHandles.h"
 
 namespace quorvane::cli {
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kRestartNote = "The display driver reads the change when Windows next starts.";
-
-bool IsBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos; }
-
-}  // namespace
-
-std::unique_ptr<RegistrySource> Open(const CommandOptions& options, bool forWriting) {
-    // Every description contains the empty text: a blank match would pick every adapter.
-    if (options.adapterMatch && IsBlank(*options.adapterMatch)) {
-        throw CliError(kExitUsage, "--adapter-match '" + *options.adapterMatch +
-                                       "' is blank and would select every adapter; give a part of an adapter's "
-                                       "description, as 'quorvane-cli adapters' lists them");
-    }
-    SourceOptions source = options.source;
-    source.force = options.force;
-    return options.openSource ? options.openSource(source, forWriting) : OpenSource(source, forWriting);
-}
-
-std::string Named(const DeviceEntry& device) {
-    return "adapter " + device.DeviceKey + " (" + TerminalText(device.Description) + ")";
-}
-
-namespace {
-
-// Every adapter of the registry, and those whose description cannot be read.
-struct AdapterScan {
-    std::vector<DeviceEntry> devices;
-    std::vector<DeviceFault> faults;
-};
-
-AdapterScan ScanAdapters(RegistrySource& source) {
-    AdapterScan scan;
-    try {
-        EnumerateDevices(source.Backend(), scan.devices, scan.faults);
-    } catch (const Error& error) {
-        throw CliError(kExitRegistry, "listing the display adapters in " + source.Describe() + ": " + error.what());
-    }
-    return scan;
-}
-
-std::string FaultText(const DeviceFault& fault) {
-    return "adapter " + fault.DeviceKey + ": its description cannot be read: " + fault.Message;
-}
-
-std::vector<DeviceEntry> UsableAdapters(RegistrySource& source, const AdapterScan& scan, std::ostream* warnings) {
-    if (warnings != nullptr) {
-        for (const DeviceFault& fault : scan.faults) {
-            *warnings << "quorvane-cli: warning: " << FaultText(fault) << "; it is left out\n";
-        }
-    }
-    if (scan.devices.empty()) {
-        std::string found = "no display adapter found in " + source.Describe() + " below HKEY_LOCAL_MACHINE\\" +
-                            std::string(DisplayClassKey);
-        for (const DeviceFault& fault : scan.faults) found += (&fault == &scan.faults.front() ? "; " : ", ") + FaultText(fault);
-        throw CliError(kExitRegistry, found);
-    }
-    return scan.devices;
-}
-
-}  // namespace
-
-std::vector<DeviceEntry> Adapters(RegistrySource& source, std::ostream* warnings) {
-    return UsableAdapters(source, ScanAdapters(source), warnings);
-}
-
-// The adapters a command works on: --adapter, --adapter-match, or the last
-// one, as the window selects it at start.
-std::vector<DeviceEntry> ChosenAdapters(const CommandOptions& options, RegistrySource& source) {
-    const AdapterScan scan = ScanAdapters(source);
-    if (options.adapter) {
-        std::string wanted = *options.adapter;
-        if (wanted.empty() || wanted.size() > 4 || wanted.find_first_not_of("0123456789") != std::string::npos) {
-            throw CliError(kExitUsage, "--adapter '" + wanted + "' is no adapter key; keys are 0000 to 0999, as "
-                                       "'quorvane-cli adapters' lists them");
-        }
-        wanted = DeviceKeyOf(std::stoi(wanted));
-        for (const DeviceEntry& device : scan.devices) {
-            if (device.DeviceKey == wanted) return {device};
-        }
-        for (const DeviceFault& fault : scan.faults) {
-            if (fault.DeviceKey == wanted) throw CliError(kExitRegistry, FaultText(fault) + " (in " + source.Describe() + ")");
-        }
-        throw CliError(kExitRegistry, "no adapter with the key '" + *options.adapter + "' in " + source.Describe() +
-                                          "; 'quorvane-cli adapters' lists them");
-    }
-    const std::vector<DeviceEntry> devices = UsableAdapters(source, scan, options.warnings);
-    if (options.adapterMatch) {
-        std::vector<DeviceEntry> matched;
-        const std::string part = AnsiOfTerminalText(*options.adapterMatch);
-        for (const DeviceEntry& device : devices) {
-            if (ContainsIgnoringCase(device.Description, part)) matched.push_back(device);
-        }
-        if (matched.empty()) {
-            throw CliError(kExitRegistry, "no adapter's description in " + source.Describe() + " contains '" +
-                                              *options.adapterMatch + "'; 'quorvane-cli adapters' lists them");
-        }
-        return matched;
-    }
-    return {devices.back()};
-}
-
-DeviceEntry OneChosenAdapter(const CommandOptions& options, RegistrySource& source, const std::string& command) {
-    const std::vector<DeviceEntry> devices = ChosenAdapters(options, source);
-    if (devices.size() != 1) {
-        throw CliError(kExitUsage, "--adapter-match '" + options.adapterMatch.value_or("") + "' matches " +
-                                       std::to_string(devices.size()) + " adapters; " + command +
-                                       " takes one (use --adapter KEY)");
-    }
-    return devices.front();
-}
-
-namespace {
-
-std::string ElevationHint() {
-    return "writing below HKEY_LOCAL_MACHINE needs administrator rights: open a Command Prompt with "
-           "'Run as administrator' and run quorvane-cli there";
-}
-
-// Why the adapter's key does not open for saving.
-std::string WriteRefusal(const RegistrySource& source, const DeviceEntry& device, const RegistryError& refusal) {
-    if (refusal.Code() == win32::kAccessDenied) {
-        return source.Live() ? ElevationHint() : source.Describe() + " cannot be written (opened read-only)";
-    }
-    return "the key of " + Named(device) + " cannot be opened for writing (error " + std::to_string(refusal.Code()) + ")";
-}
-
-// What stopped the session's load, in plain words; empty when it was whole.
-std::string LoadFault(const EditSession& session, const DeviceEntry& device, const LoadedRun& loaded) {
-    if (!loaded.Stopped()) return {};
-    if (session.ReadError()) return "adapter " + device.DeviceKey + ": " + loaded.fault;
-    return RunFault(LoadedValues(session.Run()), loaded.fault);
-}
-
-Loaded LoadOf(EditSession& session, const DeviceEntry& device) {
-    LoadedRun loaded = session.Load();
-    const std::string fault = LoadFault(session, device, loaded);
-    return Loaded{std::move(loaded.lists), fault};
-}
-
-}  // namespace
-
-Loaded Load(RegistrySource& source, const DeviceEntry& device) {
-    EditSession session(source.Backend(), device.DeviceKey, EditSession::Access::Read);
-    return LoadOf(session, device);
-}
-
-namespace {
-
 // Warns of bytes that loading ignores: they are no whole record.
 void WarnOfStrayBytes(const EditSession& session, const DeviceEntry& device, std::ostream& err) {
     for (const std::string& note : StrayByteNotes(LoadedValues(session.Run()))) {
         err << "quorvane-cli: warning: " << Named(device) << ": " << note << "\n";
     }
-}
-
-void CheckSaveSize(const DeviceEntry& device, const SavePlan& plan) {
-    if (!plan.TooManyValues()) return;
-    const std::size_t entries = plan.entries;
-    throw CliError(kExitUsage, Named(device) + ": " + std::to_string(entries) + " resolutions would take " +
-                                   std::to_string(entries / kRecordsPerBlock + 1) + " values; a save writes at most " +
-                                   std::to_string(kMostSavedValues) + " values, which hold " +
-                                   std::to_string(kMostSavedEntries) +
-                                   " resolutions (the last value is never full). Nothing was written");
 }
 
 void PrintLists(std::ostream& out, const DeviceEntry& device, const AspectLists& lists) {
@@ -216,112 +39,6 @@ void PrintLists(std::ostream& out, const DeviceEntry& device, const AspectLists&
     }
 }
 
-void PrintPlan(std::ostream& out, const RunReplacement& plan) {
-    for (const std::string& name : plan.DeletedForGood()) out << "  delete " << name << "\n";
-    for (const NamedValue& value : plan.written) {
-        out << "  write  " << value.name << " = hex:" << HexBytes(value.bytes) << "\n";
-    }
-}
-
-// Reads each chosen adapter's run once, loads it, lets `change` edit its
-// lists (false: nothing to change for it), plans the save and checks it, and
-// applies it, or with --dry-run shows what saving would write.
-void Edit(const CommandOptions& options, std::ostream& out, std::ostream& err,
-          const std::function<bool(const DeviceEntry&, AspectLists&)>& change) {
-    std::unique_ptr<RegistrySource> source = Open(options, !options.dryRun);
-    const std::vector<DeviceEntry> devices = ChosenAdapters(options, *source);
-    const EditSession::Access access = options.dryRun ? EditSession::Access::Read : EditSession::Access::WriteElseRead;
-    // Every adapter is read and checked before the first one is changed.
-    std::vector<EditSession> sessions;
-    std::vector<Loaded> loads;
-    for (const DeviceEntry& device : devices) {
-        sessions.emplace_back(source->Backend(), device.DeviceKey, access);
-        loads.push_back(LoadOf(sessions.back(), device));
-        const std::string& error = loads.back().fault;
-        sessions.back().MayReplaceUnread([&](const std::string&) {
-            if (!options.force) {
-                throw CliError(kExitRegistry,
-                               Named(device) + ": the stored resolutions cannot all be read (" + error +
-                                   "); saving would drop the unreadable values. Keep a copy with 'quorvane-cli export "
-                                   "FILE.reg', then run again with --force to replace them");
-            }
-            err << "quorvane-cli: warning: " << Named(device) << ": " << error
-                << "; --force: the values that could not be read are replaced\n";
-            return true;
-        });
-    }
-    // Every change is made, planned and checked before the first save.
-    std::vector<std::optional<SavePlan>> plans;
-    for (std::size_t i = 0; i < devices.size(); ++i) {
-        if (!change(devices[i], loads[i].lists)) {
-            plans.emplace_back();
-            continue;
-        }
-        plans.push_back(sessions[i].Plan(loads[i].lists));
-        CheckSaveSize(devices[i], *plans.back());
-    }
-    nlohmann::json report = nlohmann::json::array();
-    bool saved = false;
-    // Said only once the changes are in place: a commit that fails prints no "saved".
-    std::ostringstream said;
-    for (std::size_t i = 0; i < devices.size(); ++i) {
-        const DeviceEntry& device = devices[i];
-        const Loaded& loaded = loads[i];
-        if (!plans[i]) {
-            if (!options.json) said << Named(device) << ": nothing to change\n";
-            report.push_back({{"adapter", AdapterJson(device)}, {"changed", false}});
-            continue;
-        }
-        const SavePlan& plan = *plans[i];
-        if (!options.dryRun) {
-            EditSession& session = sessions[i];
-            if (session.WriteRefusal()) throw CliError(kExitRegistry, WriteRefusal(*source, device, *session.WriteRefusal()));
-            if (session.ReadError()) {
-                throw CliError(kExitRegistry, "adapter " + device.DeviceKey + ": " + session.ReadError()->what());
-            }
-            try {
-                session.Apply(plan);
-            } catch (const RegistryError& error) {
-                const std::string hint = error.Code() == win32::kAccessDenied && source->Live() ? "; " + ElevationHint() : "";
-                throw CliError(kExitRegistry, Named(device) + ": " + error.what() + " (error " +
-                                                  std::to_string(error.Code()) + "); the previous values were put back" + hint);
-            }
-            saved = true;
-        }
-        const std::size_t total = loaded.lists.Saved().EntryCount();
-        if (options.json) {
-            report.push_back({{"adapter", AdapterJson(device)},
-                              {"changed", true},
-                              {"lists", ListsJson(loaded.lists)},
-                              {"plan", PlanJson(plan.replacement)}});
-        } else {
-            said << Named(device) << ": " << (options.dryRun ? "would save " : "saved ") << total
-                 << (total == 1 ? " resolution" : " resolutions") << (options.dryRun ? ":\n" : "\n");
-            if (options.dryRun) PrintPlan(said, plan.replacement);
-        }
-        // The live registry has nothing to commit: each save is in place when it returns.
-        if (source->Live()) {
-            out << said.str();
-            said.str("");
-        }
-    }
-    if (saved) source->Commit();
-    out << said.str();
-    if (options.json) {
-        out << DumpJson({{"dryRun", options.dryRun}, {"adapters", report}});
-        return;
-    }
-    if (options.dryRun) {
-        out << "Dry run: nothing was written.\n";
-    } else if (saved) {
-        if (!source->Live()) {
-            const std::string note = source->CommitNote();
-            out << "Saved to " << source->Describe() << (note.empty() ? "" : "; " + note) << ".\n";
-        }
-        out << kRestartNote << "\n";
-    }
-}
-
 // The class named by a column label, or the usage error that lists them.
 AspectClass ClassFromLabel(const std::string& label) {
     if (std::optional<AspectClass> aspect = AspectClassFromLabel(label)) return *aspect;
@@ -334,101 +51,12 @@ void CheckModes(const std::vector<std::string>& modes) {
     }
 }
 
-// Two texts that the lists take as the same entry have the same key.
-std::string EntryKey(std::string_view mode) {
-    std::string key(mode);
-    for (char& c : key) c = FoldCase(c);
-    return key;
-}
-
 std::string ReadInputFile(const fs::path& file) {
     try {
         return ReadRegularFile(file);
     } catch (const FileError& error) {
         throw CliError(kExitRegistry, error.what());
     }
-}
-
-// Whether standard output is `file` under any of its names (as with
-// "export - >> FILE").
-bool StandardOutputIs(const fs::path& file) {
-#ifdef _WIN32
-    const auto output = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout)));
-    BY_HANDLE_FILE_INFORMATION outputInfo{};
-    if (output == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(output, &outputInfo)) return false;
-    HANDLE opened = CreateFileW(file.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    const UniqueWinHandle target(opened == INVALID_HANDLE_VALUE ? nullptr : opened);
-    BY_HANDLE_FILE_INFORMATION targetInfo{};
-    return target && GetFileInformationByHandle(target.Get(), &targetInfo) &&
-           outputInfo.dwVolumeSerialNumber == targetInfo.dwVolumeSerialNumber &&
-           outputInfo.nFileIndexHigh == targetInfo.nFileIndexHigh && outputInfo.nFileIndexLow == targetInfo.nFileIndexLow;
-#else
-    struct stat output {}, target {};
-    return ::fstat(STDOUT_FILENO, &output) == 0 && ::stat(file.c_str(), &target) == 0 &&
-           output.st_dev == target.st_dev && output.st_ino == target.st_ino;
-#endif
-}
-
-#ifdef _WIN32
-// Whether `file` opens as a device (NUL, CON, ...) rather than a file on a disk.
-bool IsDevice(const fs::path& file) {
-    HANDLE opened = CreateFileW(file.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    const UniqueWinHandle handle(opened == INVALID_HANDLE_VALUE ? nullptr : opened);
-    return handle && GetFileType(handle.Get()) != FILE_TYPE_DISK;
-}
-#endif
-
-// The export's bytes on standard output, as they are (no line-end translation).
-void WriteToOutput(std::ostream& out, const std::string& bytes) {
-#ifdef _WIN32
-    if (&out == &std::cout) {
-        std::cout.flush();
-        _setmode(_fileno(stdout), _O_BINARY);
-    }
-#endif
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) throw CliError(kExitRegistry, "cannot write the export to standard output");
-}
-
-// Writes an export to `file`: a new file, or with --force a regular file
-// replaced; never the registry file being worked on, under any of its names.
-void WriteExportFile(const CommandOptions& options, const RegistrySource& source, const fs::path& file,
-                     const std::string& bytes) {
-    const auto write = [&](const NewFile& newFile) { WriteNewFile(newFile, bytes); };
-#ifdef _WIN32
-    if (IsDevice(file)) {
-        throw CliError(kExitUsage, QuotedPath(file) + " names a device (as NUL, CON, COM1 or LPT1 do in every folder), "
-                                                      "not a file; export writes a file");
-    }
-#endif
-    std::error_code error;
-    if (!fs::exists(fs::symlink_status(file, error))) {
-        ReplaceOptions create;
-        create.mayReplace = false;
-        ReplaceFileSafely(file, write, create);
-        return;
-    }
-    if (const std::optional<fs::path> edited = source.File(); edited && fs::equivalent(file, *edited, error)) {
-        throw CliError(kExitUsage, QuotedPath(file) + " is the file of " + source.Describe() +
-                                       "; export writes to another file");
-    }
-    const fs::file_status target = fs::status(file, error);
-    if (!fs::is_regular_file(target)) {
-        throw CliError(kExitUsage, QuotedPath(file) + (fs::exists(target) ? " is not a regular file" : " is a link to nothing") +
-                                       "; export creates a new file or, with --force, replaces a regular file only");
-    }
-    if (!options.force) {
-        throw CliError(kExitUsage, QuotedPath(file) + " exists; export does not replace it unless --force is given");
-    }
-#ifdef _WIN32
-    ReplaceFileSafely(file, write);
-#else
-    const LockedFile locked = LockForUpdate(file, options.source.wait);
-    ReplaceFileSafely(locked.realPath, write);
-#endif
 }
 
 }  // namespace
@@ -481,7 +109,7 @@ void Add(const CommandOptions& options, const std::vector<std::string>& modes,
          const std::optional<std::string>& classLabel, std::ostream& out, std::ostream& err) {
     CheckModes(modes);
     const std::optional<AspectClass> forced = classLabel ? std::optional(ClassFromLabel(*classLabel)) : std::nullopt;
-    Edit(options, out, err, [&](const DeviceEntry& device, AspectLists& lists) {
+    EditAdapters(options, out, err, [&](const DeviceEntry& device, AspectLists& lists) {
         // New entries are gathered per class and inserted at once: adding
         // many modes takes n log n, not n per mode.
         std::array<std::vector<std::string>, kAspectClasses.size()> added;
@@ -520,7 +148,7 @@ void Add(const CommandOptions& options, const std::vector<std::string>& modes,
 
 void Remove(const CommandOptions& options, const std::vector<std::string>& modes, std::ostream& out, std::ostream& err) {
     CheckModes(modes);
-    Edit(options, out, err, [&](const DeviceEntry& device, AspectLists& lists) {
+    EditAdapters(options, out, err, [&](const DeviceEntry& device, AspectLists& lists) {
         // One pass over each list: removing many modes takes time in
         // proportion to the modes and the entries.
         std::unordered_map<std::string, bool> found;  // entry key -> found in a list
@@ -542,49 +170,17 @@ void Remove(const CommandOptions& options, const std::vector<std::string>& modes
 }
 
 void Suggest(const CommandOptions& options, std::ostream& out, std::ostream& err) {
-    Edit(options, out, err, [](const DeviceEntry&, AspectLists& lists) {
+    EditAdapters(options, out, err, [](const DeviceEntry&, AspectLists& lists) {
         lists.FillSuggested();
         return true;
     });
 }
 
 void Clear(const CommandOptions& options, std::ostream& out, std::ostream& err) {
-    Edit(options, out, err, [](const DeviceEntry&, AspectLists& lists) {
+    EditAdapters(options, out, err, [](const DeviceEntry&, AspectLists& lists) {
         lists.ClearAll();
         return true;
     });
-}
-
-void Export(const CommandOptions& options, const fs::path& file, std::ostream& out) {
-    if (file == "-" && options.json) {
-        throw CliError(kExitUsage, "export - writes the file to standard output, where --json cannot go too");
-    }
-    std::unique_ptr<RegistrySource> source = Open(options, false);
-    const DeviceEntry device = OneChosenAdapter(options, *source, "export");
-    RegistryAccess registry(source->Backend(), ReadAccess);
-    OpenForReading(registry, device.DeviceKey);
-    const std::vector<NamedValue> run = ReadModeRun(registry, device.DeviceKey);
-    // Deletions reach past 64 over the values that follow without a gap:
-    // what a longer run leaves behind when an earlier export was imported
-    // over it.
-    int deleteUpTo = std::max(kExportDeletesUpTo, static_cast<int>(run.size()));
-    while (registry.RegistryValueExists(ModeValueName(deleteUpTo + 1))) ++deleteUpTo;
-    const std::string bytes = ExportRun(device.DeviceKey, ExportReplacement(run, deleteUpTo));
-    if (file == "-") {
-        if (const std::optional<fs::path> edited = source->File(); edited && &out == &std::cout && StandardOutputIs(*edited)) {
-            throw CliError(kExitUsage, "standard output is the file of " + source->Describe() +
-                                           "; export writes to another file");
-        }
-        WriteToOutput(out, bytes);
-        return;
-    }
-    WriteExportFile(options, *source, file, bytes);
-    if (options.json) {
-        out << DumpJson({{"adapter", AdapterJson(device)}, {"file", file.string()}, {"values", run.size()}});
-        return;
-    }
-    out << "Exported " << run.size() << (run.size() == 1 ? " value" : " values") << " of " << Named(device) << " to "
-        << file.string() << "\n";
 }
 
 void Import(const CommandOptions& options, const fs::path& file, std::ostream& out, std::ostream& err) {
@@ -601,7 +197,7 @@ void Import(const CommandOptions& options, const fs::path& file, std::ostream& o
     }
     AspectLists fromFile;
     LoadRunValues(imported.values, fromFile);
-    Edit(options, out, err, [&](const DeviceEntry& device, AspectLists& lists) {
+    EditAdapters(options, out, err, [&](const DeviceEntry& device, AspectLists& lists) {
         if (device.DeviceKey != imported.deviceKey && !options.json) {
             out << "Importing into " << Named(device) << " the values exported from adapter " << imported.deviceKey << "\n";
         }
@@ -609,5 +205,6 @@ void Import(const CommandOptions& options, const fs::path& file, std::ostream& o
         return true;
     });
 }
+
 
 }  // namespace quorvane::cli

@@ -1,65 +1,19 @@
 #pragma once
-// The tool's commands. Each opens the registry it is pointed at, works
-// through the same store operations as the window (EnumerateDevices,
-// LoadCustomModes, SaveCustomModes), prints its answer to `out` and raises
-// CliError on failure. Warnings go to `err`.
+// The tool's commands on stored resolutions. Each opens the registry it is
+// pointed at, works through the store as the window does (EnumerateDevices,
+// and the edit session of store/EditSession.h for loading and saving),
+// prints its answer to `out` and raises CliError on failure. Warnings go to
+// `err`. The commands that change the lists do so through EditAdapters
+// (cli/CommandsEdit.h).
 #include <filesystem>
-#include <functional>
-#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "cli/Backends.h"
-#include "display/DisplaySystem.h"
-#include "model/ClassLists.h"
-#include "store/CustomModes.h"
-#include "store/DeviceList.h"
-#include "store/RegistryAccess.h"
+#include "cli/CommandsShared.h"
 
 namespace quorvane::cli {
-
-struct CommandOptions {
-    SourceOptions source;
-    std::optional<std::string> adapter;       // --adapter KEY
-    std::optional<std::string> adapterMatch;  // --adapter-match TEXT
-    bool json = false;                        // --json
-    bool dryRun = false;                      // --dry-run
-    bool force = false;                       // --force
-    std::vector<std::string> edidFiles;       // --edid FILE (repeatable): these monitors, not the live ones
-    bool strict = false;                      // --strict: add refuses a mode beyond every known monitor
-    bool allowEmpty = false;                  // --allow-empty (import)
-    // Opens the registry in place of OpenSource when set (tests stand in a
-    // registry of their own for the live one).
-    std::function<std::unique_ptr<RegistrySource>(const SourceOptions&, bool forWriting)> openSource;
-    // Opens the live display system (restart, modes, try) in place of
-    // OpenLiveDisplay when set (tests stand in a display of their own).
-    std::function<std::unique_ptr<DisplaySystem>()> openDisplay;
-    // Where warnings go (standard error); none when null.
-    std::ostream* warnings = nullptr;
-};
-
-// What the commands share: the registry the options name, an adapter's
-// name for messages, the adapters a command works on (--adapter,
-// --adapter-match, or the last one, as the window selects it at start) and
-// an adapter's stored resolutions (with the error that stopped the load).
-std::unique_ptr<RegistrySource> Open(const CommandOptions& options, bool forWriting);
-std::string Named(const DeviceEntry& device);
-// An adapter whose description cannot be read is left out with a warning
-// that names it (to `warnings` when given).
-std::vector<DeviceEntry> Adapters(RegistrySource& source, std::ostream* warnings = nullptr);
-std::vector<DeviceEntry> ChosenAdapters(const CommandOptions& options, RegistrySource& source);
-// The one adapter that `command` works on; bad usage when a match chose several.
-DeviceEntry OneChosenAdapter(const CommandOptions& options, RegistrySource& source, const std::string& command);
-struct Loaded {
-    AspectLists lists;
-    std::string fault;  // what stopped the load, in plain words; empty when it was whole
-    // The load stopped on a fault: saving would replace values it left unread.
-    bool Stopped() const { return !fault.empty(); }
-};
-// The lists loading makes of the adapter's stored run (store/EditSession.h).
-Loaded Load(RegistrySource& source, const DeviceEntry& device);
 
 void ListAdapters(const CommandOptions& options, std::ostream& out);
 void Show(const CommandOptions& options, std::ostream& out, std::ostream& err);

@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-#include "cli/Commands.h"
+#include "cli/CommandsShared.h"
 
 namespace quorvane::cli {
 

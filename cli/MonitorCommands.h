@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/Commands.h"
+#include "cli/CommandsShared.h"
 #include "display/KnownMonitors.h"
 
 namespace quorvane::cli {

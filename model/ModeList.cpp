@@ -44,6 +44,12 @@ int CompareModeText(std::string_view a, std::string_view b) {
     return a.size() < b.size() ? -1 : 1;
 }
 
+std::string EntryKey(std::string_view text) {
+    std::string key(text);
+    for (char& c : key) c = FoldCase(c);
+    return key;
+}
+
 const std::string& ModeList::EntryAt(std::ptrdiff_t position) const { return CheckedAt(entries_, position); }
 
 std::ptrdiff_t ModeList::PositionOf(std::string_view text) const {

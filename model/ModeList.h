@@ -15,6 +15,10 @@ namespace quorvane {
 // differ only in letter case compare equal.
 int CompareModeText(std::string_view a, std::string_view b);
 
+// The text with its letters folded to lower case: two texts are one entry of
+// a list (CompareModeText gives 0) exactly when their keys are equal.
+std::string EntryKey(std::string_view text);
+
 // Entries in ascending CompareModeText order, no two equal, at most one
 // selected. The selection follows its entry when others are inserted.
 class ModeList {

@@ -3,9 +3,14 @@
 #include <string>
 #include <system_error>
 
-#ifndef _WIN32
+#include <cstdio>
+
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace quorvane {
@@ -57,6 +62,12 @@ std::optional<FileIdentity> IdentityOfName(const fs::path& name) {
     const UniqueWinHandle handle = OpenToLookAt(name, FILE_FLAG_OPEN_REPARSE_POINT);
     return handle ? IdentityOfHandle(handle.Get()) : std::nullopt;
 }
+
+std::optional<FileIdentity> IdentityOfStandardOutput() {
+    const auto output = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout)));
+    if (output == INVALID_HANDLE_VALUE) return std::nullopt;
+    return IdentityOfHandle(output);
+}
 #else
 FileIdentity IdentityOf(const struct stat& status) {
     FileIdentity identity;
@@ -81,6 +92,12 @@ FileIdentity IdentityOfFile(const fs::path& file) {
 std::optional<FileIdentity> IdentityOfName(const fs::path& name) {
     struct stat status {};
     if (::lstat(name.c_str(), &status) != 0) return std::nullopt;
+    return IdentityOf(status);
+}
+
+std::optional<FileIdentity> IdentityOfStandardOutput() {
+    struct stat status {};
+    if (::fstat(STDOUT_FILENO, &status) != 0) return std::nullopt;
     return IdentityOf(status);
 }
 #endif

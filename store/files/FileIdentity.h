@@ -40,6 +40,10 @@ FileIdentity IdentityOfFile(const std::filesystem::path& file);
 // cannot be looked at.
 std::optional<FileIdentity> IdentityOfName(const std::filesystem::path& name);
 
+// The file open as this process's standard output, or none when it is no
+// file that can be looked at (a console, say).
+std::optional<FileIdentity> IdentityOfStandardOutput();
+
 // Refuses `real` (named `file` by the caller) when it has names other than
 // itself and this tool's backups of it (NAME.bak-...): a change is written as
 // a new file, which would leave those names with the old content.

@@ -1,0 +1,136 @@
+#include "cli/CommandsEdit.h"
+
+#include <optional>
+#include <sstream>
+
+#include "cli/CliError.h"
+#include "cli/Json.h"
+
+namespace quorvane::cli {
+namespace {
+
+const std::string kRestartNote = "The display driver reads the change when Windows next starts.";
+
+// Why the adapter's key does not open for saving.
+std::string WriteRefusal(const RegistrySource& source, const DeviceEntry& device, const RegistryError& refusal) {
+    if (refusal.Code() == win32::kAccessDenied) {
+        return source.Live() ? ElevationHint() : source.Describe() + " cannot be written (opened read-only)";
+    }
+    return "the key of " + Named(device) + " cannot be opened for writing (error " + std::to_string(refusal.Code()) + ")";
+}
+
+void CheckSaveSize(const DeviceEntry& device, const SavePlan& plan) {
+    if (!plan.TooManyValues()) return;
+    const std::size_t entries = plan.entries;
+    throw CliError(kExitUsage, Named(device) + ": " + std::to_string(entries) + " resolutions would take " +
+                                   std::to_string(entries / kRecordsPerBlock + 1) + " values; a save writes at most " +
+                                   std::to_string(kMostSavedValues) + " values, which hold " +
+                                   std::to_string(kMostSavedEntries) +
+                                   " resolutions (the last value is never full). Nothing was written");
+}
+
+void PrintPlan(std::ostream& out, const RunReplacement& plan) {
+    for (const std::string& name : plan.DeletedForGood()) out << "  delete " << name << "\n";
+    for (const NamedValue& value : plan.written) {
+        out << "  write  " << value.name << " = hex:" << HexBytes(value.bytes) << "\n";
+    }
+}
+
+}  // namespace
+
+void EditAdapters(const CommandOptions& options, std::ostream& out, std::ostream& err, const ChangeLists& change) {
+    std::unique_ptr<RegistrySource> source = Open(options, !options.dryRun);
+    const std::vector<DeviceEntry> devices = ChosenAdapters(options, *source);
+    const EditSession::Access access = options.dryRun ? EditSession::Access::Read : EditSession::Access::WriteElseRead;
+    // Every adapter is read and checked before the first one is changed.
+    std::vector<EditSession> sessions;
+    std::vector<Loaded> loads;
+    for (const DeviceEntry& device : devices) {
+        sessions.emplace_back(source->Backend(), device.DeviceKey, access);
+        loads.push_back(LoadOf(sessions.back(), device));
+        const std::string& error = loads.back().fault;
+        sessions.back().MayReplaceUnread([&](const std::string&) {
+            if (!options.force) {
+                throw CliError(kExitRegistry,
+                               Named(device) + ": the stored resolutions cannot all be read (" + error +
+                                   "); saving would drop the unreadable values. Keep a copy with 'quorvane-cli export "
+                                   "FILE.reg', then run again with --force to replace them");
+            }
+            err << "quorvane-cli: warning: " << Named(device) << ": " << error
+                << "; --force: the values that could not be read are replaced\n";
+            return true;
+        });
+    }
+    // Every change is made, planned and checked before the first save.
+    std::vector<std::optional<SavePlan>> plans;
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        if (!change(devices[i], loads[i].lists)) {
+            plans.emplace_back();
+            continue;
+        }
+        plans.push_back(sessions[i].Plan(loads[i].lists));
+        CheckSaveSize(devices[i], *plans.back());
+    }
+    nlohmann::json report = nlohmann::json::array();
+    bool saved = false;
+    // Said only once the changes are in place: a commit that fails prints no "saved".
+    std::ostringstream said;
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        const DeviceEntry& device = devices[i];
+        const Loaded& loaded = loads[i];
+        if (!plans[i]) {
+            if (!options.json) said << Named(device) << ": nothing to change\n";
+            report.push_back({{"adapter", AdapterJson(device)}, {"changed", false}});
+            continue;
+        }
+        const SavePlan& plan = *plans[i];
+        if (!options.dryRun) {
+            EditSession& session = sessions[i];
+            if (session.WriteRefusal()) throw CliError(kExitRegistry, WriteRefusal(*source, device, *session.WriteRefusal()));
+            if (session.ReadError()) {
+                throw CliError(kExitRegistry, "adapter " + device.DeviceKey + ": " + session.ReadError()->what());
+            }
+            try {
+                session.Apply(plan);
+            } catch (const RegistryError& error) {
+                const std::string hint = error.Code() == win32::kAccessDenied && source->Live() ? "; " + ElevationHint() : "";
+                throw CliError(kExitRegistry, Named(device) + ": " + error.what() + " (error " +
+                                                  std::to_string(error.Code()) + "); the previous values were put back" + hint);
+            }
+            saved = true;
+        }
+        const std::size_t total = loaded.lists.Saved().EntryCount();
+        if (options.json) {
+            report.push_back({{"adapter", AdapterJson(device)},
+                              {"changed", true},
+                              {"lists", ListsJson(loaded.lists)},
+                              {"plan", PlanJson(plan.replacement)}});
+        } else {
+            said << Named(device) << ": " << (options.dryRun ? "would save " : "saved ") << total
+                 << (total == 1 ? " resolution" : " resolutions") << (options.dryRun ? ":\n" : "\n");
+            if (options.dryRun) PrintPlan(said, plan.replacement);
+        }
+        // The live registry has nothing to commit: each save is in place when it returns.
+        if (source->Live()) {
+            out << said.str();
+            said.str("");
+        }
+    }
+    if (saved) source->Commit();
+    out << said.str();
+    if (options.json) {
+        out << DumpJson({{"dryRun", options.dryRun}, {"adapters", report}});
+        return;
+    }
+    if (options.dryRun) {
+        out << "Dry run: nothing was written.\n";
+    } else if (saved) {
+        if (!source->Live()) {
+            const std::string note = source->CommitNote();
+            out << "Saved to " << source->Describe() << (note.empty() ? "" : "; " + note) << ".\n";
+        }
+        out << kRestartNote << "\n";
+    }
+}
+
+}  // namespace quorvane::cli

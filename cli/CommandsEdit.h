@@ -1,0 +1,21 @@
+#pragma once
+// The tool's edit of adapters' stored resolutions, on the store's edit
+// session (store/EditSession.h): every chosen adapter's run is read once and
+// loaded, changed, planned and checked before the first is saved; then each
+// plan is applied, or with --dry-run shown. Its messages, the commit of a
+// file or hive (with its backup) and the JSON answer are the tool's.
+#include <functional>
+#include <ostream>
+
+#include "cli/CommandsShared.h"
+
+namespace quorvane::cli {
+
+// Changes one adapter's lists; false when there is nothing to change for it.
+using ChangeLists = std::function<bool(const DeviceEntry& device, AspectLists& lists)>;
+
+// Refuses (CliError) without --force when a load stopped on a value it could
+// not read, since saving would replace it; with --force warns to `err`.
+void EditAdapters(const CommandOptions& options, std::ostream& out, std::ostream& err, const ChangeLists& change);
+
+}  // namespace quorvane::cli
