@@ -7,6 +7,7 @@
 #include "cli/CliError.h"
 #include "cli/Commands.h"
 #include "cli/DisplayCommands.h"
+#include "cli/ProposeCommand.h"
 #include "store/RunExport.h"
 #include "store/backends/RegFile.h"
 #include "store/files/FileLock.h"
@@ -97,6 +98,7 @@ struct Parsed {
     std::string file;                // export, import
     std::string mode;                // timing, try
     TryOptions tryOptions;           // try
+    ProposeOptions proposeOptions;   // propose
 };
 
 using Out = std::ostream;
@@ -200,6 +202,16 @@ const CommandRow kCommands[] = {
          AddJsonOption(c, p);
      },
      [](const Parsed& p, Out& out, Out& err) { Check(p.options, out, err); }},
+    {"propose", "The resolutions each monitor will show that the lists do not hold yet, and why",
+     [](CLI::App& c, Parsed& p) {
+         AddAdapterOptions(c, p.options);
+         AddEdidOption(c, p.options);
+         AddJsonOption(c, p);
+         c.add_option("--from", p.proposeOptions.from, "Only these sources: listed, in_range, faster, scaled")
+             ->delimiter(',')
+             ->type_name("SOURCE,...");
+     },
+     [](const Parsed& p, Out& out, Out& err) { Propose(p.options, p.proposeOptions, out, err); }},
     {"timing", "The timings the VESA formulas give a resolution: CVT, CVT reduced blanking v1 and v2, and GTF",
      [](CLI::App& c, Parsed& p) {
          c.add_option("MODE", p.mode, "WIDTHxHEIGHT RATEHz, quoted")->required();
