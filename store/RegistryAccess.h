@@ -15,8 +15,10 @@
 
 namespace quorvane {
 
-inline constexpr std::uint32_t ReadAccess = 0x20119;  // KEY_READ | KEY_WOW64_64KEY
-inline constexpr std::uint32_t FullAccess = 0xF013F;  // KEY_ALL_ACCESS | KEY_WOW64_64KEY
+// The access kinds of a RegistryAccess: reading (0x20119) and changing
+// (0xF013F), both in the 64-bit view of the registry.
+inline constexpr std::uint32_t ReadAccess = win32::kKeyRead | win32::kKeyWow64_64Key;
+inline constexpr std::uint32_t FullAccess = win32::kKeyAllAccess | win32::kKeyWow64_64Key;
 
 // A registry failure: "Invalid data type for '%s'", "Failed to get data for
 // '%s'" or "Failed to set data for '%s'" with the value's name in place of

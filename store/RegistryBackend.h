@@ -57,6 +57,8 @@ inline constexpr std::uint32_t kKeyNotify = 0x0010;
 inline constexpr std::uint32_t kStandardRightsRead = 0x20000;
 inline constexpr std::uint32_t kKeyWow64_64Key = 0x0100;
 inline constexpr std::uint32_t kKeyWow64_32Key = 0x0200;
+inline constexpr std::uint32_t kKeyRead = 0x20019;       // KEY_READ
+inline constexpr std::uint32_t kKeyAllAccess = 0xF003F;  // KEY_ALL_ACCESS
 }  // namespace win32
 
 // What a query of one value's type and size found (RegQueryValueEx without a buffer).

@@ -39,6 +39,8 @@ static_assert(win32::kKeyNotify == KEY_NOTIFY);
 static_assert(win32::kStandardRightsRead == STANDARD_RIGHTS_READ);
 static_assert(win32::kKeyWow64_64Key == KEY_WOW64_64KEY);
 static_assert(win32::kKeyWow64_32Key == KEY_WOW64_32KEY);
+static_assert(win32::kKeyRead == KEY_READ);
+static_assert(win32::kKeyAllAccess == KEY_ALL_ACCESS);
 static_assert(ReadAccess == (KEY_READ | KEY_WOW64_64KEY));
 static_assert(FullAccess == (KEY_ALL_ACCESS | KEY_WOW64_64KEY));
 

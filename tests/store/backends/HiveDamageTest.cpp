@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "store/DeviceList.h"
+#include "store/RegistryAccess.h"
 #include "store/backends/HiveRegistry.h"
 #include "tests/store/backends/HiveBuilder.h"
 #include "tests/support/TempDir.h"
@@ -120,7 +121,7 @@ TEST(HiveRegistry_Damaged, WritesToADamagedKeyAreRefused) {
         WriteFile(file, bytes);
         HiveRegistry hive = HiveRegistry::Open(file, true);
         std::unique_ptr<RegistryKey> key;
-        ASSERT_EQ(hive.OpenKey(AdapterKeyPath("0001"), 0xF013F, key), win32::kSuccess);
+        ASSERT_EQ(hive.OpenKey(AdapterKeyPath("0001"), FullAccess, key), win32::kSuccess);
         const std::vector<std::uint8_t> block(64, 0);
         for (const auto& write : std::vector<std::function<long()>>{
                  [&] { return key->SetValue("DALNonStandardModesBCD1", win32::kRegBinary, block); },
@@ -138,7 +139,7 @@ TEST(HiveRegistry_Damaged, WritesToADamagedKeyAreRefused) {
         }
         EXPECT_FALSE(hive.Changed());
         // The other adapter's key is sound and still takes changes.
-        ASSERT_EQ(hive.OpenKey(AdapterKeyPath("0000"), 0xF013F, key), win32::kSuccess);
+        ASSERT_EQ(hive.OpenKey(AdapterKeyPath("0000"), FullAccess, key), win32::kSuccess);
         EXPECT_EQ(key->SetValue("DALNonStandardModesBCD1", win32::kRegBinary, block), win32::kSuccess);
         hive.WriteTo(dir / "written");
         EXPECT_EQ(ReadFile(file), bytes);
@@ -159,7 +160,7 @@ TEST(HiveRegistry_Damaged, ReadingAKeyWithBrokenRecordsFailsAsCorrupt) {
         WriteFile(dir / "SYSTEM", bytes);
         HiveRegistry hive = HiveRegistry::Open(dir / "SYSTEM", false);
         std::unique_ptr<RegistryKey> key;
-        ASSERT_EQ(hive.OpenKey(AdapterKeyPath("0001"), 0x20119, key), win32::kSuccess);
+        ASSERT_EQ(hive.OpenKey(AdapterKeyPath("0001"), ReadAccess, key), win32::kSuccess);
         EXPECT_EQ(key->QueryValueInfo("Blob").code, 1015);  // ERROR_REGISTRY_CORRUPT
     }
 }
