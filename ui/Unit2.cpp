@@ -6,7 +6,7 @@
 
 #include "model/ModeText.h"
 #include "ui/Application.h"
-#include "ui/DisplayAccess.h"
+#include "ui/DisplayActions.h"
 #include "ui/IntegerText.h"
 #include "ui/MessageBoxes.h"
 #include "ui/Unit1.h"
@@ -55,7 +55,7 @@ void TForm2::ReadMonitors() {
     monitorsUnread_.clear();
     try {
         if (const std::optional<DeviceEntry> device = mainForm_.SelectedDevice()) {
-            monitors_ = ReadKnownMonitors(CurrentDisplay().Monitors(*device));
+            monitors_ = KnownMonitorsOf(*device);
         }
     } catch (const std::exception& error) {
         // The line is a help only: the dialog opens and adds as always.
