@@ -16,6 +16,8 @@ reference=$root/reference
 tools=$root/tools
 mkdir -p "$out"
 unset DISPLAY
+# Programs start slowly under emulation: every wait of the helpers is longer.
+export QUORVANE_TIME_SCALE=4
 source "$root/scripts/wine-env.sh"
 source "$root/scripts/wine-ui.sh"
 source "$root/scripts/xorg-dummy.sh"
