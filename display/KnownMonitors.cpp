@@ -4,19 +4,13 @@
 #include <cstdio>
 
 #include "model/Error.h"
+#include "model/NumberText.h"
 
 namespace quorvane {
 namespace {
 
-// At most two decimals, trailing zeros dropped: 60, 59.94.
-std::string Rate(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", value);
-    std::string out = text;
-    out.erase(out.find_last_not_of('0') + 1);
-    if (out.back() == '.') out.pop_back();
-    return out;
-}
+// At most two decimals: 60, 59.94.
+std::string Rate(double value) { return DecimalText(value, 2); }
 
 std::string Range(int low, int high, const char* unit) {
     return std::to_string(low) + "-" + std::to_string(high) + " " + unit;
@@ -74,6 +68,13 @@ std::string ListedModeText(int width, int height, double refresh) {
 std::string MonitorName(const KnownMonitor& monitor) {
     if (monitor.edid && !monitor.edid->name.empty()) return monitor.edid->name;
     return monitor.description.empty() ? "Monitor" : monitor.description;
+}
+
+std::string LinkText(const LinkLimit& link) {
+    if (!link.link) return "not stated";
+    std::string text(VideoLinkWords(*link.link));
+    if (!link.maxTmdsClockMHz) return text + ", no limit stated";
+    return text + ", up to " + std::to_string(*link.maxTmdsClockMHz) + " MHz (" + link.basis + ")";
 }
 
 std::string MonitorLine(const KnownMonitor& monitor) {
