@@ -65,16 +65,16 @@ std::string ListedModeText(int width, int height, double refresh) {
     return std::to_string(width) + "x" + std::to_string(height) + " " + Rate(refresh) + "Hz";
 }
 
-std::string MonitorName(const KnownMonitor& monitor) {
-    if (monitor.edid && !monitor.edid->name.empty()) return monitor.edid->name;
-    return monitor.description.empty() ? "Monitor" : monitor.description;
-}
-
 std::string LinkText(const LinkLimit& link) {
     if (!link.link) return "not stated";
     std::string text(VideoLinkWords(*link.link));
     if (!link.maxTmdsClockMHz) return text + ", no limit stated";
     return text + ", up to " + std::to_string(*link.maxTmdsClockMHz) + " MHz (" + link.basis + ")";
+}
+
+std::string MonitorName(const KnownMonitor& monitor) {
+    if (monitor.edid && !monitor.edid->name.empty()) return monitor.edid->name;
+    return monitor.description.empty() ? "Monitor" : monitor.description;
 }
 
 std::string MonitorLine(const KnownMonitor& monitor) {

@@ -33,13 +33,13 @@ std::vector<KnownMonitor> ReadKnownMonitors(const std::vector<MonitorDevice>& de
 // the range limits; "no EDID" or "no range limits" where they are missing.
 std::string MonitorLine(const KnownMonitor& monitor);
 
-// The monitor's name: the EDID's, else Windows', else "Monitor".
-std::string MonitorName(const KnownMonitor& monitor);
-
 // The link and the most it takes: "HDMI, up to 600 MHz (HDMI Forum block)",
 // "DVI, up to 165 MHz (single link)", "DisplayPort, no limit stated", "HDMI,
 // no limit stated", "not stated".
 std::string LinkText(const LinkLimit& link);
+
+// The monitor's name: the EDID's, else Windows', else "Monitor".
+std::string MonitorName(const KnownMonitor& monitor);
 
 // "1920x1080 60Hz", "1920x1080 59.94Hz".
 std::string ListedModeText(int width, int height, double refresh);
