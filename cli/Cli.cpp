@@ -202,7 +202,7 @@ const CommandRow kCommands[] = {
          AddJsonOption(c, p);
      },
      [](const Parsed& p, Out& out, Out& err) { Check(p.options, out, err); }},
-    {"propose", "The resolutions each monitor will show that the lists do not hold yet, and why",
+    {"propose", "The resolutions each monitor will show that the lists do not hold yet, and why; --add adds them",
      [](CLI::App& c, Parsed& p) {
          AddAdapterOptions(c, p.options);
          AddEdidOption(c, p.options);
@@ -210,6 +210,11 @@ const CommandRow kCommands[] = {
          c.add_option("--from", p.proposeOptions.from, "Only these sources: listed, in_range, faster, scaled")
              ->delimiter(',')
              ->type_name("SOURCE,...");
+         c.add_flag("--add", p.proposeOptions.add, "Add the proposals to their lists, as 'add' does");
+         c.add_flag("--dry-run", p.options.dryRun, "With --add: show the values that would be written; write nothing");
+         c.add_flag("--force", p.options.force,
+                    "With --add: save even when some stored values cannot be read (they are replaced), or to a hive "
+                    "that Windows did not close cleanly");
      },
      [](const Parsed& p, Out& out, Out& err) { Propose(p.options, p.proposeOptions, out, err); }},
     {"timing", "The timings the VESA formulas give a resolution: CVT, CVT reduced blanking v1 and v2, and GTF",
@@ -314,15 +319,6 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return ExitCodeOf(error);
     }
     return kExitDone;
-}
-
-int ExitCodeOf(const std::exception& error) {
-    if (const auto* failure = dynamic_cast<const CliError*>(&error)) return failure->ExitCode();
-    if (dynamic_cast<const RegFileError*>(&error) || dynamic_cast<const RunFileError*>(&error) ||
-        dynamic_cast<const TargetExistsError*>(&error)) {
-        return kExitUsage;
-    }
-    return kExitRegistry;
 }
 
 }  // namespace quorvane::cli

@@ -109,7 +109,7 @@ void Add(const CommandOptions& options, const std::vector<std::string>& modes,
          const std::optional<std::string>& classLabel, std::ostream& out, std::ostream& err) {
     CheckModes(modes);
     const std::optional<AspectClass> forced = classLabel ? std::optional(ClassFromLabel(*classLabel)) : std::nullopt;
-    EditAdapters(options, out, err, [&](const DeviceEntry& device, AspectLists& lists) {
+    EditLists(options, out, err, [&](const DeviceEntry& device, AspectLists& lists) {
         // New entries are gathered per class and inserted at once: adding
         // many modes takes n log n, not n per mode.
         std::array<std::vector<std::string>, kAspectClasses.size()> added;
@@ -148,7 +148,7 @@ void Add(const CommandOptions& options, const std::vector<std::string>& modes,
 
 void Remove(const CommandOptions& options, const std::vector<std::string>& modes, std::ostream& out, std::ostream& err) {
     CheckModes(modes);
-    EditAdapters(options, out, err, [&](const DeviceEntry& device, AspectLists& lists) {
+    EditLists(options, out, err, [&](const DeviceEntry& device, AspectLists& lists) {
         // One pass over each list: removing many modes takes time in
         // proportion to the modes and the entries.
         std::unordered_map<std::string, bool> found;  // entry key -> found in a list
@@ -170,14 +170,14 @@ void Remove(const CommandOptions& options, const std::vector<std::string>& modes
 }
 
 void Suggest(const CommandOptions& options, std::ostream& out, std::ostream& err) {
-    EditAdapters(options, out, err, [](const DeviceEntry&, AspectLists& lists) {
+    EditLists(options, out, err, [](const DeviceEntry&, AspectLists& lists) {
         lists.FillSuggested();
         return true;
     });
 }
 
 void Clear(const CommandOptions& options, std::ostream& out, std::ostream& err) {
-    EditAdapters(options, out, err, [](const DeviceEntry&, AspectLists& lists) {
+    EditLists(options, out, err, [](const DeviceEntry&, AspectLists& lists) {
         lists.ClearAll();
         return true;
     });
@@ -197,7 +197,7 @@ void Import(const CommandOptions& options, const fs::path& file, std::ostream& o
     }
     AspectLists fromFile;
     LoadRunValues(imported.values, fromFile);
-    EditAdapters(options, out, err, [&](const DeviceEntry& device, AspectLists& lists) {
+    EditLists(options, out, err, [&](const DeviceEntry& device, AspectLists& lists) {
         if (device.DeviceKey != imported.deviceKey && !options.json) {
             out << "Importing into " << Named(device) << " the values exported from adapter " << imported.deviceKey << "\n";
         }

@@ -3,7 +3,7 @@
 // pointed at, works through the store as the window does (EnumerateDevices,
 // and the edit session of store/EditSession.h for loading and saving),
 // prints its answer to `out` and raises CliError on failure. Warnings go to
-// `err`. The commands that change the lists do so through EditAdapters
+// `err`. The commands that change the lists do so through EditLists
 // (cli/CommandsEdit.h).
 #include <filesystem>
 #include <optional>

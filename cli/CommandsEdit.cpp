@@ -38,7 +38,7 @@ void PrintPlan(std::ostream& out, const RunReplacement& plan) {
 
 }  // namespace
 
-void EditAdapters(const CommandOptions& options, std::ostream& out, std::ostream& err, const ChangeLists& change) {
+void EditLists(const CommandOptions& options, std::ostream& out, std::ostream& err, const ChangeLists& change) {
     std::unique_ptr<RegistrySource> source = Open(options, !options.dryRun);
     const std::vector<DeviceEntry> devices = ChosenAdapters(options, *source);
     const EditSession::Access access = options.dryRun ? EditSession::Access::Read : EditSession::Access::WriteElseRead;

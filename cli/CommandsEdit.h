@@ -16,6 +16,6 @@ using ChangeLists = std::function<bool(const DeviceEntry& device, AspectLists& l
 
 // Refuses (CliError) without --force when a load stopped on a value it could
 // not read, since saving would replace it; with --force warns to `err`.
-void EditAdapters(const CommandOptions& options, std::ostream& out, std::ostream& err, const ChangeLists& change);
+void EditLists(const CommandOptions& options, std::ostream& out, std::ostream& err, const ChangeLists& change);
 
 }  // namespace quorvane::cli
