@@ -282,13 +282,4 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     return kExitDone;
 }
 
-int ExitCodeOf(const std::exception& error) {
-    if (const auto* failure = dynamic_cast<const CliError*>(&error)) return failure->ExitCode();
-    if (dynamic_cast<const RegFileError*>(&error) || dynamic_cast<const RunFileError*>(&error) ||
-        dynamic_cast<const TargetExistsError*>(&error)) {
-        return kExitUsage;
-    }
-    return kExitRegistry;
-}
-
 }  // namespace quorvane::cli

@@ -10,6 +10,7 @@ packages=(
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils xcvt
   msitools wixl osslsigncode openssl python3-yaml
   edid-decode acl attr
+  qemu-system-x86 qemu-utils debootstrap e2fsprogs
 )
 missing=()
 for p in "${packages[@]}"; do

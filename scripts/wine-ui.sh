@@ -12,6 +12,9 @@
 QUORVANE_UI_APP_KEY='HKCU\Software\Wine\AppDefaults'
 QUORVANE_PID=
 QUORVANE_EXIT_CODE=0  # set by quorvane_close
+# Every wait below lasts this many times its seconds: more than 1 where
+# programs start slowly (the test virtual machine's emulation sets 4).
+QUORVANE_TIME_SCALE=${QUORVANE_TIME_SCALE:-1}
 
 # The display-adapter class key, below which each adapter has its subkey.
 QUORVANE_ADAPTER_CLASS='HKLM\SYSTEM\CurrentControlSet\Control\Class\{4D36E968-E325-11CE-BFC1-08002BE10318}'
@@ -131,15 +134,21 @@ quorvane_start() {
 # quorvane_find_window TITLE SECONDS: prints the X window id of the visible
 # window whose title is exactly TITLE; fails after SECONDS.
 quorvane_find_window() {
-  local pattern
+  local pattern end=$((SECONDS + $2 * QUORVANE_TIME_SCALE)) left
   pattern="^$(printf '%s' "$1" | sed 's/[][\.*^$+?(){}|]/\\&/g')\$"
-  timeout "$2" xdotool search --sync --onlyvisible --name "$pattern" 2>/dev/null | head -n 1 | grep .
+  # A --sync search can end early (a window that goes while it looks at it):
+  # search again until the time is up.
+  while left=$((end - SECONDS)) && ((left > 0)); do
+    timeout "$left" xdotool search --sync --onlyvisible --name "$pattern" 2>/dev/null | head -n 1 | grep . && return 0
+    sleep 0.5
+  done
+  return 1
 }
 
 # quorvane_wait_window_gone WINDOW SECONDS: waits until the X window is no
 # longer visible (hidden or destroyed).
 quorvane_wait_window_gone() {
-  local end=$((SECONDS + $2))
+  local end=$((SECONDS + $2 * QUORVANE_TIME_SCALE))
   while xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; do
     ((SECONDS < end)) || return 1
     sleep 0.1
@@ -194,7 +203,7 @@ quorvane_running() {
 # (WM_CLOSE, as the close box does) and waits for QUORVANE_PID to end; ends it
 # by force after SECONDS. Sets QUORVANE_EXIT_CODE (124 when forced).
 quorvane_close() {
-  local end=$((SECONDS + $2))
+  local end=$((SECONDS + $2 * QUORVANE_TIME_SCALE))
   QUORVANE_EXIT_CODE=0
   quorvane_wine taskkill /im "$1" || true
   while quorvane_running; do

@@ -169,12 +169,11 @@ std::string ReadRegularFile(const std::filesystem::path& file, std::uint64_t max
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         throw FileError("cannot read " + QuotedPath(file) + ": it is a directory; only regular files are read");
     }
-    HANDLE raw = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (raw == INVALID_HANDLE_VALUE) {
-        throw FileError("cannot open " + QuotedPath(file) + ": " + Win32ErrorText(GetLastError()));
-    }
-    const UniqueWinHandle handle(raw);
+    const UniqueFileHandle handle(CreateFileW(file.c_str(), GENERIC_READ,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle) throw FileError("cannot open " + QuotedPath(file) + ": " + Win32ErrorText(GetLastError()));
+    const HANDLE raw = handle.Get();
     if (GetFileType(raw) != FILE_TYPE_DISK) {
         throw FileError("cannot read " + QuotedPath(file) + ": it is a device or a pipe; only regular files are read");
     }

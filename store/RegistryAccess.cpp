@@ -43,65 +43,62 @@ bool RegistryAccess::OpenRegistryKey(std::string_view path) { return !OpenRegist
 
 std::optional<RegistryError> RegistryAccess::OpenRegistryKeyOrRefusal(std::string_view path) {
     CloseRegistryKey();
-    std::unique_ptr<RegistryKey> key;
-    long code = backend_.OpenKey(path, access_, key);
-    if (code == win32::kSuccess && !key) code = win32::kInvalidHandle;
+    RegistryResult<std::unique_ptr<RegistryKey>> key = backend_.OpenKey(path, access_);
+    const long code = key && !*key ? win32::kInvalidHandle : key.Code();
     if (code != win32::kSuccess) return RegistryError(Quoted("Failed to open key '%s'", path), code, path);
-    key_ = std::move(key);
+    key_ = std::move(*key);
     return std::nullopt;
 }
 
 void RegistryAccess::CloseRegistryKey() { key_.reset(); }
 
 std::optional<std::vector<std::string>> RegistryAccess::RegistrySubkeyNames(std::string_view path) {
-    std::unique_ptr<RegistryKey> key;
-    if (backend_.OpenKey(path, access_, key) != win32::kSuccess || !key) return std::nullopt;
-    std::vector<std::string> names;
-    if (key->SubkeyNames(names) != win32::kSuccess) return std::nullopt;
-    return names;
+    RegistryResult<std::unique_ptr<RegistryKey>> key = backend_.OpenKey(path, access_);
+    if (!key || !*key) return std::nullopt;
+    RegistryResult<std::vector<std::string>> names = (*key)->SubkeyNames();
+    if (!names) return std::nullopt;
+    return std::move(*names);
 }
 
 bool RegistryAccess::RegistryKeyExists(std::string_view path) {
-    std::unique_ptr<RegistryKey> key;
-    return backend_.OpenKey(path, kKeyExistsAccess, key) == win32::kSuccess && key;
+    const RegistryResult<std::unique_ptr<RegistryKey>> key = backend_.OpenKey(path, kKeyExistsAccess);
+    return key && *key;
 }
 
-bool RegistryAccess::RegistryValueExists(std::string_view name) {
-    return key_ && key_->QueryValueInfo(name).code == win32::kSuccess;
-}
+bool RegistryAccess::RegistryValueExists(std::string_view name) { return key_ && key_->QueryValueInfo(name); }
 
 std::optional<std::string> RegistryAccess::ReadRegistryString(std::string_view name) {
     if (!key_) return std::nullopt;
-    const ValueInfo info = key_->QueryValueInfo(name);
-    if (info.code != win32::kSuccess) return std::nullopt;
-    if (info.size == 0) return std::string();
-    const ValueData data = key_->QueryValueData(name, info.size);
-    if (data.code != win32::kSuccess) RaiseGetFailed(name, data.code);
-    if (!win32::IsSingleTextType(data.type)) RaiseInvalidType(name);
-    const auto end = std::find(data.bytes.begin(), data.bytes.end(), std::uint8_t{0});
-    return std::string(data.bytes.begin(), end);
+    const RegistryResult<ValueInfo> info = key_->QueryValueInfo(name);
+    if (!info) return std::nullopt;
+    if (info->size == 0) return std::string();
+    const RegistryResult<ValueData> data = key_->QueryValueData(name, info->size);
+    if (!data) RaiseGetFailed(name, data.Code());
+    if (!win32::IsSingleTextType(data->type)) RaiseInvalidType(name);
+    const auto end = std::find(data->bytes.begin(), data->bytes.end(), std::uint8_t{0});
+    return std::string(data->bytes.begin(), end);
 }
 
 std::optional<std::size_t> RegistryAccess::RegistryValueSize(std::string_view name) {
     if (!key_) return std::nullopt;
-    const ValueInfo info = key_->QueryValueInfo(name);
-    if (info.code != win32::kSuccess) return std::nullopt;
-    return info.size;
+    const RegistryResult<ValueInfo> info = key_->QueryValueInfo(name);
+    if (!info) return std::nullopt;
+    return info->size;
 }
 
 std::optional<std::size_t> RegistryAccess::ReadRegistryBinary(std::string_view name, std::uint8_t* buffer,
                                                               std::size_t capacity) {
     if (!key_) return std::nullopt;
-    const ValueInfo info = key_->QueryValueInfo(name);
-    if (info.code != win32::kSuccess) return std::nullopt;
-    CheckReadableAsBinary(name, info.type, info.size, capacity);
-    const ValueData data = key_->QueryValueData(name, info.size);
-    if (data.code != win32::kSuccess) RaiseGetFailed(name, data.code);
+    const RegistryResult<ValueInfo> info = key_->QueryValueInfo(name);
+    if (!info) return std::nullopt;
+    CheckReadableAsBinary(name, info->type, info->size, capacity);
+    const RegistryResult<ValueData> data = key_->QueryValueData(name, info->size);
+    if (!data) RaiseGetFailed(name, data.Code());
     // The value may have changed between the two queries; never copy more
     // than the caller's buffer holds.
-    if (data.bytes.size() > capacity) RaiseInvalidType(name);
-    std::copy(data.bytes.begin(), data.bytes.end(), buffer);
-    return data.bytes.size();
+    if (data->bytes.size() > capacity) RaiseInvalidType(name);
+    std::copy(data->bytes.begin(), data->bytes.end(), buffer);
+    return data->bytes.size();
 }
 
 void RegistryAccess::WriteRegistryBinary(std::string_view name, const std::uint8_t* bytes, std::size_t count) {
@@ -109,22 +106,22 @@ void RegistryAccess::WriteRegistryBinary(std::string_view name, const std::uint8
 }
 
 bool RegistryAccess::DeleteRegistryValue(std::string_view name) {
-    return key_ && key_->DeleteValue(name) == win32::kSuccess;
+    return key_ && key_->DeleteValue(name);
 }
 
 std::optional<NamedValue> RegistryAccess::ReadRegistryValue(std::string_view name) {
     if (!key_) return std::nullopt;
-    const ValueInfo info = key_->QueryValueInfo(name);
-    if (info.code != win32::kSuccess) return std::nullopt;
-    ValueData data = key_->QueryValueData(name, info.size);
-    if (data.code != win32::kSuccess) RaiseGetFailed(name, data.code);
-    return NamedValue{std::string(name), data.type, std::move(data.bytes)};
+    const RegistryResult<ValueInfo> info = key_->QueryValueInfo(name);
+    if (!info) return std::nullopt;
+    RegistryResult<ValueData> data = key_->QueryValueData(name, info->size);
+    if (!data) RaiseGetFailed(name, data.Code());
+    return NamedValue{std::string(name), data->type, std::move(data->bytes)};
 }
 
 void RegistryAccess::WriteRegistryValue(const NamedValue& value) {
     if (!key_) RaiseSetFailed(value.name, win32::kInvalidHandle);
-    const long code = key_->SetValue(value.name, value.type, value.bytes);
-    if (code != win32::kSuccess) RaiseSetFailed(value.name, code);
+    const RegistryResult<> set = key_->SetValue(value.name, value.type, value.bytes);
+    if (!set) RaiseSetFailed(value.name, set.Code());
 }
 
 }  // namespace quorvane

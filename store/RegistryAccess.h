@@ -3,6 +3,20 @@
 // RegistryBackend. One object per store operation, with one access kind,
 // rooted at HKEY_LOCAL_MACHINE, one key open at a time; the open key is
 // closed when the object ends, on every path.
+//
+// One rule for every member:
+//  - What is absent (a key that does not open with the object's access kind,
+//    a value whose type and size cannot be queried, whether it does not exist
+//    or the registry refuses the query) answers false or an empty optional,
+//    and is never raised. OpenRegistryKeyOrRefusal gives the refusal that
+//    leaves the key absent (its Win32 code, the key's path).
+//  - A failure on what is there (data that cannot be fetched, a type that
+//    cannot be read as asked, a write that is refused) raises RegistryError
+//    (RegistryBackend.h) with the message below, the Win32 code and the
+//    value's name.
+//  - DeleteRegistryValue answers whether the value went, and never raises.
+// Where a caller counts an absent value as empty or as holding nothing, it
+// says so where it reads it.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -15,36 +29,21 @@
 
 namespace quorvane {
 
-inline constexpr std::uint32_t ReadAccess = 0x20119;  // KEY_READ | KEY_WOW64_64KEY
-inline constexpr std::uint32_t FullAccess = 0xF013F;  // KEY_ALL_ACCESS | KEY_WOW64_64KEY
+// The access kinds of a RegistryAccess: reading (0x20119) and changing
+// (0xF013F), both in the 64-bit view of the registry.
+inline constexpr std::uint32_t ReadAccess = win32::kKeyRead | win32::kKeyWow64_64Key;
+inline constexpr std::uint32_t FullAccess = win32::kKeyAllAccess | win32::kKeyWow64_64Key;
 
-// A registry failure: "Invalid data type for '%s'", "Failed to get data for
-// '%s'" or "Failed to set data for '%s'" with the value's name in place of
-// %s, or the refusal to open a key; with the Win32 code behind it (0 where
-// the registry itself reported no error, e.g. a wrong type) and the name of
-// the value or the path of the key.
-class RegistryError : public Error {
-public:
-    RegistryError(const std::string& message, long code, std::string_view name)
-        : Error(message), code_(code), name_(name) {}
-    long Code() const { return code_; }
-    const std::string& Name() const { return name_; }
-
-private:
-    long code_;
-    std::string name_;
-};
+// The messages of the RegistryErrors raised here: "Invalid data type for
+// '%s'", "Failed to get data for '%s'" or "Failed to set data for '%s'" with
+// the value's name in place of %s; the refusal to open a key is "Failed to
+// open key '%s'" with the key's path.
 
 // The rule by which ReadRegistryBinary reads a value as bytes: raises
 // "Invalid data type for '%s'" for REG_SZ, REG_EXPAND_SZ and REG_DWORD and for
 // a size above `capacity`; every other type is read as bytes.
 void CheckReadableAsBinary(std::string_view name, std::uint32_t type, std::size_t size, std::size_t capacity);
 
-// Absent is an empty optional: a key that does not open, a value whose type
-// and size cannot be queried (it does not exist, or the registry refuses the
-// query). A failure once the value is there raises RegistryError. Where a
-// caller counts an absent value as empty or as holding nothing, it says so
-// where it reads it.
 class RegistryAccess {
 public:
     RegistryAccess(RegistryBackend& backend, std::uint32_t access);

@@ -1,15 +1,23 @@
 #pragma once
-// The raw registry below HKEY_LOCAL_MACHINE, shaped like advapi32: every call
-// answers with a Win32 error code (0 = ERROR_SUCCESS). Three backends: the
-// live Windows registry, an in-memory one (tests, .reg files) and an offline
-// SYSTEM hive. RegistryAccess gives these primitives the store's semantics;
-// backends hold no store logic.
+// The raw registry below HKEY_LOCAL_MACHINE, shaped like advapi32. Three
+// backends: the live Windows registry, an in-memory one (tests, .reg files)
+// and an offline SYSTEM hive. RegistryAccess gives these primitives the
+// store's semantics; backends hold no store logic.
+//
+// One rule for every call: it gives its result, or the registry's refusal as
+// a RegistryError with the Win32 code and the key's path or the value's name
+// (ERROR_FILE_NOT_FOUND for a key or value that is not there). A refusal is
+// never raised.
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 #include <vector>
+
+#include "model/Error.h"
 
 namespace quorvane {
 
@@ -57,20 +65,70 @@ inline constexpr std::uint32_t kKeyNotify = 0x0010;
 inline constexpr std::uint32_t kStandardRightsRead = 0x20000;
 inline constexpr std::uint32_t kKeyWow64_64Key = 0x0100;
 inline constexpr std::uint32_t kKeyWow64_32Key = 0x0200;
+inline constexpr std::uint32_t kKeyRead = 0x20019;       // KEY_READ
+inline constexpr std::uint32_t kKeyAllAccess = 0xF003F;  // KEY_ALL_ACCESS
 }  // namespace win32
 
-// What a query of one value's type and size found (RegQueryValueEx without a buffer).
+// A registry failure, with the Win32 code behind it (0 where the registry
+// itself reported no error, e.g. a wrong type) and the name of the value or
+// the path of the key.
+class RegistryError : public Error {
+public:
+    RegistryError(const std::string& message, long code, std::string_view name)
+        : Error(message), code_(code), name_(name) {}
+    long Code() const { return code_; }
+    const std::string& Name() const { return name_; }
+
+private:
+    long code_;
+    std::string name_;
+};
+
+// The refusal of a call on `name` (a key's path or a value's name) with the
+// Win32 `code`.
+inline RegistryError RegistryRefusal(long code, std::string_view name) {
+    return RegistryError("the registry refused '" + std::string(name) + "' (error " + std::to_string(code) + ")", code,
+                         name);
+}
+
+// The result of a call that gives nothing but its success.
+struct RegistryDone {};
+
+// What a backend call gives: its result, or the refusal.
+template <class T = RegistryDone>
+class [[nodiscard]] RegistryResult {
+public:
+    RegistryResult(T result) : outcome_(std::in_place_index<0>, std::move(result)) {}
+    RegistryResult(RegistryError refusal) : outcome_(std::in_place_index<1>, std::move(refusal)) {}
+
+    explicit operator bool() const noexcept { return outcome_.index() == 0; }
+    T& operator*() { return std::get<0>(outcome_); }
+    const T& operator*() const { return std::get<0>(outcome_); }
+    T* operator->() { return &std::get<0>(outcome_); }
+    const T* operator->() const { return &std::get<0>(outcome_); }
+    const RegistryError& Refusal() const { return std::get<1>(outcome_); }
+    // kSuccess, or the refusal's Win32 code.
+    long Code() const { return *this ? win32::kSuccess : Refusal().Code(); }
+
+private:
+    std::variant<T, RegistryError> outcome_;
+};
+
+// Done on kSuccess, else the refusal of `name` with `code`.
+inline RegistryResult<> RegistryOutcome(long code, std::string_view name) {
+    if (code == win32::kSuccess) return RegistryDone{};
+    return RegistryRefusal(code, name);
+}
+
+// A value's type and size (RegQueryValueEx without a buffer).
 struct ValueInfo {
-    long code = win32::kSuccess;  // kSuccess, kFileNotFound, or another Win32 error
     std::uint32_t type = win32::kRegNone;
     std::uint32_t size = 0;
 };
 
-// What a read of one value's data found (RegQueryValueEx with a buffer of
-// `capacity` bytes): kSuccess with the data, kMoreData when it does not fit
-// (no data), kFileNotFound, or another Win32 error.
+// A value's type and data (RegQueryValueEx with a buffer of `capacity`
+// bytes; ERROR_MORE_DATA when the data does not fit).
 struct ValueData {
-    long code = win32::kSuccess;
     std::uint32_t type = win32::kRegNone;
     std::vector<std::uint8_t> bytes;
 };
@@ -90,17 +148,16 @@ struct NamedValue {
 class RegistryKey {
 public:
     virtual ~RegistryKey() = default;
-    [[nodiscard]] virtual ValueInfo QueryValueInfo(std::string_view name) = 0;
-    [[nodiscard]] virtual ValueData QueryValueData(std::string_view name, std::uint32_t capacity) = 0;
-    [[nodiscard]] virtual long SetValue(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> bytes) = 0;
-    virtual long DeleteValue(std::string_view name) = 0;
+    virtual RegistryResult<ValueInfo> QueryValueInfo(std::string_view name) = 0;
+    virtual RegistryResult<ValueData> QueryValueData(std::string_view name, std::uint32_t capacity) = 0;
+    virtual RegistryResult<> SetValue(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> bytes) = 0;
+    virtual RegistryResult<> DeleteValue(std::string_view name) = 0;
     // The names of the key's direct subkeys, in ANSI (RegEnumKeyEx; the key
     // opened with KEY_ENUMERATE_SUB_KEYS). A backend that does not list them
-    // answers ERROR_CALL_NOT_IMPLEMENTED; the caller then opens each name it
-    // wants in turn.
-    [[nodiscard]] virtual long SubkeyNames(std::vector<std::string>& names) {
-        names.clear();
-        return win32::kCallNotImplemented;
+    // refuses with ERROR_CALL_NOT_IMPLEMENTED; the caller then opens each
+    // name it wants in turn.
+    virtual RegistryResult<std::vector<std::string>> SubkeyNames() {
+        return RegistryRefusal(win32::kCallNotImplemented, "");
     }
 };
 
@@ -109,8 +166,7 @@ public:
     virtual ~RegistryBackend() = default;
     // Opens an existing key, `path` relative to HKEY_LOCAL_MACHINE without a
     // leading backslash, with the access mask `access`. Never creates a key.
-    // On kSuccess `key` holds the open key.
-    [[nodiscard]] virtual long OpenKey(std::string_view path, std::uint32_t access, std::unique_ptr<RegistryKey>& key) = 0;
+    virtual RegistryResult<std::unique_ptr<RegistryKey>> OpenKey(std::string_view path, std::uint32_t access) = 0;
 };
 
 }  // namespace quorvane

@@ -20,7 +20,7 @@ inline constexpr int kExportDeletesUpTo = 64;
 // the file and, where there is one, the line of the fault.
 class RunFileError : public Error {
 public:
-    using Error::Error;
+    explicit RunFileError(const std::string& message) : Error(message, ErrorKind::BadInput) {}
 };
 
 // The file's bytes (regedit version 5: UTF-16LE with a byte-order mark, CRLF):

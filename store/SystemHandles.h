@@ -12,14 +12,16 @@
 namespace quorvane {
 
 #ifdef _WIN32
-struct WinHandleTraits {
+// Handles that nullptr leaves empty: mutexes, processes, threads, pipes.
+using UniqueWinHandle = UniqueHandle<NullHandleTraits<HANDLE, CloseHandle>>;
+
+// Handles of files (CreateFile), which INVALID_HANDLE_VALUE leaves empty.
+struct FileHandleTraits {
     using Handle = HANDLE;
-    // CreateFile answers INVALID_HANDLE_VALUE, CreateMutex nullptr: callers
-    // store nullptr for both.
-    static Handle Invalid() noexcept { return nullptr; }
+    static Handle Invalid() noexcept { return INVALID_HANDLE_VALUE; }
     static void Close(Handle handle) noexcept { CloseHandle(handle); }
 };
-using UniqueWinHandle = UniqueHandle<WinHandleTraits>;
+using UniqueFileHandle = UniqueHandle<FileHandleTraits>;
 #else
 struct FdTraits {
     using Handle = int;

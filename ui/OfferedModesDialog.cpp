@@ -48,10 +48,8 @@ void Initialize(HWND dialog, DialogState& state) {
     if (!data.offered.outputs.empty()) title += " (" + data.offered.outputs.front().name + ")";
     SetWindowTextA(dialog, title.c_str());
 
-    std::vector<std::string> monitorLines = MonitorLinesOf(data.monitors);
-    if (monitorLines.empty()) monitorLines.push_back("No monitor is known on the adapter's outputs.");
-    SetDlgItemTextA(dialog, offereddialog::MonitorLabel, data.monitors.size() > 1 ? "Monitors" : "Monitor");
-    SetDlgItemTextA(dialog, offereddialog::MonitorLines, JoinedLines(monitorLines).c_str());
+    const std::vector<std::string> monitorLines =
+        ShowMonitorLines(dialog, offereddialog::MonitorLabel, offereddialog::MonitorLines, data.monitors);
     SetDlgItemTextA(dialog, offereddialog::OfferedLabel, "Offered now");
     SetDlgItemTextA(dialog, offereddialog::StoredLabel, "Stored resolutions");
     SetDlgItemTextA(dialog, offereddialog::CloseButton, "Close");
@@ -169,6 +167,15 @@ std::string DetailsLine(const StoredRow& row) { return row.entry + ": " + row.dr
 std::vector<std::string> MonitorLinesOf(const std::vector<KnownMonitor>& monitors) {
     std::vector<std::string> lines;
     for (const KnownMonitor& monitor : monitors) lines.push_back(monitor.output + ": " + MonitorLine(monitor));
+    return lines;
+}
+
+std::vector<std::string> ShowMonitorLines(HWND dialog, int labelId, int linesId,
+                                          const std::vector<KnownMonitor>& monitors) {
+    std::vector<std::string> lines = MonitorLinesOf(monitors);
+    if (lines.empty()) lines.push_back("No monitor is known on the adapter's outputs.");
+    SetDlgItemTextA(dialog, labelId, monitors.size() > 1 ? "Monitors" : "Monitor");
+    SetDlgItemTextA(dialog, linesId, JoinedLines(lines).c_str());
     return lines;
 }
 

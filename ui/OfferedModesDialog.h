@@ -51,6 +51,11 @@ std::string DetailsLine(const StoredRow& row);
 // "\\.\DISPLAY1: DELL 2408WFP (DELA02B), native ...", one per monitor.
 std::vector<std::string> MonitorLinesOf(const std::vector<KnownMonitor>& monitors);
 
+// Sets a dialog's monitor label ("Monitor" or "Monitors") and its monitor
+// lines, or that no monitor is known; gives the lines shown.
+std::vector<std::string> ShowMonitorLines(HWND dialog, int labelId, int linesId,
+                                          const std::vector<KnownMonitor>& monitors);
+
 // Opens the dialog over `owner` and waits until it is closed.
 void ShowOfferedModes(HWND owner, const OfferedModesData& data);
 

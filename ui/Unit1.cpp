@@ -8,6 +8,7 @@
 #include "ui/ErrorBox.h"
 #include "ui/Gdi.h"
 #include "ui/Menus.h"
+#include "ui/MonitorModesDialog.h"
 #include "ui/Pictures.h"
 #include "ui/SaveWait.h"
 #include "ui/Unit2.h"
@@ -61,12 +62,13 @@ struct SystemMenuItem {
     std::string_view text;
     void (TForm1::*handler)();
 };
-constexpr std::array<SystemMenuItem, 5> kSystemMenuItems{{
+constexpr std::array<SystemMenuItem, 6> kSystemMenuItems{{
     {kSysSuggested, form1::Label4, "", &TForm1::Label4Click},
     {kSysHomesite, form1::Label5, "", &TForm1::Label5Click},
     {0, 0, "", nullptr},
     {kSysRestartDriver, 0, kRestartDriverText, &TForm1::RestartDriverCommand},
     {kSysOfferedModes, 0, kOfferedModesText, &TForm1::OfferedModesCommand},
+    {kSysMonitorModes, 0, kMonitorModesText, &TForm1::MonitorModesCommand},
 }};
 
 // The context menu of each list; the items for an entry are disabled while
@@ -77,10 +79,11 @@ struct ListMenuItem {
     bool needsEntry;
     void (TForm1::*handler)(AspectClass aspect);
 };
-constexpr std::array<ListMenuItem, 3> kListMenuItems{{
+constexpr std::array<ListMenuItem, 4> kListMenuItems{{
     {kAddEntryCommand, kAddEntryText, false, &TForm1::OpenAddDialog},
     {kRemoveEntryCommand, kRemoveEntryText, true, &TForm1::RemoveSelectedOf},
     {kTryEntryCommand, kTryEntryText, true, &TForm1::TrySelectedOf},
+    {kMonitorModesCommand, kMonitorModesText, false, &TForm1::MonitorModesFor},
 }};
 
 std::string_view LayoutText(int id) {
@@ -318,6 +321,16 @@ void TForm1::ListSelectionChange() {
 void TForm1::RestartDriverCommand() { RestartDisplayDriver(hwnd_, registry_, RequireSelectedDevice()); }
 
 void TForm1::OfferedModesCommand() { ShowOfferedModesOf(hwnd_, registry_, RequireSelectedDevice()); }
+
+void TForm1::MonitorModesCommand() { OpenMonitorModes(std::nullopt); }
+
+void TForm1::MonitorModesFor(AspectClass aspect) { OpenMonitorModes(aspect); }
+
+void TForm1::OpenMonitorModes(std::optional<AspectClass> first) {
+    const DeviceEntry device = RequireSelectedDevice();
+    const MonitorModesData data{device.Description, KnownMonitorsOf(device), lists_, first};
+    for (const ProposalRow& row : ChooseMonitorModes(hwnd_, data)) AddMode(row.list, row.mode);
+}
 
 void TForm1::OnCommand(int id, int code, HWND) {
     for (const ControlHandler& row : kControlHandlers) {

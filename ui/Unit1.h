@@ -97,6 +97,10 @@ public:
     // The display items of the system menu.
     void RestartDriverCommand();
     void OfferedModesCommand();
+    void MonitorModesCommand();
+    // "Resolutions for this monitor...": the checked proposals go into their
+    // lists, unsaved; from a list's context menu the dialog starts at that list's.
+    void MonitorModesFor(AspectClass aspect);
 
 protected:
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -111,6 +115,7 @@ private:
     void AddSystemMenuItems();
     void ListContextMenu(AspectClass aspect, HWND list, LPARAM position);
     void ShowDevices(const std::vector<DeviceEntry>& found);
+    void OpenMonitorModes(std::optional<AspectClass> first);
     void LoadSelectedAdapter();
     void ShowList(AspectClass aspect);
     void ShowAllLists();

@@ -115,20 +115,27 @@ public:
     HiveKey(std::shared_ptr<HiveRegistry::State> state, hive_node_h node, std::uint32_t access, std::string path)
         : state_(std::move(state)), node_(node), access_(access), path_(std::move(path)) {}
 
-    ValueInfo QueryValueInfo(std::string_view name) override {
+    RegistryResult<ValueInfo> QueryValueInfo(std::string_view name) override {
         FoundValue found = Find(name);
-        if (found.code != win32::kSuccess) return {found.code, win32::kRegNone, 0};
-        return {win32::kSuccess, found.type, static_cast<std::uint32_t>(found.bytes.size())};
+        if (found.code != win32::kSuccess) return RegistryRefusal(found.code, name);
+        return ValueInfo{found.type, static_cast<std::uint32_t>(found.bytes.size())};
     }
 
-    ValueData QueryValueData(std::string_view name, std::uint32_t capacity) override {
+    RegistryResult<ValueData> QueryValueData(std::string_view name, std::uint32_t capacity) override {
         FoundValue found = Find(name);
-        if (found.code != win32::kSuccess) return {found.code, win32::kRegNone, {}};
-        if (found.bytes.size() > capacity) return {win32::kMoreData, found.type, {}};
-        return {win32::kSuccess, found.type, std::move(found.bytes)};
+        if (found.code != win32::kSuccess) return RegistryRefusal(found.code, name);
+        if (found.bytes.size() > capacity) return RegistryRefusal(win32::kMoreData, name);
+        return ValueData{found.type, std::move(found.bytes)};
     }
 
-    long SetValue(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> bytes) override {
+    RegistryResult<> SetValue(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> bytes) override {
+        return RegistryOutcome(Set(name, type, bytes), name);
+    }
+
+    RegistryResult<> DeleteValue(std::string_view name) override { return RegistryOutcome(Delete(name), name); }
+
+private:
+    long Set(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> bytes) {
         if ((access_ & win32::kKeySetValue) == 0) return win32::kAccessDenied;
         if (node_ == 0) return win32::kAccessDenied;
         std::vector<std::uint8_t> stored(bytes.begin(), bytes.end());
@@ -141,7 +148,7 @@ public:
         return WriteValues(values);
     }
 
-    long DeleteValue(std::string_view name) override {
+    long Delete(std::string_view name) {
         if ((access_ & win32::kKeySetValue) == 0) return win32::kAccessDenied;
         if (node_ == 0) return win32::kFileNotFound;
         Values values;
@@ -150,7 +157,6 @@ public:
         return WriteValues(values);
     }
 
-private:
     FoundValue Find(std::string_view name) const {
         if ((access_ & win32::kKeyQueryValue) == 0) return {win32::kAccessDenied, {}, {}};
         if (node_ == 0) return {win32::kFileNotFound, {}, {}};
@@ -308,15 +314,14 @@ HiveRegistry HiveRegistry::Open(const std::filesystem::path& file, bool writable
     return HiveRegistry(std::move(state));
 }
 
-long HiveRegistry::OpenKey(std::string_view path, std::uint32_t access, std::unique_ptr<RegistryKey>& key) {
-    key.reset();
-    if (!path.empty() && path.front() == '\\') return win32::kBadPathname;
-    if (!state_->writable && (access & kChangingRights) != 0) return win32::kAccessDenied;
+RegistryResult<std::unique_ptr<RegistryKey>> HiveRegistry::OpenKey(std::string_view path, std::uint32_t access) {
+    if (!path.empty() && path.front() == '\\') return RegistryRefusal(win32::kBadPathname, path);
+    if (!state_->writable && (access & kChangingRights) != 0) return RegistryRefusal(win32::kAccessDenied, path);
     const std::vector<std::string_view> parts = SplitRegistryPath(path);
     hive_h* hive = state_->hive.get();
     hive_node_h node = 0;
     if (!parts.empty()) {
-        if (!SameRegistryName(parts[0], "SYSTEM")) return win32::kFileNotFound;
+        if (!SameRegistryName(parts[0], "SYSTEM")) return RegistryRefusal(win32::kFileNotFound, path);
         node = hivex_root(hive);
         // Keys are never added or removed here: each key found stays where it
         // is, and the scan of 1000 adapter keys walks their parents once.
@@ -333,10 +338,9 @@ long HiveRegistry::OpenKey(std::string_view path, std::uint32_t access, std::uni
             node = hivex_node_get_child(hive, node, name.c_str());
             if (node != 0 && i + 1 < parts.size()) state_->keys.emplace(walked, node);
         }
-        if (node == 0) return win32::kFileNotFound;
+        if (node == 0) return RegistryRefusal(win32::kFileNotFound, path);
     }
-    key = std::make_unique<HiveKey>(state_, node, access, std::string(path));
-    return win32::kSuccess;
+    return std::unique_ptr<RegistryKey>(std::make_unique<HiveKey>(state_, node, access, std::string(path)));
 }
 
 const std::string& HiveRegistry::CurrentControlSet() const { return state_->controlSet; }

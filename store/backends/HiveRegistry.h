@@ -49,7 +49,7 @@ public:
     HiveRegistry& operator=(HiveRegistry&&) noexcept;
     ~HiveRegistry() override;
 
-    long OpenKey(std::string_view path, std::uint32_t access, std::unique_ptr<RegistryKey>& key) override;
+    RegistryResult<std::unique_ptr<RegistryKey>> OpenKey(std::string_view path, std::uint32_t access) override;
 
     // "ControlSet001" etc.: what CurrentControlSet stands for in this hive.
     const std::string& CurrentControlSet() const;

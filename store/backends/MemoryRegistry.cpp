@@ -172,36 +172,37 @@ std::vector<std::uint8_t> AnsiBytesOf(const NamedValue& value, MemoryRegistry::T
 
 class MemoryKey : public RegistryKey {
 public:
-    MemoryKey(std::shared_ptr<MemoryRegistry::State> state, std::shared_ptr<Node> node, std::uint32_t rights)
-        : state_(std::move(state)), node_(std::move(node)), rights_(rights) {
+    MemoryKey(std::shared_ptr<MemoryRegistry::State> state, std::shared_ptr<Node> node, std::uint32_t rights,
+              std::string path)
+        : state_(std::move(state)), node_(std::move(node)), rights_(rights), path_(std::move(path)) {
         ++state_->openKeys;
     }
     ~MemoryKey() override { --state_->openKeys; }
     MemoryKey(const MemoryKey&) = delete;
     MemoryKey& operator=(const MemoryKey&) = delete;
 
-    ValueInfo QueryValueInfo(std::string_view name) override {
+    RegistryResult<ValueInfo> QueryValueInfo(std::string_view name) override {
         if (const long code = Check(MemoryRegistry::Operation::QueryInfo, win32::kKeyQueryValue)) {
-            return {code, win32::kRegNone, 0};
+            return RegistryRefusal(code, name);
         }
         const NamedValue* value = node_->Value(Held(name));
-        if (!value) return {win32::kFileNotFound, win32::kRegNone, 0};
-        return {win32::kSuccess, value->type, static_cast<std::uint32_t>(Given(*value).size())};
+        if (!value) return RegistryRefusal(win32::kFileNotFound, name);
+        return ValueInfo{value->type, static_cast<std::uint32_t>(Given(*value).size())};
     }
 
-    ValueData QueryValueData(std::string_view name, std::uint32_t capacity) override {
+    RegistryResult<ValueData> QueryValueData(std::string_view name, std::uint32_t capacity) override {
         if (const long code = Check(MemoryRegistry::Operation::QueryData, win32::kKeyQueryValue)) {
-            return {code, win32::kRegNone, {}};
+            return RegistryRefusal(code, name);
         }
         const NamedValue* value = node_->Value(Held(name));
-        if (!value) return {win32::kFileNotFound, win32::kRegNone, {}};
+        if (!value) return RegistryRefusal(win32::kFileNotFound, name);
         std::vector<std::uint8_t> bytes = Given(*value);
-        if (bytes.size() > capacity) return {win32::kMoreData, value->type, {}};
-        return {win32::kSuccess, value->type, std::move(bytes)};
+        if (bytes.size() > capacity) return RegistryRefusal(win32::kMoreData, name);
+        return ValueData{value->type, std::move(bytes)};
     }
 
-    long SetValue(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> bytes) override {
-        if (const long code = Check(MemoryRegistry::Operation::Set, win32::kKeySetValue)) return code;
+    RegistryResult<> SetValue(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> bytes) override {
+        if (const long code = Check(MemoryRegistry::Operation::Set, win32::kKeySetValue)) return RegistryRefusal(code, name);
         if (Unicode() && win32::IsAnsiGivenType(type)) {
             const std::string held = Utf16LeFromAnsi(TextOf(bytes));
             const auto* first = reinterpret_cast<const std::uint8_t*>(held.data());
@@ -209,22 +210,22 @@ public:
         } else {
             node_->Put(Held(name), type, bytes);
         }
-        return win32::kSuccess;
+        return RegistryDone{};
     }
 
-    long DeleteValue(std::string_view name) override {
-        if (const long code = Check(MemoryRegistry::Operation::Delete, win32::kKeySetValue)) return code;
-        return node_->Remove(Held(name)) ? win32::kSuccess : win32::kFileNotFound;
+    RegistryResult<> DeleteValue(std::string_view name) override {
+        if (const long code = Check(MemoryRegistry::Operation::Delete, win32::kKeySetValue)) return RegistryRefusal(code, name);
+        return RegistryOutcome(node_->Remove(Held(name)) ? win32::kSuccess : win32::kFileNotFound, name);
     }
 
-    long SubkeyNames(std::vector<std::string>& names) override {
-        names.clear();
-        if (node_->deleted) return win32::kKeyDeleted;
-        if ((rights_ & win32::kKeyEnumerateSubKeys) == 0) return win32::kAccessDenied;
+    RegistryResult<std::vector<std::string>> SubkeyNames() override {
+        if (node_->deleted) return RegistryRefusal(win32::kKeyDeleted, path_);
+        if ((rights_ & win32::kKeyEnumerateSubKeys) == 0) return RegistryRefusal(win32::kAccessDenied, path_);
+        std::vector<std::string> names;
         for (const auto& child : node_->subkeys) {
             if (child) names.push_back(Unicode() ? AnsiFromUtf8Text(child->name) : child->name);
         }
-        return win32::kSuccess;
+        return names;
     }
 
 private:
@@ -243,6 +244,7 @@ private:
     std::shared_ptr<MemoryRegistry::State> state_;
     std::shared_ptr<Node> node_;
     std::uint32_t rights_;
+    std::string path_;  // as opened, for refusals
 };
 
 }  // namespace
@@ -260,17 +262,15 @@ MemoryRegistry MemoryRegistry::Clone() const {
     return MemoryRegistry(std::move(state));
 }
 
-long MemoryRegistry::OpenKey(std::string_view path, std::uint32_t access, std::unique_ptr<RegistryKey>& key) {
-    key.reset();
-    if (const long code = state_->Call(Operation::Open)) return code;
-    if (!path.empty() && path.front() == '\\') return win32::kBadPathname;
+RegistryResult<std::unique_ptr<RegistryKey>> MemoryRegistry::OpenKey(std::string_view path, std::uint32_t access) {
+    if (const long code = state_->Call(Operation::Open)) return RegistryRefusal(code, path);
+    if (!path.empty() && path.front() == '\\') return RegistryRefusal(win32::kBadPathname, path);
     std::shared_ptr<Node> node =
         state_->Find(state_->form == TextForm::Unicode ? std::string_view(Utf8FromAnsi(path)) : path);
-    if (!node) return win32::kFileNotFound;
+    if (!node) return RegistryRefusal(win32::kFileNotFound, path);
     const std::uint32_t rights = access & ~kViewFlags;
-    if ((rights & node->denied) != 0) return win32::kAccessDenied;
-    key = std::make_unique<MemoryKey>(state_, std::move(node), rights);
-    return win32::kSuccess;
+    if ((rights & node->denied) != 0) return RegistryRefusal(win32::kAccessDenied, path);
+    return std::unique_ptr<RegistryKey>(std::make_unique<MemoryKey>(state_, std::move(node), rights, std::string(path)));
 }
 
 MemoryRegistry::TextForm MemoryRegistry::Form() const { return state_->form; }

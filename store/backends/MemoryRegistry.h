@@ -42,7 +42,7 @@ public:
     // A deep copy, without open keys and faults.
     MemoryRegistry Clone() const;
 
-    long OpenKey(std::string_view path, std::uint32_t access, std::unique_ptr<RegistryKey>& key) override;
+    RegistryResult<std::unique_ptr<RegistryKey>> OpenKey(std::string_view path, std::uint32_t access) override;
 
     // Fixture side. Paths are below HKEY_LOCAL_MACHINE, without a leading
     // backslash; "" is the root itself. These calls are never failed by the

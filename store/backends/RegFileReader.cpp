@@ -563,10 +563,10 @@ Layout ReadRegFile(std::string_view bytes, ReadEvents& events) { return Reader(b
 }  // namespace regfile
 
 RegFileError::RegFileError(int line, const std::string& what)
-    : Error(line > 0 ? "line " + std::to_string(line) + ": " + what : what), line_(line) {}
+    : Error(line > 0 ? "line " + std::to_string(line) + ": " + what : what, ErrorKind::BadInput), line_(line) {}
 
 RegFileError::RegFileError(const std::string& prefix, const RegFileError& error)
-    : Error(prefix + error.what()), line_(error.line_) {}
+    : Error(prefix + error.what(), ErrorKind::BadInput), line_(error.line_) {}
 
 std::vector<RegOperation> ParseRegFile(std::string_view fileBytes) {
     regfile::StrictEvents events;

@@ -39,6 +39,8 @@ static_assert(win32::kKeyNotify == KEY_NOTIFY);
 static_assert(win32::kStandardRightsRead == STANDARD_RIGHTS_READ);
 static_assert(win32::kKeyWow64_64Key == KEY_WOW64_64KEY);
 static_assert(win32::kKeyWow64_32Key == KEY_WOW64_32KEY);
+static_assert(win32::kKeyRead == KEY_READ);
+static_assert(win32::kKeyAllAccess == KEY_ALL_ACCESS);
 static_assert(ReadAccess == (KEY_READ | KEY_WOW64_64KEY));
 static_assert(FullAccess == (KEY_ALL_ACCESS | KEY_WOW64_64KEY));
 
@@ -61,9 +63,9 @@ std::wstring WideName(std::string_view name) {
 // and asks again in ANSI when the value turns out to be a text.
 class Win32Key : public RegistryKey {
 public:
-    explicit Win32Key(UniqueHKey key) : key_(std::move(key)) {}
+    Win32Key(UniqueHKey key, std::string path) : key_(std::move(key)), path_(std::move(path)) {}
 
-    ValueInfo QueryValueInfo(std::string_view name) override {
+    RegistryResult<ValueInfo> QueryValueInfo(std::string_view name) override {
         const std::wstring wideName = WideName(name);
         DWORD type = REG_NONE;
         DWORD size = 0;
@@ -72,10 +74,11 @@ public:
             const std::string valueName(name);
             code = RegQueryValueExA(key_.Get(), valueName.c_str(), nullptr, &type, nullptr, &size);
         }
-        return {code, type, size};
+        if (code != ERROR_SUCCESS) return RegistryRefusal(code, name);
+        return ValueInfo{type, size};
     }
 
-    ValueData QueryValueData(std::string_view name, std::uint32_t capacity) override {
+    RegistryResult<ValueData> QueryValueData(std::string_view name, std::uint32_t capacity) override {
         const std::wstring wideName = WideName(name);
         // Never pass a null buffer: that would ask for the size only.
         std::vector<std::uint8_t> bytes(std::max<std::uint32_t>(capacity, 1));
@@ -88,12 +91,12 @@ public:
             size = capacity;
             code = RegQueryValueExA(key_.Get(), valueName.c_str(), nullptr, &type, bytes.data(), &size);
         }
-        if (code != ERROR_SUCCESS) return {code, type, {}};
+        if (code != ERROR_SUCCESS) return RegistryRefusal(code, name);
         bytes.resize(std::min<DWORD>(size, capacity));
-        return {code, type, std::move(bytes)};
+        return ValueData{type, std::move(bytes)};
     }
 
-    long SetValue(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> bytes) override {
+    RegistryResult<> SetValue(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> bytes) override {
         // For a string whose last character is not NUL, RegSetValueEx looks
         // at the character after the data and counts it too when it is NUL;
         // the wide function also looks at the character before the last. The
@@ -106,46 +109,46 @@ public:
         const auto count = static_cast<DWORD>(bytes.size());
         if (win32::IsAnsiGivenType(type)) {
             const std::string valueName(name);
-            return RegSetValueExA(key_.Get(), valueName.c_str(), 0, type, data, count);
+            return RegistryOutcome(RegSetValueExA(key_.Get(), valueName.c_str(), 0, type, data, count), name);
         }
-        return RegSetValueExW(key_.Get(), WideName(name).c_str(), 0, type, data, count);
+        return RegistryOutcome(RegSetValueExW(key_.Get(), WideName(name).c_str(), 0, type, data, count), name);
     }
 
-    long DeleteValue(std::string_view name) override {
+    RegistryResult<> DeleteValue(std::string_view name) override {
         const std::string valueName(name);
-        return RegDeleteValueA(key_.Get(), valueName.c_str());
+        return RegistryOutcome(RegDeleteValueA(key_.Get(), valueName.c_str()), name);
     }
 
-    long SubkeyNames(std::vector<std::string>& names) override {
-        names.clear();
+    RegistryResult<std::vector<std::string>> SubkeyNames() override {
         DWORD longest = 0;
         if (const LONG code = RegQueryInfoKeyA(key_.Get(), nullptr, nullptr, nullptr, nullptr, &longest, nullptr,
                                                nullptr, nullptr, nullptr, nullptr, nullptr)) {
-            return code;
+            return RegistryRefusal(code, path_);
         }
+        std::vector<std::string> names;
         std::vector<char> name(longest + 1);
         for (DWORD index = 0;; ++index) {
             DWORD length = static_cast<DWORD>(name.size());
             const LONG code = RegEnumKeyExA(key_.Get(), index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
-            if (code == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
-            if (code != ERROR_SUCCESS) return code;
+            if (code == ERROR_NO_MORE_ITEMS) return names;
+            if (code != ERROR_SUCCESS) return RegistryRefusal(code, path_);
             names.emplace_back(name.data(), length);
         }
     }
 
 private:
     UniqueHKey key_;
+    std::string path_;  // as opened, for refusals
 };
 
 }  // namespace
 
-long Win32Registry::OpenKey(std::string_view path, std::uint32_t access, std::unique_ptr<RegistryKey>& key) {
-    key.reset();
-    const std::string subKey(path);
+RegistryResult<std::unique_ptr<RegistryKey>> Win32Registry::OpenKey(std::string_view path, std::uint32_t access) {
+    std::string subKey(path);
     UniqueHKey opened;
     const LONG code = RegOpenKeyExA(HKEY_LOCAL_MACHINE, subKey.c_str(), 0, access, opened.Receive());
-    if (code == ERROR_SUCCESS) key = std::make_unique<Win32Key>(std::move(opened));
-    return code;
+    if (code != ERROR_SUCCESS) return RegistryRefusal(code, path);
+    return std::unique_ptr<RegistryKey>(std::make_unique<Win32Key>(std::move(opened), std::move(subKey)));
 }
 
 }  // namespace quorvane

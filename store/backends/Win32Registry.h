@@ -9,7 +9,7 @@ namespace quorvane {
 
 class Win32Registry : public RegistryBackend {
 public:
-    long OpenKey(std::string_view path, std::uint32_t access, std::unique_ptr<RegistryKey>& key) override;
+    RegistryResult<std::unique_ptr<RegistryKey>> OpenKey(std::string_view path, std::uint32_t access) override;
 };
 
 }  // namespace quorvane

@@ -15,11 +15,10 @@ namespace fs = std::filesystem;
 
 #ifdef _WIN32
 // Opens `file` only to look at it; `flags` may ask not to follow a link.
-UniqueWinHandle OpenToLookAt(const fs::path& file, DWORD flags = 0) {
-    const HANDLE raw = CreateFileW(file.c_str(), FILE_READ_ATTRIBUTES,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                   FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
-    return UniqueWinHandle(raw == INVALID_HANDLE_VALUE ? nullptr : raw);
+UniqueFileHandle OpenToLookAt(const fs::path& file, DWORD flags = 0) {
+    return UniqueFileHandle(CreateFileW(file.c_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr));
 }
 
 std::optional<FileIdentity> IdentityOfHandle(HANDLE handle) {
@@ -47,14 +46,14 @@ FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& information) {
 }
 
 FileIdentity IdentityOfFile(const fs::path& file) {
-    const UniqueWinHandle handle = OpenToLookAt(file);
+    const UniqueFileHandle handle = OpenToLookAt(file);
     const std::optional<FileIdentity> identity = handle ? IdentityOfHandle(handle.Get()) : std::nullopt;
     if (!identity) throw FileError("cannot check " + QuotedPath(file) + ": " + Win32ErrorText(GetLastError()));
     return *identity;
 }
 
 std::optional<FileIdentity> IdentityOfName(const fs::path& name) {
-    const UniqueWinHandle handle = OpenToLookAt(name, FILE_FLAG_OPEN_REPARSE_POINT);
+    const UniqueFileHandle handle = OpenToLookAt(name, FILE_FLAG_OPEN_REPARSE_POINT);
     return handle ? IdentityOfHandle(handle.Get()) : std::nullopt;
 }
 #else

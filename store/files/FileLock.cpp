@@ -100,11 +100,11 @@ LockedFile LockForUpdate(const fs::path& file, std::chrono::milliseconds wait) {
 #else
 
 UpdateTarget ResolveForUpdate(const std::filesystem::path& file) {
-    const HANDLE raw = CreateFileW(file.c_str(), FILE_READ_ATTRIBUTES,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (raw == INVALID_HANDLE_VALUE) throw FileError("cannot open " + QuotedPath(file) + ": " + Win32ErrorText(GetLastError()));
-    const UniqueWinHandle handle(raw);
+    const UniqueFileHandle handle(CreateFileW(file.c_str(), FILE_READ_ATTRIBUTES,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle) throw FileError("cannot open " + QuotedPath(file) + ": " + Win32ErrorText(GetLastError()));
+    const HANDLE raw = handle.Get();
     BY_HANDLE_FILE_INFORMATION information{};
     std::wstring real(MAX_PATH, L'\0');
     for (;;) {

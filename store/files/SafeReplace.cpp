@@ -198,12 +198,12 @@ UniqueFd CreateNewFile(const fs::path& target, fs::path& path) {
 // Creates the new file and keeps it open, for writing and renaming, until it
 // is in place: meanwhile no other process may write it or delete it, which
 // tells other runs that it is in use.
-UniqueWinHandle CreateNewFile(const fs::path& target, fs::path& path) {
+UniqueFileHandle CreateNewFile(const fs::path& target, fs::path& path) {
     for (int attempt = 0;; ++attempt) {
         path = NewNameBeside(target);
-        const HANDLE raw = CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (raw != INVALID_HANDLE_VALUE) return UniqueWinHandle(raw);
+        UniqueFileHandle handle(CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (handle) return handle;
         const DWORD error = GetLastError();
         if (error != ERROR_FILE_EXISTS || attempt == 16) {
             Fail("cannot create a new file beside", target, Win32ErrorText(error));
@@ -347,7 +347,7 @@ std::optional<fs::path> ReplaceFileSafely(const fs::path& target, const std::fun
     if (options.mayReplace && fs::exists(fs::symlink_status(target, error))) real = ResolveForUpdate(target).realPath;
     RemoveStaleNewFiles(real);
     NewFile file;
-    const UniqueWinHandle handle = CreateNewFile(real, file.path);
+    const UniqueFileHandle handle = CreateNewFile(real, file.path);
     file.handle = handle.Get();
 #else
     const fs::path& real = target;

@@ -30,7 +30,7 @@ namespace quorvane {
 // The file a replacement was told to create exists already.
 class TargetExistsError : public FileError {
 public:
-    using FileError::FileError;
+    explicit TargetExistsError(const std::string& message) : FileError(message, ErrorKind::BadInput) {}
 };
 
 struct ReplaceOptions {

@@ -24,16 +24,16 @@ struct Calls {
 class CountingKey : public RegistryKey {
 public:
     CountingKey(std::unique_ptr<RegistryKey> key, Calls& calls) : key_(std::move(key)), calls_(calls) {}
-    ValueInfo QueryValueInfo(std::string_view name) override { return key_->QueryValueInfo(name); }
-    ValueData QueryValueData(std::string_view name, std::uint32_t capacity) override {
+    RegistryResult<ValueInfo> QueryValueInfo(std::string_view name) override { return key_->QueryValueInfo(name); }
+    RegistryResult<ValueData> QueryValueData(std::string_view name, std::uint32_t capacity) override {
         ++calls_.reads[std::string(name)];
         return key_->QueryValueData(name, capacity);
     }
-    long SetValue(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> bytes) override {
+    RegistryResult<> SetValue(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> bytes) override {
         ++calls_.sets[std::string(name)];
         return key_->SetValue(name, type, bytes);
     }
-    long DeleteValue(std::string_view name) override {
+    RegistryResult<> DeleteValue(std::string_view name) override {
         ++calls_.deletes[std::string(name)];
         return key_->DeleteValue(name);
     }
@@ -47,12 +47,12 @@ private:
 class CountingRegistry : public RegistryBackend {
 public:
     CountingRegistry(RegistryBackend& registry, std::string watched) : registry_(registry), watched_(std::move(watched)) {}
-    long OpenKey(std::string_view path, std::uint32_t access, std::unique_ptr<RegistryKey>& key) override {
-        const long code = registry_.OpenKey(path, access, key);
-        if (path != watched_) return code;
+    RegistryResult<std::unique_ptr<RegistryKey>> OpenKey(std::string_view path, std::uint32_t access) override {
+        RegistryResult<std::unique_ptr<RegistryKey>> key = registry_.OpenKey(path, access);
+        if (path != watched_) return key;
         ++calls.opens[access];
-        if (code == win32::kSuccess) key = std::make_unique<CountingKey>(std::move(key), calls);
-        return code;
+        if (key) *key = std::make_unique<CountingKey>(std::move(*key), calls);
+        return key;
     }
     Calls calls;
 

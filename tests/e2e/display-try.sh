@@ -15,17 +15,24 @@
 #     resolution is now offered; "Resolutions offered now..." names the
 #     monitor and shows 1920x1080 144Hz as beyond it, with the reason, and
 #     quorvane-cli check says the same;
+#  2b. "Resolutions for this monitor..." by keys only (the system menu, then
+#     Space, Down, Space, Enter): the first two proposals go into the lists;
+#     Save: the stored bytes hold exactly those two beside the old entries.
+#     In the 16:9 add dialog, 1920 wide at 144 Hz: the line under the fields
+#     (read as a screen reader reads it, through the window's text) says
+#     that it is beyond the monitor;
 #  3. "Try this resolution..." from the list's context menu: the X screen is
 #     1000x600;
 #  4. the countdown runs out: the former size is back;
 #  5. try again and Keep: the new size stays.
 # Screenshots of the new dialogs go to SCREENSHOT_DIR.
 #
-# Usage: display-try.sh QUORVANE_STANDIN_EXE QUORVANE_CLI_EXE SCREENSHOT_DIR
+# Usage: display-try.sh QUORVANE_STANDIN_EXE QUORVANE_CLI_EXE SCREENSHOT_DIR WINDOW_TEXT_EXE
 set -euo pipefail
 exe=$1
 cli=$2
 shots=$3
+window_text=$4
 root=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 unset DISPLAY
@@ -115,14 +122,33 @@ quorvane_wait_window_gone "$box" 10 || fail "the save message did not close"
 grep -q '"mode": "1000x600 60Hz"' "$work/before.json" || fail "1000x600 60Hz is not stored"
 ! offered "$work/before.json" || fail "1000x600 60Hz is offered before the restart"
 
-# 2. Restart display driver (the last item but one), then the offered modes.
-system_menu_item 2
+# stored_modes: the resolutions in the adapter's stored bytes, one a line, in their order.
+stored_modes() {
+  "$WINE64" reg query "$key" >"$work/stored.txt" 2>&1 </dev/null || fail "cannot read the adapter key"
+  python3 - "$work/stored.txt" <<'PY'
+import re, sys
+values = {}
+for line in open(sys.argv[1], errors="replace"):
+    m = re.match(r"\s*DALNonStandardModesBCD(\d+)\s+REG_BINARY\s+([0-9A-Fa-f]*)", line)
+    if m:
+        values[int(m.group(1))] = m.group(2)
+for n in sorted(values):
+    data = values[n]
+    for i in range(0, len(data), 16):
+        record = data[i:i + 16]
+        if record.strip("0"):
+            print("%dx%d %dHz" % (int(record[0:4]), int(record[4:8]), int(record[12:16])))
+PY
+}
+
+# 2. Restart display driver (the last item but two), then the offered modes.
+system_menu_item 3
 box=$(quorvane_find_window Information 30) || fail "no message after the restart"
 xdotool key Return
 quorvane_wait_window_gone "$box" 10 || fail "the restart message did not close"
 "$WINE64" "$cli" modes --json >"$work/after.json" 2>>"$work/cli.log" </dev/null || fail "modes failed after the restart"
 offered "$work/after.json" || fail "1000x600 60Hz is not offered after the restart: $(cat "$work/after.json")"
-system_menu_item 1
+system_menu_item 2
 offered=$(quorvane_find_window 'Resolutions offered now - Wine Adapter (\\.\DISPLAY1)' 20) || fail "the offered-modes dialog did not open"
 sleep 0.5
 quorvane_screenshot "$offered" "$shots/offered-modes.png"
@@ -147,6 +173,52 @@ awk '$1 == "qv_1366x768_60" {found = 1; next} found && !done && $1 == "h:" {prin
 [ "$(cat "$work/width.txt")" = 1366 ] || fail "the X mode of 1366x768 60Hz is $(cat "$work/width.txt") wide"
 xdotool key Escape
 quorvane_wait_window_gone "$offered" 10 || fail "Esc did not close the offered-modes dialog"
+
+# 2b. "Resolutions for this monitor..." (the last item), by keys only.
+stored_modes >"$work/stored-before.txt"
+system_menu_item 1
+proposals=$(quorvane_find_window 'Resolutions for this monitor - Wine Adapter' 20) ||
+  fail "the dialog of the resolutions for this monitor did not open"
+sleep 0.5
+quorvane_screenshot "$proposals" "$shots/monitor-modes.png"
+# The rows it shows, from the test build's record of the dialog.
+python3 - "$work/dialogs.txt" >"$work/rows.txt" <<'PY' || fail "the dialog shows no rows: $(cat "$work/dialogs.txt")"
+import sys
+blocks = [b for b in open(sys.argv[1], encoding="latin-1").read().split("end\n") if "dialog: Resolutions for this monitor" in b]
+rows = [line[5:].split(" | ")[0] for line in blocks[-1].splitlines() if line.startswith("row: ")]
+print("\n".join(rows))
+sys.exit(0 if len(rows) >= 2 else 1)
+PY
+xdotool key space Down space Return
+quorvane_wait_window_gone "$proposals" 10 || fail "Enter did not add the checked rows"
+quorvane_click_control "$main" $main_w $main_h 648 328 75 25
+box=$(quorvane_find_window Information 20) || fail "no message after Save"
+xdotool key Return
+quorvane_wait_window_gone "$box" 10 || fail "the save message did not close"
+stored_modes >"$work/stored-after.txt"
+python3 - "$work/stored-before.txt" "$work/rows.txt" "$work/stored-after.txt" <<'PY' ||
+import sys
+before, rows, after = (open(p).read().split("\n") for p in sys.argv[1:])
+before, after = [m for m in before if m], [m for m in after if m]
+checked = [m for m in rows if m][:2]
+assert not set(checked) & set(before), (checked, before)
+assert sorted(after) == sorted(before + checked), (before, checked, after)
+PY
+  fail "the stored bytes are not the old entries and the two checked: $(cat "$work/stored-before.txt" "$work/rows.txt" "$work/stored-after.txt")"
+
+# The add dialog of 16:9: 1920 wide (1080 high) at 144 Hz is beyond the monitor.
+quorvane_click_control "$main" $main_w $main_h 542 160 17 17
+dialog=$(quorvane_find_window 'Aspect Ratio 16:9' 20) || fail "the 16:9 add dialog did not open"
+xdotool type --delay 40 1920
+xdotool key Tab Tab ctrl+a
+xdotool type --delay 40 144
+sleep 0.3
+line=$("$WINE64" "$window_text" 'Aspect Ratio 16:9' 107 2>"$work/window-text.log" </dev/null | tr -d '\r') ||
+  fail "the add dialog's line cannot be read: $(cat "$work/window-text.log")"
+[ "$line" = "DELL 2408WFP: beyond: 144 Hz is above its 76 Hz" ] || fail "the add dialog's line says: $line"
+quorvane_screenshot "$dialog" "$shots/add-dialog-monitor.png"
+xdotool key alt+F4
+quorvane_wait_window_gone "$dialog" 10 || fail "Alt+F4 did not close the add dialog"
 
 # 3. The entry in Other's list, its context menu by the menu key, Try.
 try_entry() {
@@ -177,5 +249,6 @@ sleep 17
 
 quorvane_close "$program" 20
 ((QUORVANE_EXIT_CODE == 0)) || fail "the program ended with code $QUORVANE_EXIT_CODE"
-echo "restart offered 1000x600 60Hz; the try went back after the countdown; Keep kept it"
-echo "screenshots: $shots/offered-modes.png $shots/keep-resolution.png"
+echo "restart offered 1000x600 60Hz; two proposals were added and saved; the add dialog said 144 Hz is beyond"
+echo "the monitor; the try went back after the countdown; Keep kept it"
+echo "screenshots: $shots/offered-modes.png $shots/monitor-modes.png $shots/add-dialog-monitor.png $shots/keep-resolution.png"

@@ -29,10 +29,10 @@ void RegistryConformance::SetUp() { fixture_ = GetParam().make(); }
 void RegistryConformance::TearDown() { fixture_.reset(); }
 
 void RegistryConformance::Put(std::string_view name, std::uint32_t type, std::string_view bytes) {
-    std::unique_ptr<RegistryKey> key;
-    ASSERT_EQ(Backend().OpenKey(Scratch(), FullAccess, key), win32::kSuccess);
+    RegistryResult<std::unique_ptr<RegistryKey>> key = Backend().OpenKey(Scratch(), FullAccess);
+    ASSERT_EQ(key.Code(), win32::kSuccess);
     const std::vector<std::uint8_t> data = Bytes(bytes);
-    ASSERT_EQ(key->SetValue(name, type, data), win32::kSuccess);
+    ASSERT_EQ((*key)->SetValue(name, type, data).Code(), win32::kSuccess);
 }
 
 TEST_P(RegistryConformance, KeysOpenWithoutRegardToCaseAndNeverAreCreated) {
@@ -61,6 +61,34 @@ TEST_P(RegistryConformance, MissingValueGivesTheNotFoundResults) {
     EXPECT_EQ(registry.ReadRegistryBinary("Missing", buffer.data(), buffer.size()), std::nullopt);
     EXPECT_FALSE(registry.DeleteRegistryValue("Missing"));
     EXPECT_EQ(registry.ReadRegistryValue("Missing"), std::nullopt);
+}
+
+TEST_P(RegistryConformance, BackendRefusalsCarryTheirCodeAndTheKeyOrValueName) {
+    Put("Blob", win32::kRegBinary, "abc");
+    const RegistryResult<std::unique_ptr<RegistryKey>> missing = Backend().OpenKey(Scratch() + "\\Missing", ReadAccess);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.Code(), win32::kFileNotFound);
+    EXPECT_EQ(missing.Refusal().Name(), Scratch() + "\\Missing");
+
+    RegistryResult<std::unique_ptr<RegistryKey>> key = Backend().OpenKey(Scratch(), ReadAccess);
+    ASSERT_TRUE(key);
+    const auto refused = [](const auto& result, long code, const std::string& name) {
+        EXPECT_FALSE(result);
+        EXPECT_EQ(result.Code(), code) << name;
+        if (!result) {
+            EXPECT_EQ(result.Refusal().Name(), name);
+        }
+    };
+    refused((*key)->QueryValueInfo("Missing"), win32::kFileNotFound, "Missing");
+    refused((*key)->QueryValueData("Blob", 2), win32::kMoreData, "Blob");
+    const std::vector<std::uint8_t> data = Bytes("xyz");
+    refused((*key)->SetValue("Blob", win32::kRegBinary, data), win32::kAccessDenied, "Blob");
+    refused((*key)->DeleteValue("Blob"), win32::kAccessDenied, "Blob");
+
+    const RegistryResult<ValueData> read = (*key)->QueryValueData("Blob", 3);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->type, win32::kRegBinary);
+    EXPECT_EQ(read->bytes, Bytes("abc"));
 }
 
 TEST_P(RegistryConformance, BinaryValueIsWrittenReadAndDeleted) {
@@ -237,9 +265,9 @@ TEST_P(RegistryConformance, PathSeparatorsAsTheRegistryReadsThem) {
         {"", win32::kSuccess},
     };
     for (const auto& c : cases) {
-        std::unique_ptr<RegistryKey> key;
-        EXPECT_EQ(Backend().OpenKey(c.path, ReadAccess, key), c.code) << c.path;
-        EXPECT_EQ(key != nullptr, c.code == win32::kSuccess) << c.path;
+        const RegistryResult<std::unique_ptr<RegistryKey>> key = Backend().OpenKey(c.path, ReadAccess);
+        EXPECT_EQ(key.Code(), c.code) << c.path;
+        EXPECT_EQ(key && *key != nullptr, c.code == win32::kSuccess) << c.path;
     }
 }
 

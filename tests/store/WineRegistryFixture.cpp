@@ -43,10 +43,10 @@ std::vector<NamedValue> ScratchRegistryKey::Values() const {
     UniqueHKey key;
     std::vector<NamedValue> values;
     Win32Registry live;
-    std::unique_ptr<RegistryKey> opened;
+    RegistryResult<std::unique_ptr<RegistryKey>> opened = live.OpenKey(path_, KEY_READ | KEY_WOW64_64KEY);
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path_.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, key.Receive()) !=
             ERROR_SUCCESS ||
-        live.OpenKey(path_, KEY_READ | KEY_WOW64_64KEY, opened) != ERROR_SUCCESS) {
+        !opened) {
         return values;
     }
     for (DWORD index = 0;; ++index) {
@@ -57,12 +57,12 @@ std::vector<NamedValue> ScratchRegistryKey::Values() const {
         }
         // The data as the store's keys give it.
         const std::string valueName(name, nameSize);
-        const ValueInfo info = opened->QueryValueInfo(valueName);
-        ValueData data = opened->QueryValueData(valueName, info.size);
-        if (info.code != ERROR_SUCCESS || data.code != ERROR_SUCCESS) {
-            throw std::runtime_error("cannot read " + valueName + ": error " + std::to_string(data.code));
+        const RegistryResult<ValueInfo> info = (*opened)->QueryValueInfo(valueName);
+        RegistryResult<ValueData> data = (*opened)->QueryValueData(valueName, info ? info->size : 0);
+        if (!info || !data) {
+            throw std::runtime_error("cannot read " + valueName + ": error " + std::to_string(data.Code()));
         }
-        values.push_back(NamedValue{valueName, data.type, std::move(data.bytes)});
+        values.push_back(NamedValue{valueName, data->type, std::move(data->bytes)});
     }
     return values;
 }
@@ -70,9 +70,8 @@ std::vector<NamedValue> ScratchRegistryKey::Values() const {
 void ScratchRegistryKey::SetValue(const NamedValue& value) {
     CreateKey(path_).Reset();
     Win32Registry live;
-    std::unique_ptr<RegistryKey> key;
-    LONG code = live.OpenKey(path_, KEY_ALL_ACCESS | KEY_WOW64_64KEY, key);
-    if (code == ERROR_SUCCESS) code = key->SetValue(value.name, value.type, value.bytes);
+    RegistryResult<std::unique_ptr<RegistryKey>> key = live.OpenKey(path_, KEY_ALL_ACCESS | KEY_WOW64_64KEY);
+    const long code = key ? (*key)->SetValue(value.name, value.type, value.bytes).Code() : key.Code();
     if (code != ERROR_SUCCESS) throw std::runtime_error("cannot set " + value.name + ": error " + std::to_string(code));
 }
 

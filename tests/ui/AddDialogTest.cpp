@@ -341,7 +341,7 @@ struct MonitorLineCase {
 // Two monitors: a real EDID (DELL 2408WFP: 56-76 Hz, 30-83 kHz, 170 MHz,
 // native 1920x1200, digital) and one without an EDID.
 TEST_F(AddDialog, MonitorLineSaysWhatEachMonitorWillDoWithTheResolutionTyped) {
-    display.monitors = {Panel24(), MonitorDevice{"\\\\.\\DISPLAY2", "\\\\.\\DISPLAY2\\Monitor0", "Example Projector"}};
+    display.monitors = {Panel24(), NoEdidMonitor("Example Projector", 2)};
     const std::string noEdid = "; Example Projector: no EDID";
     const MonitorLineCase cases[] = {
         {AspectClass::Ratio16x10, "1920", nullptr, "60", "DELL 2408WFP: listed"},

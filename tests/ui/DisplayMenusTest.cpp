@@ -6,7 +6,9 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <set>
 #include <future>
 #include <thread>
 #include <fstream>
@@ -25,6 +27,7 @@
 #include "ui/ModalDialog.h"
 #include "model/Error.h"
 #include "ui/ProgressWindow.h"
+#include "ui/MonitorModesDialog.h"
 #include "ui/OfferedModesDialog.h"
 
 namespace quorvane::test {
@@ -104,6 +107,7 @@ TEST_F(DisplayMenus, SystemMenuEndsWithTheWindowsOwnItems) {
         {0, ""},
         {kSysRestartDriver, "Restart display driver"},
         {kSysOfferedModes, "Resolutions offered now\x85"},
+        {kSysMonitorModes, "Resolutions for this monitor\x85"},
     };
     HMENU menu = GetSystemMenu(Form().Handle(), FALSE);
     const int count = GetMenuItemCount(menu);
@@ -175,10 +179,14 @@ struct ShownItem {
 };
 
 TEST_F(DisplayMenus, ContextMenuOffersAddRemoveAndTryWithTheEntryItemsOnlyForAnEntry) {
-    const std::vector<ShownItem> withEntry{
-        {"Add resolution\x85", true}, {"Remove", true}, {"Try this resolution\x85", true}};
-    const std::vector<ShownItem> withoutEntry{
-        {"Add resolution\x85", true}, {"Remove", false}, {"Try this resolution\x85", false}};
+    const std::vector<ShownItem> withEntry{{"Add resolution\x85", true},
+                                           {"Remove", true},
+                                           {"Try this resolution\x85", true},
+                                           {"Resolutions for this monitor\x85", true}};
+    const std::vector<ShownItem> withoutEntry{{"Add resolution\x85", true},
+                                              {"Remove", false},
+                                              {"Try this resolution\x85", false},
+                                              {"Resolutions for this monitor\x85", true}};
     std::vector<ShownItem> shown;
     SetMenuChooser([&](HMENU menu, HWND, POINT) {
         shown.clear();
@@ -445,6 +453,226 @@ TEST_F(DisplayMenus, OfferedDialogWithoutMonitorsOrEntries) {
     EXPECT_EQ(monitorLines, "No monitor is known on the adapter's outputs.");
     EXPECT_EQ(rows, 0);
     EXPECT_FALSE(IsWindow(shownDialogs[0]));
+}
+
+// A key as the dialog's own message loop hands it on (IsDialogMessage first).
+void DialogKey(HWND dialog, HWND target, WPARAM key) {
+    MSG message{target, WM_KEYDOWN, key, 1, 0, {}};
+    if (!IsDialogMessageA(dialog, &message)) DispatchMessageA(&message);
+    MSG up{target, WM_KEYUP, key, 0xC0000001, 0, {}};
+    if (!IsDialogMessageA(dialog, &up)) DispatchMessageA(&up);
+}
+
+// What the dialog of the resolutions for this monitor showed when it opened.
+struct ProposalsSeen {
+    std::string className, title, monitorLines, label, details, addText;
+    std::vector<std::string> headers;
+    std::vector<std::vector<std::string>> rows;
+    std::vector<bool> checked;
+    int selected = -2;
+    bool addEnabled = true;
+    bool listHasFocus = false;
+    std::vector<std::string> clipped;  // cells narrower than their text
+};
+
+ProposalsSeen SeeProposals(HWND dialog) {
+    ProposalsSeen seen;
+    seen.className = ClassOf(dialog);
+    seen.title = TextOf(dialog);
+    seen.monitorLines = TextOf(GetDlgItem(dialog, monitordialog::MonitorLines));
+    seen.label = TextOf(GetDlgItem(dialog, monitordialog::ProposalLabel));
+    seen.details = TextOf(GetDlgItem(dialog, monitordialog::Details));
+    HWND add = GetDlgItem(dialog, monitordialog::AddButton);
+    seen.addText = TextOf(add);
+    seen.addEnabled = IsWindowEnabled(add) != FALSE;
+    HWND list = GetDlgItem(dialog, monitordialog::ProposalList);
+    seen.listHasFocus = GetFocus() == list;
+    HWND header = ListView_GetHeader(list);
+    for (int column = 0; column < Header_GetItemCount(header); ++column) {
+        char text[64] = {};
+        HDITEMA item{};
+        item.mask = HDI_TEXT;
+        item.pszText = text;
+        item.cchTextMax = sizeof text;
+        SendMessageA(header, HDM_GETITEMA, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&item));
+        seen.headers.push_back(text);
+    }
+    seen.rows = ListViewRows(list);
+    int columnsWidth = 0;
+    for (std::size_t column = 0; column < seen.headers.size(); ++column) {
+        const int width = ListView_GetColumnWidth(list, static_cast<int>(column));
+        columnsWidth += width;
+        for (const auto& row : seen.rows) {
+            if (ListView_GetStringWidth(list, row[column].c_str()) > width) seen.clipped.push_back(row[column]);
+        }
+    }
+    RECT client{};
+    GetClientRect(list, &client);
+    if (client.right < columnsWidth) seen.clipped.push_back("the list is narrower than its columns");
+    for (int row = 0; row < static_cast<int>(seen.rows.size()); ++row) seen.checked.push_back(ListView_GetCheckState(list, row) != 0);
+    seen.selected = ListView_GetNextItem(list, -1, LVNI_SELECTED);
+    return seen;
+}
+
+// The rows the model proposes for the monitors against the window's lists.
+std::vector<ProposalRow> ModelRows(TForm1& form, const std::vector<MonitorDevice>& devices) {
+    MonitorModesData data;
+    data.monitors = ReadKnownMonitors(devices);
+    data.lists = form.Lists();
+    return ProposalRows(data);
+}
+
+TEST_F(DisplayMenus, MonitorModesDialogListsTheProposalsAndAddsTheCheckedOnesUnsaved) {
+    display.monitors = {Panel24()};
+    const std::vector<ProposalRow> model = ModelRows(Form(), display.monitors);
+    ASSERT_GE(model.size(), 3u);
+    ProposalsSeen opened, afterKeys;
+    bool stayedOpen = false;
+    onDialog = [&](HWND dialog) {
+        opened = SeeProposals(dialog);
+        HWND list = GetDlgItem(dialog, monitordialog::ProposalList);
+        DialogKey(dialog, list, VK_RETURN);  // nothing checked: Enter adds nothing, the dialog stays
+        stayedOpen = IsWindowVisible(dialog) != FALSE;
+        // Space checks the focused row: the first, then the third.
+        DialogKey(dialog, list, VK_SPACE);
+        DialogKey(dialog, list, VK_DOWN);
+        DialogKey(dialog, list, VK_DOWN);
+        DialogKey(dialog, list, VK_SPACE);
+        afterKeys = SeeProposals(dialog);
+        DialogKey(dialog, list, VK_RETURN);  // Enter adds the checked rows
+    };
+    SysCommand(kSysMonitorModes);
+    ASSERT_EQ(shownDialogs.size(), 1u);
+    EXPECT_EQ(opened.className, "#32770");
+    EXPECT_EQ(opened.title, "Resolutions for this monitor - Example Graphics 9100 Series");
+    EXPECT_EQ(opened.monitorLines,
+              "\\\\.\\DISPLAY1: " + MonitorLine(ReadKnownMonitor(Panel24())));
+    EXPECT_EQ(opened.label, "Resolutions it will show that no list holds");
+    EXPECT_EQ(opened.headers, (std::vector<std::string>{"Resolution", "List", "Why"}));
+    std::vector<std::vector<std::string>> expected;
+    for (const ProposalRow& row : model) expected.push_back({row.mode, std::string(InfoOf(row.list).columnLabel), row.why});
+    EXPECT_EQ(opened.rows, expected);
+    EXPECT_TRUE(opened.clipped.empty()) << opened.clipped.front();
+    EXPECT_EQ(opened.checked, std::vector<bool>(model.size(), false));
+    EXPECT_EQ(opened.selected, 0);
+    EXPECT_TRUE(opened.listHasFocus);
+    EXPECT_EQ(opened.addText, "Add checked");
+    EXPECT_FALSE(opened.addEnabled);
+    EXPECT_EQ(opened.details, model[0].mode + " into " + std::string(InfoOf(model[0].list).columnLabel) + ", " +
+                                  model[0].from + ": " + model[0].why);
+    EXPECT_TRUE(stayedOpen);
+    std::vector<bool> checked(model.size(), false);
+    checked[0] = checked[2] = true;
+    EXPECT_EQ(afterKeys.checked, checked);
+    EXPECT_TRUE(afterKeys.addEnabled);
+    EXPECT_EQ(afterKeys.selected, 2);
+
+    // The two in their lists, unsaved; Save stores them beside the old ones.
+    EXPECT_FALSE(IsWindow(shownDialogs[0]));
+    EXPECT_TRUE(IsWindowEnabled(Form().Handle()));
+    for (const std::size_t i : {std::size_t{0}, std::size_t{2}}) {
+        const auto shown = ListBoxTexts(Form().ListBoxOf(model[i].list));
+        EXPECT_NE(std::find(shown.begin(), shown.end(), model[i].mode), shown.end()) << model[i].mode;
+    }
+    EXPECT_EQ(StoredModes(registry, "0001", 1),
+              (std::vector<std::string>{"1000x600 60Hz", "1920x1080 60Hz", "1366x768 60Hz"}));
+    Click(Form().ControlNamed("Button1"));
+    std::vector<std::string> stored = StoredModes(registry, "0001", 1);
+    std::sort(stored.begin(), stored.end());
+    std::vector<std::string> wanted{"1000x600 60Hz", "1366x768 60Hz", "1920x1080 60Hz", model[0].mode, model[2].mode};
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(stored, wanted);
+}
+
+TEST_F(DisplayMenus, MonitorModesDialogCancelledAddsNothing) {
+    display.monitors = {Panel24()};
+    const std::pair<const char*, void (*)(HWND)> ways[] = {
+        {"Esc", [](HWND d) { DialogKey(d, GetDlgItem(d, monitordialog::ProposalList), VK_ESCAPE); }},
+        {"Cancel", [](HWND d) { Click(GetDlgItem(d, monitordialog::CancelButton)); }},
+        {"closed", [](HWND d) { SendMessageA(d, WM_CLOSE, 0, 0); }},
+    };
+    for (const auto& [name, close] : ways) {
+        SCOPED_TRACE(name);
+        onDialog = [&](HWND dialog) {
+            HWND list = GetDlgItem(dialog, monitordialog::ProposalList);
+            DialogKey(dialog, list, VK_SPACE);  // checked, then not added
+            close(dialog);
+        };
+        shownDialogs.clear();
+        SysCommand(kSysMonitorModes);
+        ASSERT_EQ(shownDialogs.size(), 1u);
+        EXPECT_FALSE(IsWindow(shownDialogs[0]));
+        for (AspectClass aspect : kAspectClasses) {
+            EXPECT_EQ(ListBoxTexts(Form().ListBoxOf(aspect)), Form().Lists().ListOf(aspect).Entries());
+        }
+        AspectLists now = Form().Lists();
+        now.Flatten();
+        EXPECT_EQ(now.Saved().Entries(), (std::vector<std::string>{"1366x768 60Hz", "1920x1080 60Hz", "1000x600 60Hz"}));
+    }
+}
+
+// From a list's context menu, the focus is on the first proposal of that
+// list; with several monitors a column names each row's monitor.
+TEST_F(DisplayMenus, MonitorModesFromAListsContextMenuWithSeveralMonitors) {
+    display.monitors = {Panel24(), EdidMonitor("hp-lp2275w-dp", 2),
+                        NoEdidMonitor("Example Projector", 3)};
+    const std::vector<ProposalRow> model = ModelRows(Form(), display.monitors);
+    ProposalsSeen seen;
+    onDialog = [&](HWND dialog) {
+        seen = SeeProposals(dialog);
+        SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    };
+    choice = kMonitorModesCommand;
+    ContextMenu(AspectClass::Ratio4x3, -1);
+    ASSERT_EQ(shownDialogs.size(), 1u);
+    EXPECT_EQ(seen.headers, (std::vector<std::string>{"Resolution", "List", "Monitor", "Why"}));
+    ASSERT_EQ(seen.rows.size(), model.size());
+    std::set<std::string> monitors;
+    for (const auto& row : seen.rows) monitors.insert(row[2]);
+    EXPECT_EQ(monitors, (std::set<std::string>{"DELL 2408WFP", "HP LP2275w"}));  // none for the one without EDID
+    const auto first4x3 = std::find_if(model.begin(), model.end(),
+                                       [](const ProposalRow& row) { return row.list == AspectClass::Ratio4x3; });
+    ASSERT_NE(first4x3, model.end());
+    ASSERT_NE(first4x3, model.begin());  // not simply the first row
+    EXPECT_EQ(seen.selected, static_cast<int>(first4x3 - model.begin()));
+    EXPECT_EQ(seen.monitorLines.find("\\\\.\\DISPLAY3: Example Projector, no EDID") != std::string::npos, true);
+}
+
+TEST_F(DisplayMenus, MonitorModesDialogWithNothingToPropose) {
+    struct Case {
+        const char* name;
+        std::vector<MonitorDevice> monitors;
+        const char* details;
+    };
+    const Case cases[] = {
+        {"no monitor", {}, "No monitor with a usable EDID is known on the adapter's outputs: nothing can be proposed."},
+        {"no EDID", {NoEdidMonitor("Example Projector", 1)},
+         "No monitor with a usable EDID is known on the adapter's outputs: nothing can be proposed."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        display.monitors = c.monitors;
+        ProposalsSeen seen;
+        HWND focus = nullptr, cancel = nullptr;
+        bool closedByEnter = false;
+        onDialog = [&](HWND dialog) {
+            seen = SeeProposals(dialog);
+            focus = GetFocus();
+            cancel = GetDlgItem(dialog, monitordialog::CancelButton);
+            DialogKey(dialog, focus, VK_RETURN);  // Enter closes it
+            closedByEnter = !IsWindowVisible(dialog);
+            PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);  // so that a failure does not hang the test
+        };
+        shownDialogs.clear();
+        SysCommand(kSysMonitorModes);
+        ASSERT_EQ(shownDialogs.size(), 1u);
+        EXPECT_TRUE(seen.rows.empty());
+        EXPECT_EQ(seen.details, c.details);
+        EXPECT_EQ(focus, cancel);
+        EXPECT_TRUE(closedByEnter);
+        EXPECT_FALSE(seen.addEnabled);
+        EXPECT_FALSE(IsWindow(shownDialogs[0]));
+    }
 }
 
 // Wine's own SetupAPI behind the window: an adapter key that no present

@@ -17,10 +17,10 @@ class CountingRegistry : public RegistryBackend {
 public:
     explicit CountingRegistry(MemoryRegistry& inner) : inner_(inner) {}
 
-    long OpenKey(std::string_view path, std::uint32_t access, std::unique_ptr<RegistryKey>& key) override {
-        const long code = inner_.OpenKey(path, access, key);
-        if (code == win32::kSuccess) key = std::make_unique<CountingKey>(std::string(path), std::move(key), *this);
-        return code;
+    RegistryResult<std::unique_ptr<RegistryKey>> OpenKey(std::string_view path, std::uint32_t access) override {
+        RegistryResult<std::unique_ptr<RegistryKey>> key = inner_.OpenKey(path, access);
+        if (key) *key = std::make_unique<CountingKey>(std::string(path), std::move(*key), *this);
+        return key;
     }
 
     int LoadsOf(std::string_view deviceKey) const {
@@ -34,17 +34,17 @@ private:
     public:
         CountingKey(std::string path, std::unique_ptr<RegistryKey> inner, CountingRegistry& owner)
             : path_(std::move(path)), inner_(std::move(inner)), owner_(owner) {}
-        ValueInfo QueryValueInfo(std::string_view name) override {
+        RegistryResult<ValueInfo> QueryValueInfo(std::string_view name) override {
             if (name == ModeValueName(1)) owner_.firstValueQueries_.push_back(path_);
             return inner_->QueryValueInfo(name);
         }
-        ValueData QueryValueData(std::string_view name, std::uint32_t capacity) override {
+        RegistryResult<ValueData> QueryValueData(std::string_view name, std::uint32_t capacity) override {
             return inner_->QueryValueData(name, capacity);
         }
-        long SetValue(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> bytes) override {
+        RegistryResult<> SetValue(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> bytes) override {
             return inner_->SetValue(name, type, bytes);
         }
-        long DeleteValue(std::string_view name) override { return inner_->DeleteValue(name); }
+        RegistryResult<> DeleteValue(std::string_view name) override { return inner_->DeleteValue(name); }
 
     private:
         std::string path_;

@@ -148,13 +148,18 @@ void ProgramFixture::PressKey(HWND target, WPARAM key) {
     PumpMessages();
 }
 
-MonitorDevice EdidMonitor(std::string_view file, int n) {
-    std::ifstream in(std::string(QUORVANE_EDID_DATA_DIR) + "/" + std::string(file), std::ios::binary);
-    EXPECT_TRUE(in) << file;
+MonitorDevice NoEdidMonitor(std::string_view description, int n) {
     MonitorDevice device;
     device.output = "\\\\.\\DISPLAY" + std::to_string(n);
     device.name = device.output + "\\Monitor0";
-    device.description = "Generic PnP Monitor";
+    device.description = description;
+    return device;
+}
+
+MonitorDevice EdidMonitor(std::string_view file, int n) {
+    std::ifstream in(std::string(QUORVANE_EDID_DATA_DIR) + "/" + std::string(file), std::ios::binary);
+    EXPECT_TRUE(in) << file;
+    MonitorDevice device = NoEdidMonitor("Generic PnP Monitor", n);
     device.edid = std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return device;
 }

@@ -124,6 +124,8 @@ std::vector<std::string> ListBoxTexts(HWND listBox);
 // A monitor on output "\\.\DISPLAY<n>" with a real EDID of tests/data/edid
 // (with its licence); Windows' name for it is "Generic PnP Monitor".
 MonitorDevice EdidMonitor(std::string_view file, int n = 1);
+// A monitor on output "\\\\.\\DISPLAY<n>" of which Windows keeps no EDID.
+MonitorDevice NoEdidMonitor(std::string_view description, int n);
 // DELL 2408WFP: 56-76 Hz, 30-83 kHz, 170 MHz, native 1920x1200.
 inline MonitorDevice Panel24() { return EdidMonitor("dell-2408wfp-dp"); }
 int ListBoxSelection(HWND listBox);

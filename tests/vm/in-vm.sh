@@ -16,6 +16,8 @@ reference=$root/reference
 tools=$root/tools
 mkdir -p "$out"
 unset DISPLAY
+# Programs start slowly under emulation: every wait of the helpers is longer.
+export QUORVANE_TIME_SCALE=4
 source "$root/scripts/wine-env.sh"
 source "$root/scripts/wine-ui.sh"
 source "$root/scripts/xorg-dummy.sh"
@@ -251,12 +253,13 @@ wine_start /root/.wine || { echo "FAIL: vm: Wine does not start"; exit 1; }
 quorvane_wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f
 quorvane_ui_prepare "$program"
 echo "vm: X and Wine ready in $((SECONDS - start_all)) s"
+# The quick ones first; real input, the longest, last.
+group 6 "x86 quorvane-cli: adapters, show, add, export, import, live and .reg, as the x64 build" cli
 group 1 "Quorvane.exe (i686) shows its main window with the adapter, controls as the x86_64 build's" main_window
-group 2 "real input: add by keyboard, save, remove, the suggested set, a trial's keep dialog" real_input
 group 3 "driver restart from the 32-bit window through x64\\quorvane-cli.exe; x64\\ missing; x86 tool" restart
 group 4 "monitor path in a 32-bit process: offered-modes dialog and check, as the x86_64 build" monitor
 group 5 "MSI into Program Files (x86), shortcut, start, uninstall" msi
-group 6 "x86 quorvane-cli: adapters, show, add, export, import, live and .reg, as the x64 build" cli
+group 2 "real input: add by keyboard, save, remove, the suggested set, a trial's keep dialog" real_input
 wine_stop
 xorg_dummy_stop
 echo "vm: the groups took $((SECONDS - start_all)) s"

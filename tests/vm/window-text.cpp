@@ -2,7 +2,7 @@
 // tests to compare: "class|left,top,width,height|text", the rectangle in the
 // client coordinates of the window, in the order of the window's children.
 // The window is the visible top-level window whose title is exactly TITLE;
-// it is waited for up to 30 s.
+// it is waited for up to 120 s.
 //
 //   window-text.exe TITLE
 // Exit code 0, or 1 when no such window appeared.
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     Found found{argv[1]};
-    for (int i = 0; i < 300 && found.window == nullptr; ++i) {
+    for (int i = 0; i < 1200 && found.window == nullptr; ++i) {
         EnumWindows(TopLevel, reinterpret_cast<LPARAM>(&found));
         if (found.window == nullptr) Sleep(100);
     }

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "store/DeviceList.h"
+#include "store/RegistryAccess.h"
 #include "store/backends/HiveRegistry.h"
 #include "tests/store/backends/HiveBuilder.h"
 #include "tests/support/TempDir.h"
@@ -119,14 +120,14 @@ TEST(HiveRegistry_Damaged, WritesToADamagedKeyAreRefused) {
         c.damage(bytes);
         WriteFile(file, bytes);
         HiveRegistry hive = HiveRegistry::Open(file, true);
-        std::unique_ptr<RegistryKey> key;
-        ASSERT_EQ(hive.OpenKey(AdapterKeyPath("0001"), 0xF013F, key), win32::kSuccess);
+        RegistryResult<std::unique_ptr<RegistryKey>> key = hive.OpenKey(AdapterKeyPath("0001"), FullAccess);
+        ASSERT_EQ(key.Code(), win32::kSuccess);
         const std::vector<std::uint8_t> block(64, 0);
-        for (const auto& write : std::vector<std::function<long()>>{
-                 [&] { return key->SetValue("DALNonStandardModesBCD1", win32::kRegBinary, block); },
-                 [&] { return key->DeleteValue("Run1"); }}) {
+        for (const auto& write : std::vector<std::function<RegistryResult<>()>>{
+                 [&] { return (*key)->SetValue("DALNonStandardModesBCD1", win32::kRegBinary, block); },
+                 [&] { return (*key)->DeleteValue("Run1"); }}) {
             try {
-                write();
+                (void)write();
                 ADD_FAILURE() << "the write went through";
             } catch (const HiveError& error) {
                 const std::string message = error.what();
@@ -138,8 +139,9 @@ TEST(HiveRegistry_Damaged, WritesToADamagedKeyAreRefused) {
         }
         EXPECT_FALSE(hive.Changed());
         // The other adapter's key is sound and still takes changes.
-        ASSERT_EQ(hive.OpenKey(AdapterKeyPath("0000"), 0xF013F, key), win32::kSuccess);
-        EXPECT_EQ(key->SetValue("DALNonStandardModesBCD1", win32::kRegBinary, block), win32::kSuccess);
+        RegistryResult<std::unique_ptr<RegistryKey>> other = hive.OpenKey(AdapterKeyPath("0000"), FullAccess);
+        ASSERT_EQ(other.Code(), win32::kSuccess);
+        EXPECT_EQ((*other)->SetValue("DALNonStandardModesBCD1", win32::kRegBinary, block).Code(), win32::kSuccess);
         hive.WriteTo(dir / "written");
         EXPECT_EQ(ReadFile(file), bytes);
     }
@@ -158,9 +160,9 @@ TEST(HiveRegistry_Damaged, ReadingAKeyWithBrokenRecordsFailsAsCorrupt) {
         damage(bytes);
         WriteFile(dir / "SYSTEM", bytes);
         HiveRegistry hive = HiveRegistry::Open(dir / "SYSTEM", false);
-        std::unique_ptr<RegistryKey> key;
-        ASSERT_EQ(hive.OpenKey(AdapterKeyPath("0001"), 0x20119, key), win32::kSuccess);
-        EXPECT_EQ(key->QueryValueInfo("Blob").code, 1015);  // ERROR_REGISTRY_CORRUPT
+        RegistryResult<std::unique_ptr<RegistryKey>> key = hive.OpenKey(AdapterKeyPath("0001"), ReadAccess);
+        ASSERT_EQ(key.Code(), win32::kSuccess);
+        EXPECT_EQ((*key)->QueryValueInfo("Blob").Code(), 1015);  // ERROR_REGISTRY_CORRUPT
     }
 }
 

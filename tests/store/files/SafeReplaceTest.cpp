@@ -73,9 +73,9 @@ std::string ReplaceError(const fs::path& file, const std::string& bytes, const R
 // Sets the time of the file's last change, keeping its content.
 void SetModified(const fs::path& file, std::int64_t seconds) {
 #ifdef _WIN32
-    const UniqueWinHandle handle(CreateFileW(file.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
-                                             OPEN_EXISTING, 0, nullptr));
-    ASSERT_NE(handle.Get(), INVALID_HANDLE_VALUE);
+    const UniqueFileHandle handle(CreateFileW(file.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                              OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(handle);
     // 100-nanosecond ticks from 1601, for seconds from 1970.
     const std::uint64_t ticks = (static_cast<std::uint64_t>(seconds) + 11644473600ULL) * 10000000ULL + 5;
     const FILETIME time{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
@@ -195,8 +195,7 @@ constexpr const char* kOtherKind = ".new-w-";
 struct HeldNewFile {
     explicit HeldNewFile(const fs::path& file) {
 #ifdef _WIN32
-        const HANDLE raw = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-        handle.Reset(raw == INVALID_HANDLE_VALUE ? nullptr : raw);
+        handle.Reset(CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
         EXPECT_TRUE(handle) << file;
 #else
         fd.Reset(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
@@ -204,7 +203,7 @@ struct HeldNewFile {
 #endif
     }
 #ifdef _WIN32
-    UniqueWinHandle handle;
+    UniqueFileHandle handle;
 #else
     UniqueFd fd;
 #endif
