@@ -8,6 +8,15 @@
 # repetitions in one run. Also the size of Quorvane.exe in the
 # 64-bit and the 32-bit build.
 #
+# The four programs are timed as they are shipped: stripped of their debug
+# information (the shipped build is linked stripped). The test build's
+# Quorvane.exe carries 13 MB of it, which Wine reads into memory at every
+# start (its sections are not page-aligned in the file, so they are copied
+# rather than mapped), a cost no user's start has.
+#
+# The load average of the machine is printed before and after the run: a
+# figure within 10 % needs an idle machine (a load well below 1).
+#
 #   bash scripts/bench-startup.sh [REPETITIONS]     (default 15)
 #
 # Builds in build/win64 and build/win32 (QUORVANE_WIN64_DIR and
@@ -32,21 +41,32 @@ build win64 "$win64" Quorvane quorvane_minimal_window quorvane_minimal_themed_wi
   quorvane_startup_timer
 build win32 "$win32" Quorvane
 
+programs=$root/build/bench-startup
+mkdir -p "$programs"
+for exe in "$win64/ui/Quorvane.exe" "$win64"/tests/e2e/{MinimalWindow,MinimalThemedWindow,SameControlsWindow}.exe; do
+  x86_64-w64-mingw32-strip -o "$programs/$(basename "$exe")" "$exe"
+done
+
 source scripts/wine-env.sh
 source scripts/wine-ui.sh
 prefix=$root/build/wineprefix-bench
 trap wine_stop EXIT
 wine_start "$prefix"
+load() { cut -d' ' -f1-3 /proc/loadavg; }
+load_before=$(load)
 out=$prefix.timer.log
 "$WINE64" "$win64/tests/e2e/StartupTimer.exe" "$repetitions" \
-  "Z:$win64/ui/Quorvane.exe" "$(quorvane_main_title)" \
-  "Z:$win64/tests/e2e/MinimalWindow.exe" 'Minimal window' \
-  "Z:$win64/tests/e2e/MinimalThemedWindow.exe" 'Minimal themed window' \
-  "Z:$win64/tests/e2e/SameControlsWindow.exe" 'Same controls window' >"$out" 2>&1 </dev/null ||
+  "Z:$programs/Quorvane.exe" "$(quorvane_main_title)" \
+  "Z:$programs/MinimalWindow.exe" 'Minimal window' \
+  "Z:$programs/MinimalThemedWindow.exe" 'Minimal themed window' \
+  "Z:$programs/SameControlsWindow.exe" 'Same controls window' >"$out" 2>&1 </dev/null ||
   { cat "$out"; exit 1; }
+load_after=$(load)
 tr -d '\r' <"$out"
+echo
+echo "load average (1, 5 and 15 minutes): $load_before before the run, $load_after after it ($(nproc) processors)"
 # The goal: within 1.1x of the window with the same controls.
-sed -n 's/^median: "Same controls window" .*ratio of the pairs \([0-9.]*\).*/same controls: Quorvane takes \1x the time of the same controls window (goal: at most 1.1x)/p' \
+sed -n 's/^median: "Same controls window" .*ratio of the pairs \([0-9.]*\) (middle half \([0-9.]*\) to \([0-9.]*\), all \([0-9.]*\) to \([0-9.]*\)); .*ratio of the fastest \([0-9.]*\);.*/same controls: Quorvane takes \1x the time of the same controls window (goal: at most 1.1x); middle half of the rounds \2x to \3x, all \4x to \5x; fastest start against fastest start \6x/p' \
   <"$out" | tr -d '\r'
 
 size() { # file, strip tool

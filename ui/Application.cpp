@@ -74,6 +74,9 @@ void Application::Run() {
         ShowWindow(handle_, SW_SHOWNOACTIVATE);
         ShowWindow(main, SW_SHOW);
         SetForegroundWindow(main);
+        // The first paint at once, the window and all its controls in one
+        // go, rather than one WM_PAINT at a time through the queue.
+        RedrawWindow(main, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     }
     MSG message{};
     while (GetMessageA(&message, nullptr, 0, 0) > 0) {

@@ -48,14 +48,21 @@ KindStyle StyleOf(const ControlSpec& row) {
     return {"STATIC", 0, 0};
 }
 
-// The width of a label's text in its font.
-int TextWidth(HWND label, HFONT font) {
-    const std::string text = Form::TextOf(label);
-    const WindowDc dc(label);
+// The width of a label's text in its font, measured in a device context of
+// the display.
+int TextWidth(HDC dc, HFONT font, const std::string& text) {
     RECT extent{};
-    SelectedObject selectFont(dc.Get(), font);
-    DrawTextA(dc.Get(), text.c_str(), static_cast<int>(text.size()), &extent, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    SelectedObject selectFont(dc, font);
+    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &extent, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
     return extent.right - extent.left;
+}
+
+// Where a control is within its parent's client area.
+RECT PlaceOf(HWND control) {
+    RECT place{};
+    GetWindowRect(control, &place);
+    MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&place), 2);
+    return place;
 }
 
 bool IsPushButton(HWND control) {
@@ -77,6 +84,14 @@ std::string Form::TextOf(HWND window) {
     const int length = GetWindowTextA(window, text.data(), static_cast<int>(text.size()));
     text.resize(static_cast<std::size_t>(std::max(0, length)));
     return text;
+}
+
+HWND Form::Control(int id) const {
+    // The handles kept at creation: no search among the window's children.
+    for (std::size_t i = 0; i < layout_.size() && i < controls_.size(); ++i) {
+        if (layout_[i].id == id) return hwnd_ != nullptr ? controls_[i] : nullptr;
+    }
+    return GetDlgItem(hwnd_, id);
 }
 
 HWND Form::ControlNamed(std::string_view name) const {
@@ -102,8 +117,11 @@ void Form::RegisterFormClass(HINSTANCE instance, const char* className, HICON ic
 void Form::Create(HINSTANCE instance, const char* className, std::string_view title, DWORD style,
                   DWORD exStyle, HWND owner) {
     const std::string titleText(title);
-    CreateWindowExA(exStyle, className, titleText.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, owner,
-                    nullptr, instance, this);
+    // Made at its size for the system's DPI, which is the window's own
+    // unless its monitor has another; the layout then has no size to change.
+    const RECT frame = WindowRectForClient(clientWidth_, clientHeight_, style, exStyle, WindowDpi(nullptr));
+    CreateWindowExA(exStyle, className, titleText.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT, frame.right,
+                    frame.bottom, owner, nullptr, instance, this);
     Populate(instance, title);
 }
 
@@ -124,18 +142,24 @@ void Form::CreateDialogWindow(HINSTANCE instance, std::string_view title, DWORD 
 void Form::Populate(HINSTANCE instance, std::string_view title) {
     if (hwnd_ == nullptr) throw Error("Cannot create the window " + std::string(title));
     dpi_ = WindowDpi(hwnd_);
-    CreateControls(instance);
-    ApplyLayout();
+    const std::vector<RECT> places = Places();
+    CreateControls(instance, places);
+    ApplyLayout(places);
 }
 
-void Form::CreateControls(HINSTANCE instance) {
-    for (const ControlSpec& row : layout_) {
+void Form::CreateControls(HINSTANCE instance, std::span<const RECT> places) {
+    controls_.clear();
+    for (std::size_t i = 0; i < layout_.size(); ++i) {
+        const ControlSpec& row = layout_[i];
+        const RECT& place = places[i];
         const KindStyle kind = StyleOf(row);
         const std::string text(row.text);
         HWND control = CreateWindowExA(kind.exStyle, kind.className, text.c_str(),
-                                       WS_CHILD | WS_VISIBLE | kind.style | row.extraStyle, 0, 0, 0, 0, hwnd_,
+                                       WS_CHILD | WS_VISIBLE | kind.style | row.extraStyle, place.left, place.top,
+                                       place.right - place.left, place.bottom - place.top, hwnd_,
                                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(row.id)), instance, nullptr);
         if (control == nullptr) throw Error("Cannot create the control " + std::string(row.name));
+        controls_.push_back(control);
     }
 }
 
@@ -157,14 +181,39 @@ HFONT Form::FontFor(const FontSpec* wanted) {
     return fonts_.back().second.Get();
 }
 
-void Form::ApplyLayout() {
-    // Fonts of the previous DPI stay alive until every control has its new one.
-    auto oldFonts = std::move(fonts_);
-    fonts_.clear();
+std::vector<RECT> Form::Places() {
+    // One device context for every label, each label's text measured once.
+    const WindowDc dc(hwnd_);
+    std::vector<RECT> places;
+    places.reserve(layout_.size());
+    for (const ControlSpec& row : layout_) {
+        int width = ScaleToDpi(row.width, dpi_);
+        int height = ScaleToDpi(row.height, dpi_);
+        if (row.kind == ControlKind::DropDown) {
+            height += ScaleToDpi(kComboItemHeight, dpi_) * kComboDropRows + 2;  // the dropped-down list
+        } else if (row.kind == ControlKind::Label) {
+            // Like a label that sizes itself: a font wider than the one the
+            // layout was made with widens the label rather than clip its text.
+            // Before the controls are made, their text is the layout's.
+            const std::string text = controls_.empty() ? std::string(row.text) : TextOf(Control(row.id));
+            width = std::max(width, TextWidth(dc.Get(), FontFor(row.font), text));
+        }
+        const int left = ScaleToDpi(row.left, dpi_);
+        const int top = ScaleToDpi(row.top, dpi_);
+        places.push_back({left, top, left + width, top + height});
+    }
+    return places;
+}
+
+void Form::ApplyLayout(std::span<const RECT> places) {
     const DWORD style = static_cast<DWORD>(GetWindowLongPtrA(hwnd_, GWL_STYLE));
     const DWORD exStyle = static_cast<DWORD>(GetWindowLongPtrA(hwnd_, GWL_EXSTYLE));
     const RECT frame = WindowRectForClient(clientWidth_, clientHeight_, style, exStyle, dpi_);
-    SetWindowPos(hwnd_, nullptr, 0, 0, frame.right, frame.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT window{};
+    GetWindowRect(hwnd_, &window);
+    if (window.right - window.left != frame.right || window.bottom - window.top != frame.bottom) {
+        SetWindowPos(hwnd_, nullptr, 0, 0, frame.right, frame.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     // Where the frame drawn differs from the one computed (its metrics lag
     // behind a change of DPI), the client area still gets its exact size.
     RECT client{};
@@ -175,25 +224,24 @@ void Form::ApplyLayout() {
         SetWindowPos(hwnd_, nullptr, 0, 0, frame.right + missingWidth, frame.bottom + missingHeight,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    for (const ControlSpec& row : layout_) {
+    for (std::size_t i = 0; i < layout_.size(); ++i) {
+        const ControlSpec& row = layout_[i];
+        const RECT& place = places[i];
         HWND control = Control(row.id);
         SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(row.font)), FALSE);
-        int width = ScaleToDpi(row.width, dpi_);
-        int height = ScaleToDpi(row.height, dpi_);
         if (row.kind == ControlKind::DropDown) {
             const int item = ScaleToDpi(kComboItemHeight, dpi_);
             SendMessageA(control, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), item);
             SendMessageA(control, CB_SETITEMHEIGHT, 0, item);
-            height += item * kComboDropRows + 2;  // the dropped-down list
-        } else if (row.kind == ControlKind::Label) {
-            // Like a label that sizes itself: a font wider than the one the
-            // layout was made with widens the label rather than clip its text.
-            width = std::max(width, TextWidth(control, FontFor(row.font)));
         } else if (row.kind == ControlKind::List) {
             SendMessageA(control, LB_SETITEMHEIGHT, 0, ScaleToDpi(kListItemHeight, dpi_));
         }
-        SetWindowPos(control, nullptr, ScaleToDpi(row.left, dpi_), ScaleToDpi(row.top, dpi_),
-                     width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+        // A control made at its place stays there.
+        const RECT now = PlaceOf(control);
+        if (!EqualRect(&place, &now)) {
+            SetWindowPos(control, nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+        }
     }
     OnLayoutApplied();
     InvalidateRect(hwnd_, nullptr, TRUE);
@@ -315,7 +363,10 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
         SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, 0, 0,
                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        ApplyLayout();
+        // Fonts of the previous DPI stay alive until every control has its new one.
+        const auto oldFonts = std::move(fonts_);
+        fonts_.clear();
+        ApplyLayout(Places());
         return 0;
     }
     default:

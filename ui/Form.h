@@ -25,7 +25,7 @@ public:
     virtual ~Form();
 
     HWND Handle() const { return hwnd_; }
-    HWND Control(int id) const { return GetDlgItem(hwnd_, id); }
+    HWND Control(int id) const;
     // The control of the layout row named `name`, or null.
     HWND ControlNamed(std::string_view name) const;
     UINT Dpi() const { return dpi_; }
@@ -63,8 +63,10 @@ private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK DialogWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void Populate(HINSTANCE instance, std::string_view title);
-    void CreateControls(HINSTANCE instance);
-    void ApplyLayout();
+    // Where each control goes at the window's DPI, in layout order.
+    std::vector<RECT> Places();
+    void CreateControls(HINSTANCE instance, std::span<const RECT> places);
+    void ApplyLayout(std::span<const RECT> places);
     HFONT FontFor(const FontSpec* wanted);
     void RestoreFocus();
     COLORREF ColorOf(TextColor color) const;
@@ -74,6 +76,7 @@ private:
     int clientHeight_;
     UINT dpi_ = 96;
     std::vector<std::pair<const FontSpec*, FontHandle>> fonts_;
+    std::vector<HWND> controls_;  // in layout order
     HWND focus_ = nullptr;
     WNDPROC defaultProc_ = DefWindowProcA;  // the class's own procedure under ours
 };

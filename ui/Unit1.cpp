@@ -94,23 +94,38 @@ std::string_view LayoutText(int id) {
     return {};
 }
 
-// Fills a list box with `entries` in their order; "Unable to insert a line"
-// when the control cannot take one.
+// Adds a line to a list box or the drop-down list (`message` is
+// LB_ADDSTRING, LB_INSERTSTRING or CB_ADDSTRING, `at` the position
+// LB_INSERTSTRING takes); "Unable to insert a line" when the control takes
+// none.
+void InsertLine(HWND control, UINT message, WPARAM at, const std::string& text) {
+    static_assert(LB_ERR == CB_ERR && LB_ERRSPACE == CB_ERRSPACE);
+    const LRESULT position = SendMessageA(control, message, at, reinterpret_cast<LPARAM>(text.c_str()));
+    if (position == LB_ERR || position == LB_ERRSPACE) throw Error("Unable to insert a line");
+}
+
+// Stops a list box's drawing for one scope; it draws anew when the scope
+// ends, on every path.
+class RedrawPaused {
+public:
+    explicit RedrawPaused(HWND listBox) : listBox_(listBox) { SendMessageA(listBox_, WM_SETREDRAW, FALSE, 0); }
+    RedrawPaused(const RedrawPaused&) = delete;
+    RedrawPaused& operator=(const RedrawPaused&) = delete;
+    ~RedrawPaused() {
+        SendMessageA(listBox_, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(listBox_, nullptr, TRUE);
+    }
+
+private:
+    HWND listBox_;
+};
+
+// Fills a list box with `entries` in their order.
 template <class Entries>
 void FillListBox(HWND listBox, const Entries& entries) {
-    SendMessageA(listBox, WM_SETREDRAW, FALSE, 0);
+    const RedrawPaused paused(listBox);
     SendMessageA(listBox, LB_RESETCONTENT, 0, 0);
-    bool full = false;
-    for (const std::string& entry : entries) {
-        const LRESULT at = SendMessageA(listBox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
-        if (at == LB_ERR || at == LB_ERRSPACE) {
-            full = true;
-            break;
-        }
-    }
-    SendMessageA(listBox, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(listBox, nullptr, TRUE);
-    if (full) throw Error("Unable to insert a line");
+    for (const std::string& entry : entries) InsertLine(listBox, LB_ADDSTRING, 0, entry);
 }
 
 }  // namespace
@@ -165,9 +180,7 @@ DeviceEntry TForm1::RequireSelectedDevice() const {
 void TForm1::ShowDevices(const std::vector<DeviceEntry>& found) {
     HWND combo = Control(form1::JvComboBoxDevices);
     for (const DeviceEntry& device : found) {
-        const LRESULT at =
-            SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(device.Description.c_str()));
-        if (at == CB_ERR || at == CB_ERRSPACE) throw Error("Unable to insert a line");
+        InsertLine(combo, CB_ADDSTRING, 0, device.Description);
         devices_.push_back(device);
     }
 }
@@ -216,12 +229,11 @@ void TForm1::AddMode(AspectClass aspect, std::string_view modeText) {
     if (list.PositionOf(modeText) >= 0) return;
     const std::ptrdiff_t position = list.Insert(modeText);
     HWND listBox = ListBoxOf(aspect);
-    const std::string text(modeText);
-    const LRESULT at = SendMessageA(listBox, LB_INSERTSTRING, static_cast<WPARAM>(position),
-                                    reinterpret_cast<LPARAM>(text.c_str()));
-    if (at == LB_ERR || at == LB_ERRSPACE) {
-        list.RemoveAt(position);
-        throw Error("Unable to insert a line");
+    try {
+        InsertLine(listBox, LB_INSERTSTRING, static_cast<WPARAM>(position), std::string(modeText));
+    } catch (...) {
+        list.RemoveAt(position);  // the list and the control stay alike
+        throw;
     }
     SendMessageA(listBox, LB_SETCURSEL, static_cast<WPARAM>(list.ItemIndex()), 0);
 }

@@ -9,9 +9,11 @@
 // The window is then closed (WM_CLOSE) and the process awaited. One warm-up
 // round runs first and is not counted. Prints each round and, per
 // yardstick, the median time and the median of the ratios of the pairs
-// (program / yardstick, both of the same round); also the median processor
-// time each process had used by its painted window, which a machine busy
-// with other work disturbs less than the time on the clock.
+// (program / yardstick, both of the same round) with their spread: the
+// middle half of the ratios (from the lower to the upper quartile) and the
+// lowest and highest; the ratio of the two fastest starts, which other work
+// on the machine disturbs least; and the median processor time each process
+// had used by its painted window.
 #include <windows.h>
 
 #include <algorithm>
@@ -97,11 +99,17 @@ std::optional<StartTime> TimeStart(const std::string& program, const std::string
     return StartTime{Milliseconds(begin, end), processor};
 }
 
-double Median(std::vector<double> values) {
+// The value below which `share` (0 to 1) of the values lie, interpolated
+// between the two nearest: 0.5 gives the median.
+double Quantile(std::vector<double> values, double share) {
     std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    const double at = share * static_cast<double>(values.size() - 1);
+    const auto below = static_cast<std::size_t>(at);
+    const std::size_t above = std::min(below + 1, values.size() - 1);
+    return values[below] + (at - static_cast<double>(below)) * (values[above] - values[below]);
 }
+
+double Median(const std::vector<double>& values) { return Quantile(values, 0.5); }
 
 }  // namespace
 
@@ -143,14 +151,18 @@ int main(int argc, char** argv) {
         if (i > 0) std::printf("\n");
     }
     const double programProcessor = Median(programProcessorTimes);
-    std::printf("median: program %.1f ms, processor time %.1f ms\n", Median(programTimes), programProcessor);
+    const double programFastest = *std::min_element(programTimes.begin(), programTimes.end());
+    std::printf("median: program %.1f ms, fastest %.1f ms, processor time %.1f ms\n", Median(programTimes),
+                programFastest, programProcessor);
     for (const Yardstick& yardstick : yardsticks) {
         const auto [low, high] = std::minmax_element(yardstick.ratios.begin(), yardstick.ratios.end());
+        const double fastest = *std::min_element(yardstick.times.begin(), yardstick.times.end());
         const double processor = Median(yardstick.processorTimes);
-        std::printf("median: \"%s\" %.1f ms, ratio of the pairs %.2f (from %.2f to %.2f); "
-                    "processor time %.1f ms, ratio %.2f\n",
-                    yardstick.title.c_str(), Median(yardstick.times), Median(yardstick.ratios), *low, *high,
-                    processor, processor > 0 ? programProcessor / processor : 0.0);
+        std::printf("median: \"%s\" %.1f ms, ratio of the pairs %.2f (middle half %.2f to %.2f, all %.2f to %.2f); "
+                    "fastest %.1f ms, ratio of the fastest %.2f; processor time %.1f ms, ratio %.2f\n",
+                    yardstick.title.c_str(), Median(yardstick.times), Median(yardstick.ratios),
+                    Quantile(yardstick.ratios, 0.25), Quantile(yardstick.ratios, 0.75), *low, *high, fastest,
+                    programFastest / fastest, processor, processor > 0 ? programProcessor / processor : 0.0);
     }
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "UiTestSupport.h"
+#include "model/Error.h"
 #include "store/CustomModes.h"
 #include "store/SaveMutex.h"
 #include "ui/Dpi.h"
@@ -434,6 +435,42 @@ TEST_F(MainWindow, SuggestedSetReplacesEveryList) {
         EXPECT_EQ(ListBoxSelection(Form().ListBoxOf(aspect)), -1);
     }
     EXPECT_EQ(StoredModes(registry, "0001", 1).size(), 4u);
+}
+
+// A list box that takes no more lines, as one does when memory runs out.
+WNDPROC listBoxProcedure = nullptr;
+LRESULT CALLBACK FullListBox(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == LB_ADDSTRING || message == LB_INSERTSTRING) return LB_ERRSPACE;
+    return CallWindowProcA(listBoxProcedure, window, message, wParam, lParam);
+}
+
+TEST_F(MainWindow, ALineAListCannotTakeIsAnErrorAndAnAddedEntryStaysOut) {
+    HWND list = Form().ListBoxOf(AspectClass::Ratio16x9);
+    const std::vector<std::string> before = Shown(AspectClass::Ratio16x9);
+    listBoxProcedure = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&FullListBox)));
+
+    // Adding: the entry is neither shown nor in the window's list.
+    try {
+        Form().AddMode(AspectClass::Ratio16x9, "1024x576 60Hz");
+        ADD_FAILURE() << "no error";
+    } catch (const Error& error) {
+        EXPECT_STREQ(error.what(), "Unable to insert a line");
+    }
+    EXPECT_EQ(Shown(AspectClass::Ratio16x9), before);
+    EXPECT_EQ(Form().Lists().ListOf(AspectClass::Ratio16x9).Entries(), before);
+
+    // Filling: the suggested set stops at the list and says why.
+    Notify(Named("Label4"), STN_CLICKED);
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text, "Unable to insert a line.");
+    EXPECT_EQ(boxes.calls[0].caption, "Quorvane");
+
+    // A list that takes lines again is filled as usual.
+    SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(listBoxProcedure));
+    Notify(Named("Label4"), STN_CLICKED);
+    EXPECT_EQ(Shown(AspectClass::Ratio16x9).size(), 7u);
+    EXPECT_EQ(boxes.calls.size(), 1u);
 }
 
 TEST_F(MainWindow, PickingAnotherAdapterReloadsAndDropsUnsavedEdits) {
