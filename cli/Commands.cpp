@@ -17,6 +17,7 @@
 #endif
 
 #include "cli/CliError.h"
+#include "cli/ModeArgument.h"
 #include "cli/Json.h"
 #include "cli/MonitorCommands.h"
 #include "cli/ModeRun.h"
@@ -30,6 +31,7 @@
 #include "store/FileAccess.h"
 #include "store/RegistryAccess.h"
 #include "store/RunExport.h"
+#include "store/backends/RegFile.h"
 #include "store/SystemHandles.h"
 
 namespace quorvane::cli {
@@ -52,6 +54,9 @@ std::unique_ptr<RegistrySource> Open(const CommandOptions& options, bool forWrit
     }
     SourceOptions source = options.source;
     source.force = options.force;
+    if (std::ostream* warnings = options.warnings) {
+        source.note = [warnings](const std::string& note) { *warnings << "quorvane-cli: warning: " << note << "\n"; };
+    }
     return options.openSource ? options.openSource(source, forWriting) : OpenSource(source, forWriting);
 }
 
@@ -212,10 +217,13 @@ Loaded LoadRun(const AdapterRun& adapter) {
 
 namespace {
 
-// Warns of bytes that loading ignores: they are no whole record.
-void WarnOfStrayBytes(const AdapterRun& adapter, const DeviceEntry& device, std::ostream& err) {
-    for (const std::string& note : StrayByteNotes(LoadedValues(adapter.run))) {
-        err << "quorvane-cli: warning: " << Named(device) << ": " << note << "\n";
+// Warns of bytes that loading ignores (they are no whole record), and of
+// what a save would change beyond the edits: ignored bytes written as zero,
+// an entry stored more than once kept once.
+void WarnOfStoredForm(const AdapterRun& adapter, const DeviceEntry& device, std::ostream& err) {
+    const std::vector<NamedValue> loaded = LoadedValues(adapter.run);
+    for (const auto& notes : {StrayByteNotes(loaded), SaveChangeNotes(loaded)}) {
+        for (const std::string& note : notes) err << "quorvane-cli: warning: " << Named(device) << ": " << note << "\n";
     }
 }
 
@@ -257,8 +265,11 @@ void PrintPlan(std::ostream& out, const RunReplacement& plan) {
 // Reads each chosen adapter's run once, loads it, lets `change` edit its
 // lists (false: nothing to change for it), plans the save and checks it, and
 // applies it, or with --dry-run shows what saving would write.
+// With `exactRun`, each adapter's run is replaced by those values exactly as
+// given (an import of an export), not by blocks of its lists.
 void Edit(const CommandOptions& options, std::ostream& out, std::ostream& err,
-          const std::function<bool(const DeviceEntry&, AspectLists&)>& change) {
+          const std::function<bool(const DeviceEntry&, AspectLists&)>& change,
+          const std::vector<NamedValue>* exactRun = nullptr) {
     std::unique_ptr<RegistrySource> source = Open(options, !options.dryRun);
     const std::vector<DeviceEntry> devices = ChosenAdapters(options, *source);
     // Every adapter is read and checked before the first one is changed.
@@ -266,6 +277,7 @@ void Edit(const CommandOptions& options, std::ostream& out, std::ostream& err,
     std::vector<Loaded> loads;
     for (const DeviceEntry& device : devices) {
         adapters.push_back(ReadAdapterRun(*source, device, !options.dryRun));
+        WarnOfStoredForm(adapters.back(), device, err);
         loads.push_back(LoadRun(adapters.back()));
         if (!loads.back().Stopped()) continue;
         const std::string& error = loads.back().fault;
@@ -286,6 +298,13 @@ void Edit(const CommandOptions& options, std::ostream& out, std::ostream& err,
             continue;
         }
         const std::size_t entries = loads[i].lists.Flatten();
+        if (exactRun) {
+            RunReplacement exact;
+            for (const NamedValue& value : adapters[i].run) exact.deleted.push_back(value.name);
+            exact.written = *exactRun;
+            plans.push_back(std::move(exact));
+            continue;
+        }
         plans.push_back(PlanRunReplacement(adapters[i].run, loads[i].lists.Saved()));
         CheckSaveSize(devices[i], entries, *plans.back());
     }
@@ -355,10 +374,8 @@ AspectClass ClassFromLabel(const std::string& label) {
     throw CliError(kExitUsage, "--class '" + label + "' is no class; use 5:4, 4:3, 16:10, 16:9 or Other");
 }
 
-void CheckModes(const std::vector<std::string>& modes) {
-    for (const std::string& mode : modes) {
-        if (const std::string fault = ModeTextFault(mode); !fault.empty()) throw CliError(kExitUsage, fault);
-    }
+void CheckModes(const std::vector<std::string>& modes, void (*check)(std::string_view) = CheckModeArgument) {
+    for (const std::string& mode : modes) check(mode);
 }
 
 // Two texts that the lists take as the same entry have the same key.
@@ -370,7 +387,7 @@ std::string EntryKey(std::string_view mode) {
 
 std::string ReadInputFile(const fs::path& file) {
     try {
-        return ReadRegularFile(file);
+        return ReadRegularFile(file, kMaxRegFileBytes);
     } catch (const FileError& error) {
         throw CliError(kExitRegistry, error.what());
     }
@@ -420,6 +437,23 @@ void WriteToOutput(std::ostream& out, const std::string& bytes) {
     if (!out) throw CliError(kExitRegistry, "cannot write the export to standard output");
 }
 
+// An export deletes the numbers after the run: missing values, and those
+// left behind by a longer run, which it has read. One that is there but
+// cannot be read (a damaged hive key, say) stops it: importing the export
+// would delete a value no one has seen.
+void RefuseDeletingWhatIsThere(RegistryBackend& backend, const DeviceEntry& device,
+                               const std::vector<std::string>& deleted) {
+    std::unique_ptr<RegistryKey> key;
+    if (backend.OpenKey(AdapterKeyPath(device.DeviceKey), ReadAccess, key) != win32::kSuccess) return;
+    for (const std::string& name : deleted) {
+        const long code = key->QueryValueInfo(name).code;
+        if (code == win32::kFileNotFound || code == win32::kSuccess) continue;
+        throw CliError(kExitRegistry, Named(device) + ": " + name + " cannot be read (error " + std::to_string(code) +
+                                          "), but is there: an export deletes the values after the run, and importing "
+                                          "it would delete this one. Nothing was exported");
+    }
+}
+
 // Writes an export to `file`: a new file, or with --force a regular file
 // replaced; never the registry file being worked on, under any of its names.
 void WriteExportFile(const CommandOptions& options, const RegistrySource& source, const fs::path& file,
@@ -450,12 +484,8 @@ void WriteExportFile(const CommandOptions& options, const RegistrySource& source
     if (!options.force) {
         throw CliError(kExitUsage, QuotedPath(file) + " exists; export does not replace it unless --force is given");
     }
-#ifdef _WIN32
-    ReplaceFileSafely(file, write);
-#else
     const LockedFile locked = LockForUpdate(file, options.source.wait);
     ReplaceFileSafely(locked.realPath, write);
-#endif
 }
 
 }  // namespace
@@ -483,7 +513,7 @@ void Show(const CommandOptions& options, std::ostream& out, std::ostream& err) {
     for (const DeviceEntry& device : devices) {
         const AdapterRun adapter = ReadAdapterRun(*source, device, false);
         const Loaded loaded = LoadRun(adapter);
-        WarnOfStrayBytes(adapter, device, err);
+        WarnOfStoredForm(adapter, device, err);
         if (options.json) {
             nlohmann::json entry = AdapterJson(device);
             entry["lists"] = ListsJson(loaded.lists);
@@ -546,7 +576,7 @@ void Add(const CommandOptions& options, const std::vector<std::string>& modes,
 }
 
 void Remove(const CommandOptions& options, const std::vector<std::string>& modes, std::ostream& out, std::ostream& err) {
-    CheckModes(modes);
+    CheckModes(modes, CheckModeToRemove);
     Edit(options, out, err, [&](const DeviceEntry& device, AspectLists& lists) {
         // One pass over each list: removing many modes takes time in
         // proportion to the modes and the entries.
@@ -596,7 +626,9 @@ void Export(const CommandOptions& options, const fs::path& file, std::ostream& o
     // over it.
     int deleteUpTo = std::max(kExportDeletesUpTo, static_cast<int>(run.size()));
     while (registry.RegistryValueExists(ModeValueName(deleteUpTo + 1))) ++deleteUpTo;
-    const std::string bytes = ExportRun(device.DeviceKey, ExportReplacement(run, deleteUpTo));
+    const RunReplacement replacement = ExportReplacement(run, deleteUpTo);
+    RefuseDeletingWhatIsThere(source->Backend(), device, replacement.deleted);
+    const std::string bytes = ExportRun(device.DeviceKey, replacement);
     if (file == "-") {
         if (const std::optional<fs::path> edited = source->File(); edited && &out == &std::cout && StandardOutputIs(*edited)) {
             throw CliError(kExitUsage, "standard output is the file of " + source->Describe() +
@@ -611,30 +643,41 @@ void Export(const CommandOptions& options, const fs::path& file, std::ostream& o
         return;
     }
     out << "Exported " << run.size() << (run.size() == 1 ? " value" : " values") << " of " << Named(device) << " to "
-        << file.string() << "\n";
+        << EscapedControls(file.string()) << "\n";
 }
 
 void Import(const CommandOptions& options, const fs::path& file, std::ostream& out, std::ostream& err) {
     const ImportedRun imported = ImportRun(ReadInputFile(file), file.string());
-    if (imported.values.empty() && !options.allowEmpty) {
-        throw CliError(kExitUsage, file.string() + " sets no value of the run: importing it would remove every custom "
-                                                   "resolution of the adapter. Use 'quorvane-cli clear' for that, or "
-                                                   "give --allow-empty");
+    if (imported.HoldsNoResolution() && !options.allowEmpty) {
+        throw CliError(kExitUsage, file.string() +
+                                       (imported.values.empty() ? " sets no value of the run"
+                                                                : " sets values of the run that hold no resolution") +
+                                       ": importing it would remove every custom resolution of the adapter. Use "
+                                       "'quorvane-cli clear' for that, or give --allow-empty");
     }
     if (!imported.verified) {
         err << "quorvane-cli: note: " << file.string()
             << " has no completeness line (it was not made by 'quorvane-cli export'): each line was checked, but "
                "whether the file is whole cannot be told\n";
     }
+    // The values are written back exactly as the file holds them; the lists
+    // are what loading them shows (as far as it reads).
     AspectLists fromFile;
-    LoadRunValues(imported.values, fromFile);
-    Edit(options, out, err, [&](const DeviceEntry& device, AspectLists& lists) {
-        if (device.DeviceKey != imported.deviceKey && !options.json) {
-            out << "Importing into " << Named(device) << " the values exported from adapter " << imported.deviceKey << "\n";
-        }
-        lists = fromFile;
-        return true;
-    });
+    try {
+        LoadRunValues(imported.values, fromFile);
+    } catch (const Error&) {
+    }
+    Edit(
+        options, out, err,
+        [&](const DeviceEntry& device, AspectLists& lists) {
+            if (device.DeviceKey != imported.deviceKey && !options.json) {
+                out << "Importing into " << Named(device) << " the values exported from adapter " << imported.deviceKey
+                    << "\n";
+            }
+            lists = fromFile;
+            return true;
+        },
+        &imported.values);
 }
 
 }  // namespace quorvane::cli

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "cli/CliError.h"
+#include "cli/ModeArgument.h"
 #include "cli/DisplayCommands.h"
 #include "cli/Json.h"
 #include "display/DisplayMode.h"
@@ -73,7 +74,7 @@ json MonitorJson(const KnownMonitor& monitor, const DeviceEntry* device) {
 }
 
 void PrintMonitor(std::ostream& out, const KnownMonitor& monitor, const std::string& indent) {
-    out << indent << monitor.output << ": " << MonitorLine(monitor) << "\n";
+    out << indent << EscapedControls(monitor.output) << ": " << MonitorLine(monitor) << "\n";
     if (monitor.edid && !monitor.edid->modes.empty()) {
         out << indent << "  listed modes:\n";
         for (const EdidMode& mode : monitor.edid->modes) {
@@ -82,7 +83,7 @@ void PrintMonitor(std::ostream& out, const KnownMonitor& monitor, const std::str
                 << (mode.native ? ", native" : "") << ")\n";
         }
     }
-    for (const std::string& warning : monitor.warnings) out << indent << "  warning: " << warning << "\n";
+    for (const std::string& warning : monitor.warnings) out << indent << "  warning: " << EscapedControls(warning) << "\n";
 }
 
 // check and monitors without --edid read the running system's monitors.
@@ -131,7 +132,7 @@ std::vector<KnownMonitor> MonitorsOfFiles(const std::vector<std::string>& files)
     for (const std::string& file : files) {
         std::string contents;
         try {
-            contents = ReadRegularFile(file);
+            contents = ReadRegularFile(file, kMaxEdidFileBytes);
         } catch (const FileError& error) {
             throw CliError(kExitRegistry, error.what());
         }
@@ -206,7 +207,7 @@ void Check(const CommandOptions& options, std::ostream& out, std::ostream& err) 
             if (stored.empty()) out << "  no custom resolutions stored\n";
         }
         for (const KnownMonitor& monitor : monitors) {
-            if (!options.json) out << "  " << monitor.output << ": " << MonitorLine(monitor) << "\n";
+            if (!options.json) out << "  " << EscapedControls(monitor.output) << ": " << MonitorLine(monitor) << "\n";
             for (const std::string& mode : stored) {
                 const Verdict verdict = JudgeEntry(mode, monitor);
                 if (options.json) {
@@ -239,7 +240,7 @@ void Check(const CommandOptions& options, std::ostream& out, std::ostream& err) 
 }
 
 void Timing(const CommandOptions& options, const std::string& mode, std::ostream& out) {
-    if (const std::string fault = ModeTextFault(mode); !fault.empty()) throw CliError(kExitUsage, fault);
+    CheckModeArgument(mode);
     const DisplayMode wanted = *DisplayModeOf(mode);
     constexpr std::array<std::pair<TimingFormula, const char*>, 4> kFormulas{
         {{TimingFormula::Cvt, "cvt"}, {TimingFormula::CvtRb, "cvt_rb"}, {TimingFormula::CvtRb2, "cvt_rb2"},
