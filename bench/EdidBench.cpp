@@ -1,6 +1,7 @@
 // The monitor check at its largest: 64 stored entries judged against the 4
 // monitors of an adapter, from the monitors' raw EDIDs (real ones, from
-// tests/data/edid) to every verdict; and its two halves apart.
+// tests/data/edid) to every verdict; and its two halves apart. And the
+// proposals for the same 4 monitors against the same 64 stored entries.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -12,6 +13,8 @@
 
 #include "model/Edid.h"
 #include "model/MonitorVerdict.h"
+#include "model/Proposal.h"
+#include "model/Ratios.h"
 
 namespace quorvane {
 namespace {
@@ -88,6 +91,26 @@ void BM_JudgeMode(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kEntries * monitors.size()));
 }
 BENCHMARK(BM_JudgeMode);
+
+// The proposals for each of the 4 monitors (EDIDs already read) against the
+// adapter's 64 stored entries.
+void BM_ProposeModes(benchmark::State& state) {
+    std::vector<Edid> monitors;
+    for (const auto& monitor : MonitorBytes()) monitors.push_back(ParseEdid(monitor, "monitor"));
+    AspectLists stored;
+    for (const Entry& e : Entries()) {
+        stored.ListOf(ClassifyAspect(e.width, e.height))
+            .AddIfAbsent(std::to_string(e.width) + "x" + std::to_string(e.height) + " " + std::to_string(e.refresh) + "Hz");
+    }
+    for (auto _ : state) {
+        for (const Edid& edid : monitors) {
+            std::vector<Proposal> proposals = ProposeModes(edid, stored);
+            benchmark::DoNotOptimize(proposals);
+        }
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * monitors.size()));
+}
+BENCHMARK(BM_ProposeModes);
 
 }  // namespace
 }  // namespace quorvane

@@ -10,11 +10,13 @@
 #include "cli/CliError.h"
 #include "cli/Commands.h"
 #include "cli/DisplayCommands.h"
+#include "cli/ProposeCommand.h"
 #include "store/RunExport.h"
 #include "store/backends/RegFile.h"
 #include "store/files/FileLock.h"
 #include "store/files/SafeReplace.h"
 #include "cli/MonitorCommands.h"
+#include "cli/ProposeCommand.h"
 #include "cli/TerminalText.h"
 
 namespace quorvane::cli {
@@ -201,6 +203,16 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     check->add_flag("--json", options.json, "Answer in JSON");
 
     std::string timingMode;
+    ProposeOptions proposeOptions;
+    auto* propose = app.add_subcommand(
+        "propose", "The resolutions each monitor will show that the lists do not hold yet, and why");
+    AddAdapterOptions(*propose, options);
+    AddEdidOption(*propose, options);
+    propose->add_flag("--json", options.json, "Answer in JSON");
+    propose->add_option("--from", proposeOptions.from, "Only these sources: listed, in_range, faster, scaled")
+        ->delimiter(',')
+        ->type_name("SOURCE,...");
+
     auto* timing = app.add_subcommand(
         "timing", "The timings the VESA formulas give a resolution: CVT, CVT reduced blanking v1 and v2, and GTF");
     timing->add_option("MODE", timingMode, "WIDTHxHEIGHT RATEHz, quoted")->required();
@@ -276,6 +288,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         if (monitors->parsed()) Monitors(options, out, err);
         if (check->parsed()) Check(options, out, err);
         if (timing->parsed()) Timing(options, timingMode, out);
+        if (propose->parsed()) Propose(options, proposeOptions, out, err);
     } catch (const std::exception& error) {
         err << "quorvane-cli: error: " << error.what() << "\n";
         return ExitCodeOf(error);

@@ -42,14 +42,19 @@ json MonitorJson(const KnownMonitor& monitor, const DeviceEntry* device) {
                                               {"refresh", Rounded(edid->native->refresh)},
                                               {"pixel_clock_khz", OrNull(edid->native->pixelClockKHz)}}
                                        : json(nullptr);
-        if (const std::optional<RangeLimits>& limits = edid->limits) {
-            const std::optional<double> clock = limits->PixelClockLimitMHz();
-            entry["limits"] = {{"v_min_hz", limits->vMinHz},
-                               {"v_max_hz", limits->vMaxHz},
-                               {"h_min_khz", limits->hMinKHz},
-                               {"h_max_khz", limits->hMaxKHz},
+        // The range limits' fields are null where only the link is stated.
+        const LinkLimit& link = edid->link;
+        if (const std::optional<RangeLimits>& limits = edid->limits; limits || link.link) {
+            const std::optional<double> clock = limits ? limits->PixelClockLimitMHz() : std::nullopt;
+            const auto range = [&](int RangeLimits::*field) { return limits ? json((*limits).*field) : json(nullptr); };
+            entry["limits"] = {{"v_min_hz", range(&RangeLimits::vMinHz)},
+                               {"v_max_hz", range(&RangeLimits::vMaxHz)},
+                               {"h_min_khz", range(&RangeLimits::hMinKHz)},
+                               {"h_max_khz", range(&RangeLimits::hMaxKHz)},
                                {"max_pixel_clock_mhz", clock ? json(Rounded(*clock)) : json(nullptr)},
-                               {"max_width", OrNull(limits->maxActivePixels)}};
+                               {"max_width", limits ? OrNull(limits->maxActivePixels) : json(nullptr)},
+                               {"link", link.link ? json(std::string(VideoLinkName(*link.link))) : json(nullptr)},
+                               {"max_tmds_clock_mhz", OrNull(link.maxTmdsClockMHz)}};
         } else {
             entry["limits"] = nullptr;
         }
@@ -75,6 +80,7 @@ json MonitorJson(const KnownMonitor& monitor, const DeviceEntry* device) {
 
 void PrintMonitor(std::ostream& out, const KnownMonitor& monitor, const std::string& indent) {
     out << indent << EscapedControls(monitor.output) << ": " << MonitorLine(monitor) << "\n";
+    if (monitor.edid) out << indent << "  link: " << LinkText(monitor.edid->link) << "\n";
     if (monitor.edid && !monitor.edid->modes.empty()) {
         out << indent << "  listed modes:\n";
         for (const EdidMode& mode : monitor.edid->modes) {
@@ -84,23 +90,6 @@ void PrintMonitor(std::ostream& out, const KnownMonitor& monitor, const std::str
         }
     }
     for (const std::string& warning : monitor.warnings) out << indent << "  warning: " << EscapedControls(warning) << "\n";
-}
-
-// check and monitors without --edid read the running system's monitors.
-void RequireLiveMonitors(const CommandOptions& options, const std::string& command) {
-    if (options.edidFiles.empty() && (options.source.registryFile || options.source.hiveFile)) {
-        throw CliError(kExitUsage, "'" + command + "' reads the monitors of the running system; with --registry or "
-                                   "--hive give the monitors' EDIDs with --edid FILE");
-    }
-    RequireLiveSystem(options, command);
-}
-
-std::vector<KnownMonitor> LiveMonitors(DisplaySystem& display, const DeviceEntry& device) {
-    try {
-        return ReadKnownMonitors(display.Monitors(device));
-    } catch (const Error& error) {
-        throw CliError(kExitRegistry, Named(device) + ": " + error.what());
-    }
 }
 
 // The stored entries of an adapter in class order; a load that stopped is
@@ -126,6 +115,22 @@ json TimingJson(const quorvane::Timing& timing) {
 }
 
 }  // namespace
+
+void RequireLiveMonitors(const CommandOptions& options, const std::string& command) {
+    if (options.edidFiles.empty() && (options.source.registryFile || options.source.hiveFile)) {
+        throw CliError(kExitUsage, "'" + command + "' reads the monitors of the running system; with --registry or "
+                                   "--hive give the monitors' EDIDs with --edid FILE");
+    }
+    RequireLiveSystem(options, command);
+}
+
+std::vector<KnownMonitor> LiveMonitors(DisplaySystem& display, const DeviceEntry& device) {
+    try {
+        return ReadKnownMonitors(display.Monitors(device));
+    } catch (const Error& error) {
+        throw CliError(kExitRegistry, Named(device) + ": " + error.what());
+    }
+}
 
 std::vector<KnownMonitor> MonitorsOfFiles(const std::vector<std::string>& files) {
     std::vector<KnownMonitor> monitors;

@@ -22,6 +22,12 @@ void Timing(const CommandOptions& options, const std::string& mode, std::ostream
 // for a file that cannot be read, 2 for one that holds no EDID.
 std::vector<KnownMonitor> MonitorsOfFiles(const std::vector<std::string>& files);
 
+// Commands without --edid read the running system's monitors: bad usage
+// with --registry or --hive, and where no live system is.
+void RequireLiveMonitors(const CommandOptions& options, const std::string& command);
+// The live monitors of `device`; CliError (1) when they cannot be read.
+std::vector<KnownMonitor> LiveMonitors(DisplaySystem& display, const DeviceEntry& device);
+
 // The monitors `add` judges new resolutions against on `device`: the
 // --edid files, else the live adapter's (where the registry is the live
 // one); none otherwise. Monitors that cannot be read are a warning on

@@ -4,19 +4,13 @@
 #include <cstdio>
 
 #include "model/Error.h"
+#include "model/NumberText.h"
 
 namespace quorvane {
 namespace {
 
-// At most two decimals, trailing zeros dropped: 60, 59.94.
-std::string Rate(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", value);
-    std::string out = text;
-    out.erase(out.find_last_not_of('0') + 1);
-    if (out.back() == '.') out.pop_back();
-    return out;
-}
+// At most two decimals: 60, 59.94.
+std::string Rate(double value) { return DecimalText(value, 2); }
 
 std::string Range(int low, int high, const char* unit) {
     return std::to_string(low) + "-" + std::to_string(high) + " " + unit;
@@ -71,13 +65,22 @@ std::string ListedModeText(int width, int height, double refresh) {
     return std::to_string(width) + "x" + std::to_string(height) + " " + Rate(refresh) + "Hz";
 }
 
+std::string LinkText(const LinkLimit& link) {
+    if (!link.link) return "not stated";
+    std::string text(VideoLinkWords(*link.link));
+    if (!link.maxTmdsClockMHz) return text + ", no limit stated";
+    return text + ", up to " + std::to_string(*link.maxTmdsClockMHz) + " MHz (" + link.basis + ")";
+}
+
+std::string MonitorName(const KnownMonitor& monitor) {
+    if (monitor.edid && !monitor.edid->name.empty()) return monitor.edid->name;
+    return monitor.description.empty() ? "Monitor" : monitor.description;
+}
+
 std::string MonitorLine(const KnownMonitor& monitor) {
-    if (!monitor.edid) {
-        const std::string name = monitor.description.empty() ? "Monitor" : monitor.description;
-        return name + (monitor.badEdid ? ", EDID marked as bad by Windows" : ", no EDID");
-    }
+    const std::string name = MonitorName(monitor);
+    if (!monitor.edid) return name + (monitor.badEdid ? ", EDID marked as bad by Windows" : ", no EDID");
     const Edid& edid = *monitor.edid;
-    std::string name = !edid.name.empty() ? edid.name : !monitor.description.empty() ? monitor.description : "Monitor";
     std::string line = name + " (" + HardwareCode(edid) + ")";
     if (edid.native) {
         line += ", native " + ListedModeText(edid.native->width, edid.native->height, edid.native->refresh) +
@@ -104,6 +107,33 @@ std::string MonitorColumn(std::string_view entry, const std::vector<KnownMonitor
     std::string text;
     for (const KnownMonitor& monitor : monitors) {
         text += (text.empty() ? "" : "; ") + monitor.output + ": " + JudgeEntry(entry, monitor).Summary();
+    }
+    return text;
+}
+
+std::string VerdictsInShort(std::string_view entry, const std::vector<KnownMonitor>& monitors) {
+    if (!DisplayModeOf(entry)) return {};
+    if (monitors.empty()) return "no monitor known";
+    std::string text;
+    for (const KnownMonitor& monitor : monitors) {
+        const Verdict verdict = JudgeEntry(entry, monitor);
+        std::string said;
+        switch (verdict.kind) {
+        case VerdictKind::Listed: said = "listed"; break;
+        case VerdictKind::Within: said = "within its limits"; break;
+        case VerdictKind::WithinReducedBlanking: said = "only with reduced blanking"; break;
+        case VerdictKind::Beyond: {
+            // The first reason, with the monitor named once in front.
+            said = "beyond: " + (verdict.reasons.empty() ? std::string() : verdict.reasons.front());
+            constexpr std::string_view named = "the monitor's ";
+            if (const std::size_t at = said.find(named); at != std::string::npos) said.replace(at, named.size(), "its ");
+            break;
+        }
+        case VerdictKind::Unknown:
+            said = monitor.badEdid ? "EDID marked as bad" : !monitor.edid ? "no EDID" : "not listed, no range limits";
+            break;
+        }
+        text += (text.empty() ? "" : "; ") + MonitorName(monitor) + ": " + said;
     }
     return text;
 }

@@ -33,6 +33,14 @@ std::vector<KnownMonitor> ReadKnownMonitors(const std::vector<MonitorDevice>& de
 // the range limits; "no EDID" or "no range limits" where they are missing.
 std::string MonitorLine(const KnownMonitor& monitor);
 
+// The link and the most it takes: "HDMI, up to 600 MHz (HDMI Forum block)",
+// "DVI, up to 165 MHz (single link)", "DisplayPort, no limit stated", "HDMI,
+// no limit stated", "not stated".
+std::string LinkText(const LinkLimit& link);
+
+// The monitor's name: the EDID's, else Windows', else "Monitor".
+std::string MonitorName(const KnownMonitor& monitor);
+
 // "1920x1080 60Hz", "1920x1080 59.94Hz".
 std::string ListedModeText(int width, int height, double refresh);
 
@@ -44,6 +52,13 @@ Verdict JudgeEntry(std::string_view entry, const KnownMonitor& monitor);
 // after its output's name when there are several monitors; "no monitor
 // known" when there is none.
 std::string MonitorColumn(std::string_view entry, const std::vector<KnownMonitor>& monitors);
+
+// What each monitor will do with a resolution, in short, for the line of
+// the add dialog: "DELL 2408WFP: only with reduced blanking", "...: beyond:
+// 144 Hz is above its 76 Hz" (the first reason), "...: no EDID", one part
+// per monitor joined by "; "; "no monitor known" when there is none. Empty
+// when the entry is no resolution (yet).
+std::string VerdictsInShort(std::string_view entry, const std::vector<KnownMonitor>& monitors);
 
 // True when at least one monitor's EDID is known and the entry is beyond
 // every monitor whose EDID is known.

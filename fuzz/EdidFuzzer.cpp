@@ -5,7 +5,10 @@
 //    its lowest at or below its highest;
 //  - a computed timing adds up (active + porches + sync = total, no porch
 //    below zero, a clock above zero) and has an X modeline;
-//  - every verdict gives at least one reason.
+//  - every verdict gives at least one reason;
+//  - every proposal is a mode text a list holds, in the list of its class,
+//    not stored, once, judged neither beyond nor unknown when judged again on
+//    what the monitor receives, in the lists' order.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +21,10 @@
 
 #include "model/Edid.h"
 #include "model/Error.h"
+#include "model/ModeList.h"
+#include "model/ModeText.h"
 #include "model/MonitorVerdict.h"
+#include "model/Proposal.h"
 #include "model/Timing.h"
 
 using namespace quorvane;
@@ -51,6 +57,27 @@ void CheckFormulas(int width, int height, int refresh) {
     }
 }
 
+void CheckProposals(const Edid& edid) {
+    AspectLists stored;
+    stored.ListOf(AspectClass::Ratio16x9).AddIfAbsent("1920x1080 60Hz");
+    stored.ListOf(AspectClass::Ratio4x3).AddIfAbsent("1024x768 60Hz");
+    const std::vector<Proposal> proposals = ProposeModes(edid, stored);
+    for (std::size_t i = 0; i < proposals.size(); ++i) {
+        const Proposal& p = proposals[i];
+        Check(IsWellFormedModeText(p.mode));
+        Check(p.list == ClassifyAspect(p.width, p.height));
+        Check(p.mode != "1920x1080 60Hz" && p.mode != "1024x768 60Hz");
+        Check(p.verdict.kind != VerdictKind::Beyond && p.verdict.kind != VerdictKind::Unknown);
+        const Verdict again = JudgeMode(p.sentWidth, p.sentHeight, p.sentRefreshHz, &edid);
+        Check(again.kind == p.verdict.kind);
+        if (i > 0) {
+            const Proposal& before = proposals[i - 1];
+            Check(IndexOf(before.list) < IndexOf(p.list) ||
+                  (before.list == p.list && CompareModeText(before.mode, p.mode) < 0));
+        }
+    }
+}
+
 void CheckEdid(std::span<const std::uint8_t> bytes) {
     Edid edid;
     try {
@@ -70,6 +97,8 @@ void CheckEdid(std::span<const std::uint8_t> bytes) {
     for (int refresh : {24, 60, 144, 1000}) {
         Check(!JudgeMode(1920, 1080, refresh, &edid).reasons.empty());
     }
+    Check(edid.link == LinkOf(edid));
+    CheckProposals(edid);
 }
 
 }  // namespace

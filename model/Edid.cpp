@@ -131,6 +131,7 @@ Edid ParseEdid(std::span<const std::uint8_t> bytes, std::string_view source) {
         }
     }
     if (!edid.native) edid.native = collector.preferredDisplayId ? collector.preferredDisplayId : collector.nativeCta;
+    edid.link = LinkOf(edid);
     return edid;
 }
 

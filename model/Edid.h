@@ -59,6 +59,29 @@ struct RangeLimits {                                  // display range limits de
     std::optional<double> PixelClockLimitMHz() const;
 };
 
+// The kind of input the monitor's EDID states.
+enum class VideoLink { Dvi, Hdmi, DisplayPort };
+std::string_view VideoLinkName(VideoLink);            // "dvi", "hdmi", "displayport" (JSON)
+std::string_view VideoLinkWords(VideoLink);           // "DVI", "HDMI", "DisplayPort"
+
+// The link and the most it takes, as the EDID states them. The limit is a
+// TMDS clock: the pixel clock at 8 bits per colour in RGB.
+//  - link: an HDMI vendor block (OUI 00-0C-03) in a CTA-861 extension makes
+//    it HDMI whatever the base block says; else EDID 1.4's digital interface
+//    field (DVI, HDMI-a or HDMI-b, DisplayPort); else (analog, EDID 1.3 and
+//    older, MDDI, undefined) none;
+//  - limit: HDMI: the HDMI Forum block's (OUI C4-5D-D8) Max TMDS character
+//    rate where it is above 340 MHz, else the HDMI block's Max TMDS clock,
+//    else none; DVI: 165 MHz on a single link, 330 MHz on a dual link (the
+//    monitor lists a timing above 165 MHz); DisplayPort: none, as the EDID
+//    does not state the lanes and their rate.
+struct LinkLimit {
+    std::optional<VideoLink> link;
+    std::optional<int> maxTmdsClockMHz;               // absent where the EDID states none
+    std::string basis;                                // "HDMI block", "HDMI Forum block", "single link", "dual link"
+    friend bool operator==(const LinkLimit&, const LinkLimit&) = default;
+};
+
 struct Edid {
     std::string maker;                                // three letters, e.g. "DEL"
     std::uint16_t product = 0;
@@ -75,6 +98,12 @@ struct Edid {
                                                       // and nonsense kept (only sound ones are in `modes`)
     std::optional<EdidMode> native;                   // the preferred/native timing
     std::optional<RangeLimits> limits;
+    int digitalInterface = 0;                         // EDID 1.4's interface code (byte 20, bits 3-0): 1 DVI,
+                                                      // 2 HDMI-a, 3 HDMI-b, 4 MDDI, 5 DisplayPort; 0 undefined/absent
+    bool hdmiBlock = false;                           // a CTA-861 extension holds an HDMI vendor block
+    std::optional<int> hdmiMaxTmdsClockMHz;           // its Max TMDS clock (x 5 MHz); absent when 0 or not given
+    std::optional<int> hdmiForumMaxTmdsRateMHz;       // HDMI Forum block's Max TMDS character rate; absent when 0
+    LinkLimit link;                                   // LinkOf(*this), set by ParseEdid
     std::vector<std::string> warnings;                // plain words: bad checksum, truncated block, 0-0 kHz range, ...
 };
 
@@ -90,6 +119,9 @@ struct Edid {
 // limits: the base block's range limits descriptor, failing that a
 // DisplayID range limits block.
 Edid ParseEdid(std::span<const std::uint8_t> bytes, std::string_view source);
+
+// The link and its limit from the fields read (see LinkLimit).
+LinkLimit LinkOf(const Edid& edid);
 
 // The most an EDID holds: the base block and 255 extensions of 128 bytes.
 inline constexpr std::size_t kMostEdidBytes = 256 * 128;

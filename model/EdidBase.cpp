@@ -213,6 +213,7 @@ void ReadBaseBlock(EdidBlock b, EdidCollector& collector) {
     }
     edid.digital = (b[20] & 0x80) != 0;
     const bool v14 = edid.versionMajor == 1 && edid.versionMinor >= 4;
+    if (edid.digital && v14) edid.digitalInterface = b[20] & 0x0F;
     edid.continuousFrequency = (b[24] & 0x01) != 0;
     // Before 1.4 the first detailed timing is always the preferred one and the
     // bit says so; from 1.4 it says whether it is also the native format.

@@ -10,6 +10,7 @@ namespace quorvane {
 namespace {
 
 constexpr int kVideoDataBlock = 2;
+constexpr int kVendorDataBlock = 3;
 constexpr int kExtendedTag = 7;
 constexpr int kYcbcr420VideoDataBlock = 0x0E;
 
@@ -38,6 +39,24 @@ void ReadShortVideoDescriptor(std::uint8_t svd, std::string_view where, EdidColl
     collector.AddMode(mode);
 }
 
+// A vendor-specific data block: the HDMI block (OUI 00-0C-03) and the HDMI
+// Forum block (OUI C4-5D-D8), the OUI stored lowest byte first.
+void ReadVendorBlock(std::span<const std::uint8_t> payload, EdidCollector& collector) {
+    if (payload.size() < 3) return;
+    Edid& edid = collector.edid();
+    const auto is = [&](std::uint8_t a, std::uint8_t b, std::uint8_t c) {
+        return payload[0] == a && payload[1] == b && payload[2] == c;
+    };
+    if (is(0x03, 0x0C, 0x00)) {
+        edid.hdmiBlock = true;
+        if (payload.size() >= 7 && payload[6] != 0 && !edid.hdmiMaxTmdsClockMHz) edid.hdmiMaxTmdsClockMHz = payload[6] * 5;
+    } else if (is(0xD8, 0x5D, 0xC4)) {
+        if (payload.size() >= 5 && payload[4] != 0 && !edid.hdmiForumMaxTmdsRateMHz) {
+            edid.hdmiForumMaxTmdsRateMHz = payload[4] * 5;
+        }
+    }
+}
+
 }  // namespace
 
 void ReadCtaBlock(EdidBlock b, int index, EdidCollector& collector) {
@@ -64,6 +83,8 @@ void ReadCtaBlock(EdidBlock b, int index, EdidCollector& collector) {
         const auto payload = b.subspan(static_cast<std::size_t>(at) + 1, static_cast<std::size_t>(length));
         if (tag == kVideoDataBlock) {
             for (std::uint8_t svd : payload) ReadShortVideoDescriptor(svd, where + " (CTA-861)", collector);
+        } else if (tag == kVendorDataBlock) {
+            ReadVendorBlock(payload, collector);
         } else if (tag == kExtendedTag && length >= 1 && payload[0] == kYcbcr420VideoDataBlock) {
             for (std::uint8_t svd : payload.subspan(1)) ReadShortVideoDescriptor(svd, where + " (CTA-861)", collector);
         }

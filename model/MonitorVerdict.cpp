@@ -1,32 +1,20 @@
 #include "model/MonitorVerdict.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "model/Error.h"
+#include "model/NumberText.h"
 
 namespace quorvane {
 namespace {
-
-// At most `decimals` decimals, trailing zeros dropped: 348.5, 173, 67.16.
-std::string Number(double value, int decimals) {
-    char text[64];
-    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals).ptr;
-    std::string out(text, end);
-    if (out.find('.') != std::string::npos) {
-        out.erase(out.find_last_not_of('0') + 1);
-        if (out.back() == '.') out.pop_back();
-    }
-    return out;
-}
 
 // A figure set against a limit it breaks: with more decimals where the usual
 // ones would show it equal to the limit.
 std::string Beside(double value, int decimals, double limit) {
     for (; decimals < 6; ++decimals) {
-        if (Number(value, decimals) != Number(limit, 6)) break;
+        if (DecimalText(value, decimals) != DecimalText(limit, 6)) break;
     }
-    return Number(value, decimals);
+    return DecimalText(value, decimals);
 }
 
 // Pixel clocks to the kHz, horizontal rates to 0.01 kHz.
@@ -58,8 +46,10 @@ bool HasUsableLimit(const RangeLimits& limits) {
 
 // How many limits the mode breaks; with `reasons`, each in plain words.
 // `timing` absent: the formula has none (only the size and refresh judged).
-int Breaches(int width, int refreshHz, const std::optional<Timing>& timing, const RangeLimits& limits,
+int Breaches(int width, int refreshHz, const std::optional<Timing>& timing, const Edid& edid,
              std::vector<std::string>* reasons = nullptr) {
+    const RangeLimits& limits = *edid.limits;
+    const LinkLimit& link = edid.link;
     int count = 0;
     const auto breach = [&](auto&& text) {
         ++count;
@@ -75,7 +65,14 @@ int Breaches(int width, int refreshHz, const std::optional<Timing>& timing, cons
         if (const auto maxClock = limits.PixelClockLimitMHz(); maxClock && timing->pixelClockKHz > *maxClock * 1000.0) {
             breach([&] {
                 return "pixel clock " + Beside(timing->pixelClockKHz / 1000.0, kClockDecimals, *maxClock) +
-                       " MHz is above its " + Number(*maxClock, kClockDecimals) + " MHz";
+                       " MHz is above its " + DecimalText(*maxClock, kClockDecimals) + " MHz";
+            });
+        }
+        if (link.link && link.maxTmdsClockMHz && timing->pixelClockKHz > *link.maxTmdsClockMHz * 1000.0) {
+            breach([&] {
+                return "pixel clock " + Beside(timing->pixelClockKHz / 1000.0, kClockDecimals, *link.maxTmdsClockMHz) +
+                       " MHz is above the " + std::to_string(*link.maxTmdsClockMHz) + " MHz its " +
+                       std::string(VideoLinkWords(*link.link)) + " input takes (" + link.basis + ")";
             });
         }
         if (limits.hMaxKHz > 0 && timing->hFreqKHz > limits.hMaxKHz) {
@@ -101,8 +98,8 @@ int Breaches(int width, int refreshHz, const std::optional<Timing>& timing, cons
 }
 
 std::string Figures(const Timing& timing) {
-    return "pixel clock " + Number(timing.pixelClockKHz / 1000.0, kClockDecimals) + " MHz, horizontal rate " +
-           Number(timing.hFreqKHz, kRateDecimals) + " kHz";
+    return "pixel clock " + DecimalText(timing.pixelClockKHz / 1000.0, kClockDecimals) + " MHz, horizontal rate " +
+           DecimalText(timing.hFreqKHz, kRateDecimals) + " kHz";
 }
 
 std::optional<Timing> TryTiming(TimingFormula formula, int width, int height, int refreshHz, std::string& fault) {
@@ -160,12 +157,10 @@ Verdict JudgeMode(int width, int height, int refreshHz, const Edid* edid, bool b
     if (!edid->limits || !HasUsableLimit(*edid->limits)) {
         return Unknown("the monitor states no range limits and does not list " + ModeName(width, height, refreshHz));
     }
-    const RangeLimits& limits = *edid->limits;
-
     std::string fault;
     Verdict verdict;
     const std::optional<Timing> cvt = TryTiming(TimingFormula::Cvt, width, height, refreshHz, fault);
-    if (cvt && Breaches(width, refreshHz, cvt, limits) == 0) {
+    if (cvt && Breaches(width, refreshHz, cvt, *edid) == 0) {
         verdict.kind = VerdictKind::Within;
         verdict.reasons.push_back("within the monitor's limits with CVT: " + Figures(*cvt));
         verdict.timing = cvt;
@@ -178,7 +173,7 @@ Verdict JudgeMode(int width, int height, int refreshHz, const Edid* edid, bool b
         for (TimingFormula formula : {TimingFormula::CvtRb, TimingFormula::CvtRb2}) {
             judged = formula;
             timing = TryTiming(formula, width, height, refreshHz, fault);
-            if (timing && Breaches(width, refreshHz, timing, limits) == 0) {
+            if (timing && Breaches(width, refreshHz, timing, *edid) == 0) {
                 verdict.kind = VerdictKind::WithinReducedBlanking;
                 verdict.reasons.push_back("within the monitor's limits only with reduced blanking (" +
                                           std::string(TimingFormulaName(formula)) + "): " + Figures(*timing));
@@ -189,7 +184,7 @@ Verdict JudgeMode(int width, int height, int refreshHz, const Edid* edid, bool b
         }
     }
     verdict.kind = VerdictKind::Beyond;
-    Breaches(width, refreshHz, timing, limits, &verdict.reasons);
+    Breaches(width, refreshHz, timing, *edid, &verdict.reasons);
     if (!timing) verdict.reasons.push_back(fault);
     verdict.timing = timing;
     if (timing) verdict.formula = judged;

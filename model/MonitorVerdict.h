@@ -21,8 +21,9 @@
 //    demanding timing the monitor takes (CVT-RB2 where reduced blanking is
 //    taken, CVT otherwise): the refresh against the vertical range (the asked
 //    refresh), the horizontal rate against the horizontal range, the pixel
-//    clock against the highest (the CVT part's finer figure where given), the
-//    width against the most active pixels per line.
+//    clock against the highest (the CVT part's finer figure where given) and
+//    against the most its link takes (Edid::link: the pixel clock at 8 bits
+//    per colour in RGB), the width against the most active pixels per line.
 // A limit the EDID leaves out (or gives as 0) is not judged.
 #include <optional>
 #include <string>

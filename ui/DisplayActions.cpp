@@ -34,13 +34,17 @@ std::string AfterRestart(RegistryBackend& registry, const DeviceEntry& device) {
     try {
         const std::vector<std::string> stored = StoredEntriesOf(registry, device);
         const OfferedNow offered = display.Offered(device);
-        return OfferedSummary(stored, offered.modes, ReadKnownMonitors(display.Monitors(device)));
+        return OfferedSummary(stored, offered.modes, KnownMonitorsOf(device));
     } catch (const Error& error) {
         return "What it offers now cannot be read: " + std::string(error.what());
     }
 }
 
 }  // namespace
+
+std::vector<KnownMonitor> KnownMonitorsOf(const DeviceEntry& device) {
+    return ReadKnownMonitors(CurrentDisplay().Monitors(device));
+}
 
 void RestartDisplayDriver(HWND owner, RegistryBackend& registry, const DeviceEntry& device) {
     DisplaySystem& display = CurrentDisplay();
@@ -54,7 +58,7 @@ void ShowOfferedModesOf(HWND owner, RegistryBackend& registry, const DeviceEntry
     OfferedModesData data;
     data.adapter = device.Description;
     data.offered = display.Offered(device);
-    data.monitors = ReadKnownMonitors(display.Monitors(device));
+    data.monitors = KnownMonitorsOf(device);
     data.stored = StoredEntriesOf(registry, device);
     ShowOfferedModes(owner, data);
 }

@@ -6,11 +6,17 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
+
+#include "display/KnownMonitors.h"
 
 #include "store/DeviceList.h"
 #include "store/RegistryBackend.h"
 
 namespace quorvane {
+
+// The monitors on the adapter's outputs, with their EDIDs read; raises Error.
+std::vector<KnownMonitor> KnownMonitorsOf(const DeviceEntry& device);
 
 // Restarts the adapter's display driver and says how it went.
 void RestartDisplayDriver(HWND owner, RegistryBackend& registry, const DeviceEntry& device);

@@ -42,6 +42,8 @@ KindStyle StyleOf(const ControlSpec& row) {
         return {"EDIT", ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE};
     case ControlKind::Progress:
         return {PROGRESS_CLASSA, PBS_MARQUEE, 0};
+    case ControlKind::Note:
+        return {"STATIC", SS_LEFT | SS_NOPREFIX, 0};
     }
     return {"STATIC", 0, 0};
 }

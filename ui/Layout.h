@@ -36,6 +36,7 @@ enum class ControlKind {
     PushButton,   // BUTTON
     Edit,         // one-line EDIT
     Progress,     // progress bar that moves without a known end (PBS_MARQUEE)
+    Note,         // STATIC text that wraps within its width and never grows
 };
 
 enum class TextColor { WindowText, Maroon, HotLight };
@@ -160,18 +161,21 @@ inline constexpr std::array<ControlSpec, 32> kForm1Layout{{
     {form1::Bevel1, "Bevel1", ControlKind::Rule, 128, 144, 593, 17, ""},
 }};
 
-// Add-resolution dialog: client 177 x 153 at 96 DPI.
+// Add-resolution dialog: client 177 x 205 at 96 DPI: the fields and "Ok" in
+// the top 153 pixels, the monitors' line below them.
 inline constexpr int kForm2ClientWidth = 177;
-inline constexpr int kForm2ClientHeight = 153;
+inline constexpr int kForm2ClientHeight = 205;
 inline constexpr std::string_view kForm2InitialTitle = "Add Resolution";
 
 namespace form2 {
-enum Id : int { Edit1 = 100, Edit2, Edit3, Button1, Label1, Label2, Label3 };
+enum Id : int { Edit1 = 100, Edit2, Edit3, Button1, Label1, Label2, Label3, MonitorLine };
 }  // namespace form2
 
 // Focus order: Edit1, Edit2, Edit3, Button1. Each text box comes right
-// after its label, which names it for a screen reader.
-inline constexpr std::array<ControlSpec, 7> kForm2Layout{{
+// after its label, which names it for a screen reader. The monitors' line
+// (what each monitor will do with the resolution typed, up to four lines of
+// text) takes no focus.
+inline constexpr std::array<ControlSpec, 8> kForm2Layout{{
     {form2::Label1, "Label1", ControlKind::Label, 16, 16, 32, 13, "Width"},
     {form2::Edit1, "Edit1", ControlKind::Edit, 80, 15, 81, 21, "1920"},
     {form2::Label2, "Label2", ControlKind::Label, 16, 40, 35, 13, "Height"},
@@ -180,6 +184,7 @@ inline constexpr std::array<ControlSpec, 7> kForm2Layout{{
     {form2::Label3, "Label3", ControlKind::Label, 16, 72, 48, 13, "Freq. (Hz)"},
     {form2::Edit3, "Edit3", ControlKind::Edit, 80, 71, 81, 21, "60"},
     {form2::Button1, "Button1", ControlKind::PushButton, 16, 112, 145, 25, "Ok"},
+    {form2::MonitorLine, "MonitorLine", ControlKind::Note, 16, 145, 145, 52, ""},
 }};
 
 }  // namespace quorvane

@@ -1,9 +1,12 @@
 #include "ui/Unit2.h"
 
+#include <exception>
+#include <optional>
 #include <string>
 
 #include "model/ModeText.h"
 #include "ui/Application.h"
+#include "ui/DisplayActions.h"
 #include "ui/IntegerText.h"
 #include "ui/MessageBoxes.h"
 #include "ui/Unit1.h"
@@ -30,6 +33,7 @@ void TForm2::OpenFor(AspectClass aspect) {
     HWND main = mainForm_.Handle();
     EnableWindow(main, FALSE);
     try {
+        ReadMonitors();
         SetWindowTextA(hwnd_, std::string(InfoOf(aspect).dialogCaption).c_str());
         SetWindowTextA(Control(form2::Edit1), "");  // a change of the width: Edit1Change runs
         SetWindowTextA(Control(form2::Edit2), "");
@@ -44,6 +48,30 @@ void TForm2::OpenFor(AspectClass aspect) {
         EnableWindow(main, TRUE);
         throw;
     }
+}
+
+void TForm2::ReadMonitors() {
+    monitors_.clear();
+    monitorsUnread_.clear();
+    try {
+        if (const std::optional<DeviceEntry> device = mainForm_.SelectedDevice()) {
+            monitors_ = KnownMonitorsOf(*device);
+        }
+    } catch (const std::exception& error) {
+        // The line is a help only: the dialog opens and adds as always.
+        monitorsUnread_ = std::string("the monitors cannot be read: ") + error.what();
+    }
+}
+
+void TForm2::ShowMonitorLine() {
+    const std::string entry = JoinModeText(TextOf(Control(form2::Edit1)), TextOf(Control(form2::Edit2)),
+                                           TextOf(Control(form2::Edit3)));
+    const std::string line = !monitorsUnread_.empty() ? monitorsUnread_ : VerdictsInShort(entry, monitors_);
+    HWND control = Control(form2::MonitorLine);
+    if (TextOf(control) == line) return;
+    SetWindowTextA(control, line.c_str());
+    // A screen reader hears the new text.
+    NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, control, OBJID_CLIENT, CHILDID_SELF);
 }
 
 void TForm2::FormShow() {
@@ -97,6 +125,9 @@ void TForm2::FormClose() {
 void TForm2::OnCommand(int id, int code, HWND) {
     if (id == form2::Edit1 && code == EN_CHANGE) {
         Edit1Change();
+        ShowMonitorLine();
+    } else if ((id == form2::Edit2 || id == form2::Edit3) && code == EN_CHANGE) {
+        ShowMonitorLine();
     } else if (id == form2::Button1 && code == BN_CLICKED) {
         Button1Click();
     }

@@ -3,6 +3,10 @@
 // rate of one new resolution for one aspect class.
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
+#include "display/KnownMonitors.h"
 #include "model/Ratios.h"
 #include "ui/Form.h"
 
@@ -29,14 +33,22 @@ public:
     void Edit1Change();
     void Button1Click();
     void FormClose();
+    // A text box changed: the monitors' line says what each monitor of the
+    // adapter will do with the resolution typed.
+    void ShowMonitorLine();
 
 protected:
     void OnCommand(int id, int code, HWND control) override;
     void OnClose() override;
 
 private:
+    void ReadMonitors();
+
     TForm1& mainForm_;
     bool placed_ = false;  // centred at its first showing, where it was left afterwards
+    // The adapter's monitors, read at each opening (not at each key), or why they could not be read.
+    std::vector<KnownMonitor> monitors_;
+    std::string monitorsUnread_;
 };
 
 }  // namespace quorvane

@@ -146,6 +146,26 @@ TEST(Backups_Skipped, LinesRegeditPassesOverAreSaidOnEveryCommand) {
     }
 }
 
+TEST(Backups_OwnLines, AValueThatComesBackKeepsItsLines) {
+    // A run value laid out by hand: four bytes a line, each after a tab.
+    TempDir dir;
+    const std::filesystem::path file = dir / "hand.reg";
+    std::string value = "\"DALNonStandardModesBCD1\"=hex:19,20,10,80,\\\r\n";
+    for (int line = 1; line < 16; ++line) value += std::string("\t") + (line == 1 ? "00,00,00,60" : "00,00,00,00") + (line < 15 ? ",\\" : "") + "\r\n";
+    const std::string original = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\" +
+                                 AdapterKeyPath("0001") + "]\r\n\"DriverDesc\"=\"Example Graphics\"\r\n" + value;
+    WriteBytes(file, original);
+    const CliRun added = RunTool({"--registry", file.string(), "add", "1280x1024 60Hz"});
+    ASSERT_EQ(added.code, 0) << added.err;
+    const std::string withAdded = ReadBytes(file);
+    EXPECT_NE(withAdded, original);
+    EXPECT_NE(withAdded.find("=hex:12,80,10,24,\\\r\n\t00,00,00,60,\\\r\n\t19,20,10,80,\\\r\n"), std::string::npos)
+        << withAdded;
+    const CliRun removed = RunTool({"--registry", file.string(), "remove", "1280x1024 60Hz"});
+    ASSERT_EQ(removed.code, 0) << removed.err;
+    EXPECT_EQ(ReadBytes(file), original);
+}
+
 TEST_P(Backups, ImportRefusesWhatAnExportNeverHolds) {
     StoreValue("0001", {"DALNonStandardModesBCD2", win32::kRegBinary, RecordsOf({"640x480 60Hz"})});
     const std::filesystem::path file = dir_ / "run.reg";

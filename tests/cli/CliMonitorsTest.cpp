@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -78,7 +79,8 @@ TEST(CliMonitors_Monitors, ReadsEdidFilesRawOrAsHexTextWithoutARegistry) {
                                            {"pixel_clock_khz", 154000}}))
             << form.name;
         EXPECT_EQ(monitor["limits"], (json{{"v_min_hz", 56}, {"v_max_hz", 76}, {"h_min_khz", 30}, {"h_max_khz", 83},
-                                           {"max_pixel_clock_mhz", 170}, {"max_width", nullptr}}))
+                                           {"max_pixel_clock_mhz", 170}, {"max_width", nullptr},
+                                           {"link", "displayport"}, {"max_tmds_clock_mhz", nullptr}}))
             << form.name;
         ASSERT_EQ(monitor["modes"].size(), 12u) << form.name;
         EXPECT_EQ(monitor["modes"][0]["from"], "detailed") << form.name;
@@ -98,7 +100,7 @@ TEST(CliMonitors_Monitors, TextNamesEachFileAndSaysItsWarnings) {
     const CliRun run = RunTool({"monitors", "--edid", kPanel, "--edid", file.string()});
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.out.find(kPanel + ": DELL 2408WFP (DELA02B), native 1920x1200 59.95Hz, 56-76 Hz, 30-83 kHz, up to "
-                                    "170 MHz\n  listed modes:\n    1920x1200 59.95Hz (detailed, native)\n"),
+                                    "170 MHz\n  link: DisplayPort, no limit stated\n  listed modes:\n    1920x1200 59.95Hz (detailed, native)\n"),
               0u)
         << run.out;
     EXPECT_NE(run.out.find(file.string() + ": DELL 2408WFP"), std::string::npos) << run.out;
@@ -194,6 +196,53 @@ TEST(CliMonitors_Timing, GivesTheFourFormulasFiguresWithoutARegistry) {
     }
 }
 
+TEST(CliMonitors_Propose, ListsEachMonitorsProposalsFromEdidFilesWithoutARegistry) {
+    const json answer = JsonOf(RunTool({"propose", "--edid", kPanel, "--edid", kFastPanel, "--json"}));
+    const json& proposals = answer["proposals"];
+    ASSERT_FALSE(proposals.empty());
+    std::size_t onPanel = 0;
+    for (const json& p : proposals) {
+        EXPECT_EQ(p["adapter"], nullptr);
+        EXPECT_TRUE(p["monitor"] == kPanel || p["monitor"] == kFastPanel) << p.dump();
+        EXPECT_NE(p["verdict"], "beyond") << p.dump();
+        EXPECT_NE(p["verdict"], "unknown") << p.dump();
+        EXPECT_FALSE(p["reasons"].empty()) << p.dump();
+        if (p["monitor"] == kPanel) ++onPanel;
+    }
+    // Monitor by monitor, in the order given.
+    EXPECT_EQ(proposals[0]["monitor"], kPanel);
+    EXPECT_EQ(proposals[onPanel]["monitor"], kFastPanel);
+    const auto find = [&](const std::string& monitor, const std::string& mode) {
+        for (const json& p : proposals) {
+            if (p["monitor"] == monitor && p["mode"] == mode) return p;
+        }
+        return json(nullptr);
+    };
+    EXPECT_EQ(find(kPanel, "1920x1200 60Hz"),
+              (json{{"adapter", nullptr}, {"monitor", kPanel}, {"mode", "1920x1200 60Hz"}, {"list", "16:10"},
+                    {"from", "listed"}, {"verdict", "listed"},
+                    {"reasons", {"listed by the monitor (detailed timing, its native mode)"}}}));
+    EXPECT_EQ(find(kPanel, "1280x1024 60Hz")["from"], "listed");
+    EXPECT_EQ(find(kPanel, "1680x1050 60Hz")["from"], "scaled");
+    EXPECT_EQ(find(kPanel, "1920x1200 75Hz"), nullptr);  // 92.6 kHz, above its 83 kHz
+    EXPECT_EQ(find(kFastPanel, "1920x1080 144Hz")["from"], "listed");
+
+    // The text form: the monitor's line, then one line per proposal.
+    const CliRun text = RunTool({"propose", "--edid", kPanel});
+    ASSERT_EQ(text.code, 0) << text.err;
+    EXPECT_EQ(text.out.find(kPanel + ": DELL 2408WFP (DELA02B), native 1920x1200 59.95Hz"), 0u) << text.out;
+    EXPECT_NE(text.out.find("\n  16:10  1920x1200 60Hz   listed    listed by the monitor (detailed timing, its native mode)\n"),
+              std::string::npos)
+        << text.out;
+
+    const CliRun bad = RunTool({"propose", "--edid", kPanel, "--from", "listed,guessed"});
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_NE(bad.err.find("--from 'guessed' is no source of proposals"), std::string::npos) << bad.err;
+    const json some = JsonOf(RunTool({"propose", "--edid", kPanel, "--from", "scaled", "--json"}));
+    ASSERT_EQ(some["proposals"].size(), 3u) << some.dump();
+    for (const json& p : some["proposals"]) EXPECT_EQ(p["from"], "scaled");
+}
+
 // check and add on a .reg file and (Linux) an offline hive, with the
 // monitors of EDID files.
 class CliCheck : public CliFixture {};
@@ -237,6 +286,27 @@ TEST_P(CliCheck, GivesEachStoredEntrysVerdictOnEachMonitorAndChangesNothing) {
               std::string::npos)
         << text.out;
     EXPECT_EQ(ReadBytes(File()), before);
+}
+
+TEST_P(CliCheck, ProposeLeavesOutWhatTheAdapterStoresAndChangesNothing) {
+    const std::string before = ReadBytes(File());
+    const std::vector<std::string> stored = {"1280x1024 60Hz", "1440x900 60Hz", "1920x1080 60Hz", "1920x1080 75Hz"};
+    const json alone = JsonOf(RunTool({"propose", "--edid", kPanel, "--json"}));
+    const json offline = JsonOf(Run({"propose", "--adapter", "0001", "--edid", kPanel, "--json"}));
+    std::vector<std::string> modes;
+    for (const json& p : offline["proposals"]) {
+        EXPECT_EQ(p["adapter"], (json{{"key", "0001"}, {"description", "Example Graphics 7800 Series"}}));
+        modes.push_back(p["mode"]);
+    }
+    // The same proposals as without a registry, less what the adapter stores.
+    std::vector<std::string> expected;
+    for (const json& p : alone["proposals"]) {
+        if (std::find(stored.begin(), stored.end(), p["mode"]) == stored.end()) expected.push_back(p["mode"]);
+    }
+    EXPECT_EQ(modes, expected);
+    EXPECT_LT(modes.size(), alone["proposals"].size());
+    EXPECT_EQ(ReadBytes(File()), before);
+    EXPECT_EQ(Run({"propose", "--adapter", "0001"}).code, 2);
 }
 
 TEST_P(CliCheck, NeedsMonitorsFromFilesOffTheLiveSystem) {

@@ -30,6 +30,24 @@ MonitorDevice Device(std::optional<std::vector<std::uint8_t>> edid, std::string 
 // A 56-76 Hz, 30-83 kHz, 170 MHz digital panel, native 1920x1200.
 KnownMonitor Panel24() { return ReadKnownMonitor(Device(EdidFile("dell-2408wfp-dp"))); }
 
+TEST(KnownMonitors_LinkText, NamesTheLinkAndTheMostItTakes) {
+    struct Case {
+        const char* file;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"dell-2408wfp-dp", "DisplayPort, no limit stated"},
+        {"lg-oled-c9-hdmi", "HDMI, up to 600 MHz (HDMI Forum block)"},
+        {"dell-p2415q-hdmi1.4", "HDMI, up to 300 MHz (HDMI block)"},
+        {"sony-snyd301-override", "HDMI, no limit stated"},  // its HDMI block states 0
+        {"sony-gdmf520-vga", "not stated"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LinkText(ReadKnownMonitor(Device(EdidFile(c.file))).edid->link), c.text) << c.file;
+    }
+    EXPECT_EQ(LinkText({VideoLink::Dvi, 330, "dual link"}), "DVI, up to 330 MHz (dual link)");
+}
+
 TEST(KnownMonitors_MonitorLine, NamesTheMonitorItsNativeModeAndLimits) {
     MonitorDevice bad = Device(std::nullopt);
     bad.badEdid = true;

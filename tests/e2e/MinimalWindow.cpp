@@ -64,6 +64,7 @@ void ClassOf(quorvane::ControlKind kind, const char*& className, DWORD& style, D
         exStyle = WS_EX_CLIENTEDGE;
         return;
     case ControlKind::Progress: className = "STATIC"; style = 0; return;
+    case ControlKind::Note: className = "STATIC"; style = SS_LEFT | SS_NOPREFIX; return;
     }
 }
 
@@ -116,7 +117,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
 #if defined(QUORVANE_SAME_CONTROLS_YARDSTICK)
     CreateChildren(window, instance, quorvane::kForm1Layout);
     HWND second = CreateWindowExA(WS_EX_DLGMODALFRAME, "MinimalWindow", "Second window", WS_POPUP | WS_CAPTION,
-                                  CW_USEDEFAULT, CW_USEDEFAULT, 193, 192, window, nullptr, instance, nullptr);
+                                  CW_USEDEFAULT, CW_USEDEFAULT, 193, 244, window, nullptr, instance, nullptr);
     CreateChildren(second, instance, quorvane::kForm2Layout);
 #elif defined(QUORVANE_THEMED_YARDSTICK)
     CreateWindowA("BUTTON", "Save", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 648, 328, 75, 25, window,

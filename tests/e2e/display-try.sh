@@ -38,7 +38,7 @@ export QUORVANE_DIALOG_LOG=$work/dialogs.txt
 program=QuorvaneStandIn.exe
 main_title=$(quorvane_main_title)
 main_w=737 main_h=369
-dialog_w=177 dialog_h=153
+dialog_w=177 dialog_h=205
 keep_w=320 keep_h=113
 key='HKLM\SYSTEM\CurrentControlSet\Control\Class\{4D36E968-E325-11CE-BFC1-08002BE10318}\0000'
 

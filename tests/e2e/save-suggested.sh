@@ -25,7 +25,7 @@ value=DALNonStandardModesBCD
 program=Quorvane.exe
 main_title=$(quorvane_main_title)
 main_w=737 main_h=369
-dialog_w=177 dialog_h=153
+dialog_w=177 dialog_h=205
 
 fail() { quorvane_fail_logs "$work" "$*"; }
 

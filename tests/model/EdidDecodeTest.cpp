@@ -4,6 +4,7 @@
 // when it is missing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -105,6 +106,10 @@ struct Decoded {
     std::optional<int> maxActivePixels;
     std::vector<Printed> detailed;
     std::optional<Printed> preferred;
+    std::string interface;                 // "DVI", "HDMI-a", "HDMI-b", "MDDI", "DisplayPort"; empty when not said
+    bool hdmiBlock = false;
+    std::optional<int> maxTmdsClockMHz;    // "Maximum TMDS clock" (HDMI block)
+    std::optional<int> maxTmdsRateMHz;     // "Maximum TMDS Character Rate" (HDMI Forum block)
 };
 
 Decoded Decode(const std::string& path) {
@@ -116,6 +121,9 @@ Decoded Decode(const std::string& path) {
     const std::regex ranges(R"(Monitor ranges \(([^)]+)\): (\d+)-(\d+) Hz V, (\d+)-(\d+) kHz H(?:, max dotclock (\d+) MHz)?)");
     const std::regex maxActive(R"(Max active pixels per line: (\d+))");
     const std::regex dtd(R"(^\s+DTD(\s+\d+)?:\s)");
+    const std::regex interface(R"(^\s+(DVI|HDMI-a|HDMI-b|MDDI|DisplayPort) interface$)");
+    const std::regex tmdsClock(R"(Maximum TMDS clock: (\d+) MHz)");
+    const std::regex tmdsRate(R"(Maximum TMDS Character Rate: (\d+) MHz)");
     // -p adds sections naming the preferred timing: the base block's, failing
     // that DisplayID's, failing that CTA-861's.
     std::string section;
@@ -150,6 +158,10 @@ Decoded Decode(const std::string& path) {
             if (m[6].matched) d.maxClockMHz = std::stoi(m[6]);
         }
         if (!d.maxActivePixels && std::regex_search(line, m, maxActive)) d.maxActivePixels = std::stoi(m[1]);
+        if (d.interface.empty() && std::regex_search(line, m, interface)) d.interface = m[1];
+        d.hdmiBlock = d.hdmiBlock || line.find("Vendor-Specific Data Block (HDMI), OUI 00-0C-03") != std::string::npos;
+        if (!d.maxTmdsClockMHz && std::regex_search(line, m, tmdsClock)) d.maxTmdsClockMHz = std::stoi(m[1]);
+        if (!d.maxTmdsRateMHz && std::regex_search(line, m, tmdsRate)) d.maxTmdsRateMHz = std::stoi(m[1]);
         if (std::regex_search(line, dtd)) {
             auto timing = ReadPrinted(lines, i, true);
             EXPECT_TRUE(timing) << "cannot read edid-decode's timing: " << line;
@@ -271,6 +283,51 @@ TEST(EdidDecode_ParseEdid, ReadsWhatEdidDecodeReadsFromRealEdids) {
             EXPECT_TRUE(found) << "no warning says \"" << part << "\"";
         }
     }
+}
+
+// The link and its limit from what edid-decode prints: the interface line,
+// the HDMI block, its "Maximum TMDS clock" and the HDMI Forum block's
+// "Maximum TMDS Character Rate" (0 states none).
+TEST(EdidDecode_LinkOf, AgreesWithEdidDecodesFiguresOnRealEdids) {
+    const auto stated = [](std::optional<int> mhz) { return mhz && *mhz > 0 ? mhz : std::nullopt; };
+    int hdmi = 0, displayPort = 0;
+    for (const DataCase& c : kDataCases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = kDataDir + "/" + c.file;
+        const Edid edid = ParseEdid(ReadFile(path), path);
+        const Decoded d = Decode(path);
+
+        EXPECT_EQ(edid.hdmiBlock, d.hdmiBlock);
+        EXPECT_EQ(edid.hdmiMaxTmdsClockMHz, stated(d.maxTmdsClockMHz));
+        EXPECT_EQ(edid.hdmiForumMaxTmdsRateMHz, stated(d.maxTmdsRateMHz));
+
+        LinkLimit want;
+        if (d.hdmiBlock || d.interface == "HDMI-a" || d.interface == "HDMI-b") {
+            want.link = VideoLink::Hdmi;
+            if (stated(d.maxTmdsRateMHz) > 340) {
+                want = {VideoLink::Hdmi, d.maxTmdsRateMHz, "HDMI Forum block"};
+            } else if (stated(d.maxTmdsClockMHz)) {
+                want = {VideoLink::Hdmi, d.maxTmdsClockMHz, "HDMI block"};
+            }
+            ++hdmi;
+        } else if (d.interface == "DVI") {
+            const bool dual = std::any_of(d.detailed.begin(), d.detailed.end(),
+                                          [](const Printed& p) { return p.pixelClockKHz > 165000; });
+            want = {VideoLink::Dvi, dual ? 330 : 165, dual ? "dual link" : "single link"};
+        } else if (d.interface == "DisplayPort") {
+            want.link = VideoLink::DisplayPort;
+            ++displayPort;
+        }
+        EXPECT_EQ(edid.link.link.has_value(), want.link.has_value());
+        if (edid.link.link && want.link) {
+            EXPECT_EQ(VideoLinkName(*edid.link.link), VideoLinkName(*want.link));
+        }
+        EXPECT_EQ(edid.link.maxTmdsClockMHz, want.maxTmdsClockMHz);
+        EXPECT_EQ(edid.link.basis, want.basis);
+    }
+    // The data hold HDMI inputs with and without an HDMI Forum block and DisplayPort ones.
+    EXPECT_GE(hdmi, 8);
+    EXPECT_GE(displayPort, 10);
 }
 
 // edid-decode's hex dump (what it prints before decoding) reads back as the same bytes.

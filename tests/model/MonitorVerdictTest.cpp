@@ -184,6 +184,45 @@ TEST(MonitorVerdict_Verdict, SummaryJoinsTheReasonsAndKindsHaveTheirJsonNames) {
     for (const auto& [kind, name] : names) EXPECT_EQ(VerdictKindName(kind), name);
 }
 
+TEST(MonitorVerdict_JudgeMode, CountsTheLinkWhereOnlyItDecides) {
+    // Range limits of 48-144 Hz, 30-255 kHz and 1000 MHz leave the pixel clock to the link.
+    Edid edid = DigitalPanel();
+    edid.limits->vMaxHz = 144;
+    edid.limits->hMaxKHz = 255;
+    edid.limits->maxPixelClockMHz = 1000;
+    const std::string cvt1080p120 = "within the monitor's limits with CVT: pixel clock 369.5 MHz, horizontal rate 139.12 kHz";
+    struct LinkCase {
+        LinkLimit link;
+        VerdictCase verdict;
+    };
+    const std::vector<LinkCase> cases = {
+        {{}, {1920, 1080, 120, VerdictKind::Within, {cvt1080p120}}},
+        {{VideoLink::DisplayPort, std::nullopt, ""}, {1920, 1080, 120, VerdictKind::Within, {cvt1080p120}}},
+        {{VideoLink::Hdmi, std::nullopt, ""}, {1920, 1080, 120, VerdictKind::Within, {cvt1080p120}}},
+        {{VideoLink::Hdmi, 600, "HDMI Forum block"}, {1920, 1080, 120, VerdictKind::Within, {cvt1080p120}}},
+        {{VideoLink::Hdmi, 340, "HDMI block"},
+         {1920, 1080, 120, VerdictKind::WithinReducedBlanking,
+          {"within the monitor's limits only with reduced blanking (CVT-RB): pixel clock 285.5 MHz, horizontal rate 137.26 kHz"}}},
+        {{VideoLink::Hdmi, 165, "HDMI block"},
+         {1920, 1080, 120, VerdictKind::Beyond, {"pixel clock 274.56 MHz is above the 165 MHz its HDMI input takes (HDMI block)"}}},
+        {{VideoLink::Hdmi, 274, "HDMI block"},  // 274.56 shown as such beside 274, not rounded to it
+         {1920, 1080, 120, VerdictKind::Beyond, {"pixel clock 274.56 MHz is above the 274 MHz its HDMI input takes (HDMI block)"}}},
+        {{VideoLink::Dvi, 165, "single link"},
+         {1920, 1200, 60, VerdictKind::WithinReducedBlanking,
+          {"within the monitor's limits only with reduced blanking (CVT-RB): pixel clock 154 MHz, horizontal rate 74.04 kHz"}}},
+        {{VideoLink::Dvi, 165, "single link"},
+         {2560, 1600, 60, VerdictKind::Beyond, {"pixel clock 260.726 MHz is above the 165 MHz its DVI input takes (single link)"}}},
+        {{VideoLink::Dvi, 330, "dual link"},
+         {2560, 1600, 60, VerdictKind::WithinReducedBlanking,
+          {"within the monitor's limits only with reduced blanking (CVT-RB): pixel clock 268.5 MHz, horizontal rate 98.71 kHz"}}},
+    };
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.link.basis);
+        edid.link = c.link;
+        Check(edid, {c.verdict});
+    }
+}
+
 TEST(MonitorVerdict_JudgeMode, JudgesAgainstARealMonitor) {
     // 56-76 Hz, 30-83 kHz, 170 MHz, digital; 1920x1200 native.
     std::ifstream in(std::string(QUORVANE_EDID_DATA_DIR) + "/dell-2408wfp-dp", std::ios::binary);

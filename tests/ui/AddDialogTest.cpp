@@ -1,23 +1,48 @@
 // The add-resolution dialog: opening per class, the height proposal key by
-// key, "Ok" with its refusal of texts a record cannot hold, closing, and what
-// carries over between openings.
+// key, "Ok" with its refusal of texts a record cannot hold, closing, what
+// carries over between openings, and the line that says what the adapter's
+// monitors will do with the resolution typed.
 #include <gtest/gtest.h>
 
 #include "UiTestSupport.h"
+#include "model/Error.h"
 #include "model/ModeText.h"
+#include "tests/display/StandInDisplay.h"
+#include "ui/DisplayAccess.h"
 #include "ui/Layout.h"
 
 namespace quorvane::test {
 namespace {
 
+// The stand-in display, counting the reads of the monitors, which fail on demand.
+class CountingDisplay : public StandInDisplay {
+public:
+    CountingDisplay(StandInState& state, int& reads, std::optional<Error>& failure)
+        : StandInDisplay(state), reads_(reads), failure_(failure) {}
+    std::vector<MonitorDevice> Monitors(const DeviceEntry& device) override {
+        ++reads_;
+        if (failure_) throw *failure_;
+        return StandInDisplay::Monitors(device);
+    }
+
+private:
+    int& reads_;
+    std::optional<Error>& failure_;
+};
+
 class AddDialog : public ProgramFixture {
 protected:
     void SetUp() override {
+        previousDisplay_ = SetDisplaySystem(std::make_unique<CountingDisplay>(display, monitorReads, monitorFailure));
         AddAdapter(registry, "0000", "Adapter A");
         Start();
         ShowWindow(Main(), SW_SHOW);
         SetForegroundWindow(Main());
         PumpMessages();
+    }
+    void TearDown() override {
+        ProgramFixture::TearDown();
+        SetDisplaySystem(std::move(previousDisplay_));
     }
     HWND Main() { return program->form1->Handle(); }
     HWND Dialog() { return program->form1->AddDialog().Handle(); }
@@ -33,13 +58,21 @@ protected:
         PumpMessages();
     }
     std::vector<std::string> Shown(AspectClass aspect) { return ListBoxTexts(program->form1->ListBoxOf(aspect)); }
+    std::string MonitorLine() { return TextOf(Edit(form2::MonitorLine)); }
+
+    StandInState display;
+    int monitorReads = 0;
+    std::optional<Error> monitorFailure;
+
+private:
+    std::unique_ptr<DisplaySystem> previousDisplay_;
 };
 
 TEST_F(AddDialog, LayoutAt96Dpi) {
     RECT client{};
     GetClientRect(Dialog(), &client);
     EXPECT_EQ(client.right, 177);
-    EXPECT_EQ(client.bottom, 153);
+    EXPECT_EQ(client.bottom, 205);
     const auto style = static_cast<DWORD>(GetWindowLongPtrA(Dialog(), GWL_STYLE));
     const auto exStyle = static_cast<DWORD>(GetWindowLongPtrA(Dialog(), GWL_EXSTYLE));
     EXPECT_TRUE(style & WS_SYSMENU);
@@ -54,7 +87,7 @@ TEST_F(AddDialog, LayoutAt96Dpi) {
         {"Label1", 16, 16, 32, 13, "Width"},    {"Label2", 16, 40, 35, 13, "Height"},
         {"Label3", 16, 72, 48, 13, "Freq. (Hz)"}, {"Edit1", 80, 15, 81, 21, "1920"},
         {"Edit2", 80, 39, 81, 21, "1080"},      {"Edit3", 80, 71, 81, 21, "60"},
-        {"Button1", 16, 112, 145, 25, "Ok"},
+        {"Button1", 16, 112, 145, 25, "Ok"},    {"MonitorLine", 16, 145, 145, 52, ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -295,6 +328,94 @@ TEST_F(AddDialog, ReappearsWhereItWasLeft) {
     GetWindowRect(Dialog(), &window);
     EXPECT_EQ(window.left, 40);
     EXPECT_EQ(window.top, 50);
+}
+
+struct MonitorLineCase {
+    AspectClass aspect;
+    const char* width;
+    const char* height;  // nullptr: the proposal stands
+    const char* refresh;
+    const char* line;
+};
+
+// Two monitors: a real EDID (DELL 2408WFP: 56-76 Hz, 30-83 kHz, 170 MHz,
+// native 1920x1200, digital) and one without an EDID.
+TEST_F(AddDialog, MonitorLineSaysWhatEachMonitorWillDoWithTheResolutionTyped) {
+    display.monitors = {Panel24(), MonitorDevice{"\\\\.\\DISPLAY2", "\\\\.\\DISPLAY2\\Monitor0", "Example Projector"}};
+    const std::string noEdid = "; Example Projector: no EDID";
+    const MonitorLineCase cases[] = {
+        {AspectClass::Ratio16x10, "1920", nullptr, "60", "DELL 2408WFP: listed"},
+        {AspectClass::Ratio16x9, "1366", nullptr, "60", "DELL 2408WFP: within its limits"},
+        {AspectClass::Ratio16x9, "1920", nullptr, "60", "DELL 2408WFP: only with reduced blanking"},
+        {AspectClass::Ratio16x9, "1920", nullptr, "144", "DELL 2408WFP: beyond: 144 Hz is above its 76 Hz"},
+        {AspectClass::Other, "2560", "1600", "60", "DELL 2408WFP: beyond: pixel clock 260.726 MHz is above its 170 MHz"},
+        // No resolution yet, or no resolution at all: the line is empty.
+        {AspectClass::Ratio16x9, "", nullptr, "60", nullptr},
+        {AspectClass::Ratio16x9, "1920a", "1080", "60", nullptr},
+        {AspectClass::Ratio16x9, "1920", nullptr, "", nullptr},
+        {AspectClass::Ratio16x9, "1920", nullptr, "6o", nullptr},
+    };
+    for (const MonitorLineCase& c : cases) {
+        SCOPED_TRACE(std::string(c.width) + " " + c.refresh);
+        Open(c.aspect);
+        SetText(Refresh(), c.refresh);
+        TypeKeys(Width(), c.width);
+        if (c.height != nullptr) SetText(Height(), c.height);
+        EXPECT_EQ(MonitorLine(), c.line == nullptr ? "" : c.line + noEdid);
+        SendMessageA(Dialog(), WM_CLOSE, 0, 0);
+    }
+    SetText(Refresh(), "60");
+    // Nothing is blocked: a resolution beyond the monitor is added as any other.
+    Open(AspectClass::Ratio16x9);
+    TypeKeys(Width(), "1920");
+    SetText(Refresh(), "144");
+    EXPECT_EQ(MonitorLine(), "DELL 2408WFP: beyond: 144 Hz is above its 76 Hz" + noEdid);
+    Click(Ok());
+    EXPECT_EQ(Shown(AspectClass::Ratio16x9), std::vector<std::string>{"1920x1080 144Hz"});
+    EXPECT_TRUE(boxes.calls.empty());
+}
+
+// The line follows each key; the monitors are read once per opening.
+TEST_F(AddDialog, MonitorLineFollowsEveryKeyAndTheMonitorsAreReadOncePerOpening) {
+    display.monitors = {Panel24()};
+    Open(AspectClass::Ratio16x9);
+    EXPECT_EQ(monitorReads, 1);
+    const std::pair<const char*, const char*> keys[] = {
+        {"1", ""},  // 1x0: no resolution
+        {"2", "DELL 2408WFP: beyond: horizontal rate 1.25 kHz is below its 30 kHz"},  // 12x6
+        {"8", "DELL 2408WFP: beyond: horizontal rate 5.22 kHz is below its 30 kHz"},  // 128x72
+        {"0", "DELL 2408WFP: within its limits"},  // 1280x720
+    };
+    for (const auto& [key, line] : keys) {
+        TypeKeys(Width(), key);
+        EXPECT_EQ(MonitorLine(), line) << TextOf(Width());
+    }
+    TypeKeys(Refresh(), "0");  // 600 Hz
+    EXPECT_EQ(MonitorLine(), "DELL 2408WFP: beyond: 600 Hz is above its 76 Hz");
+    EXPECT_EQ(monitorReads, 1);
+    SendMessageA(Dialog(), WM_CLOSE, 0, 0);
+    Open(AspectClass::Ratio16x9);
+    EXPECT_EQ(monitorReads, 2);
+    EXPECT_EQ(MonitorLine(), "");  // the width is cleared
+    SendMessageA(Dialog(), WM_CLOSE, 0, 0);
+
+    display.monitors.clear();
+    SetText(Refresh(), "60");
+    Open(AspectClass::Ratio16x9);
+    TypeKeys(Width(), "1920");
+    EXPECT_EQ(MonitorLine(), "no monitor known");
+}
+
+// Monitors that cannot be read: the line says so, and the dialog adds as always.
+TEST_F(AddDialog, MonitorsThatCannotBeReadAreSaidAndBlockNothing) {
+    monitorFailure = Error("The monitors of adapter 0000 cannot be listed (error 0xD)");
+    Open(AspectClass::Ratio16x9);
+    EXPECT_TRUE(IsWindowVisible(Dialog()));
+    TypeKeys(Width(), "1920");
+    EXPECT_EQ(MonitorLine(), "the monitors cannot be read: The monitors of adapter 0000 cannot be listed (error 0xD)");
+    Click(Ok());
+    EXPECT_EQ(Shown(AspectClass::Ratio16x9), std::vector<std::string>{"1920x1080 60Hz"});
+    EXPECT_TRUE(boxes.calls.empty());
 }
 
 }  // namespace

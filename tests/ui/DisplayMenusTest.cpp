@@ -30,18 +30,6 @@
 namespace quorvane::test {
 namespace {
 
-// A real monitor (tests/data/edid, with its licence): 56-76 Hz, 30-83 kHz,
-// 170 MHz, native 1920x1200.
-MonitorDevice Panel24() {
-    std::ifstream in(std::string(QUORVANE_EDID_DATA_DIR) + "/dell-2408wfp-dp", std::ios::binary);
-    MonitorDevice device;
-    device.output = "\\\\.\\DISPLAY1";
-    device.name = "\\\\.\\DISPLAY1\\Monitor0";
-    device.description = "Generic PnP Monitor";
-    device.edid = std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return device;
-}
-
 std::string MenuText(HMENU menu, UINT position) {
     char text[128] = {};
     GetMenuStringA(menu, position, text, sizeof text, MF_BYPOSITION);

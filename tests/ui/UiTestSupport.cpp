@@ -1,6 +1,8 @@
 #include "UiTestSupport.h"
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <span>
 
 #include "model/ModeList.h"
@@ -144,6 +146,17 @@ void ProgramFixture::PressKey(HWND target, WPARAM key) {
     MSG message{target, WM_KEYDOWN, key, 1, 0, {}};
     if (!program->application.PreTranslate(message)) DispatchMessageA(&message);
     PumpMessages();
+}
+
+MonitorDevice EdidMonitor(std::string_view file, int n) {
+    std::ifstream in(std::string(QUORVANE_EDID_DATA_DIR) + "/" + std::string(file), std::ios::binary);
+    EXPECT_TRUE(in) << file;
+    MonitorDevice device;
+    device.output = "\\\\.\\DISPLAY" + std::to_string(n);
+    device.name = device.output + "\\Monitor0";
+    device.description = "Generic PnP Monitor";
+    device.edid = std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return device;
 }
 
 std::vector<std::string> ListBoxTexts(HWND listBox) {

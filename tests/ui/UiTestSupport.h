@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "display/MonitorEdid.h"
 #include "model/ModeRecord.h"
 #include "store/backends/MemoryRegistry.h"
 #include "ui/MessageBoxes.h"
@@ -119,6 +120,12 @@ protected:
     std::unique_ptr<Program> program;
 };
 std::vector<std::string> ListBoxTexts(HWND listBox);
+
+// A monitor on output "\\.\DISPLAY<n>" with a real EDID of tests/data/edid
+// (with its licence); Windows' name for it is "Generic PnP Monitor".
+MonitorDevice EdidMonitor(std::string_view file, int n = 1);
+// DELL 2408WFP: 56-76 Hz, 30-83 kHz, 170 MHz, native 1920x1200.
+inline MonitorDevice Panel24() { return EdidMonitor("dell-2408wfp-dp"); }
 int ListBoxSelection(HWND listBox);
 
 }  // namespace quorvane::test

@@ -1,26 +1,20 @@
-#include "store/backends/RegFile.h"
+// Reading registry files as regedit reads them (docs/registry-files.md).
+#include "store/backends/RegFileReader.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <new>
 #include <optional>
-#include <set>
 
 #include "store/AnsiText.h"
-#include "store/FileAccess.h"
 #include "store/RegistryPath.h"
-#include "store/backends/HeldName.h"
+#include "store/backends/RegFile.h"
+#include "store/backends/RegFileSyntax.h"
 
 namespace quorvane {
 
-namespace {
+namespace regfile {
 
-constexpr std::string_view kVersion5Header = "Windows Registry Editor Version 5.00";
-constexpr std::string_view kVersion4Header = "REGEDIT4";
-constexpr std::string_view kLocalMachine = "HKEY_LOCAL_MACHINE";
-// regedit wraps hex data once a line reaches this many characters.
-constexpr std::size_t kHexWrapColumn = 77;
+namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -53,21 +47,7 @@ std::string Excerpt(std::string_view text) {
     return shown + "\"";
 }
 
-std::vector<std::uint8_t> BytesOf(std::string_view text) { return {text.begin(), text.end()}; }
-std::string_view TextOf(const std::vector<std::uint8_t>& bytes) {
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
 [[noreturn]] void Fail(int line, const std::string& what) { throw RegFileError(line, what); }
-
-// One physical line of the file: byte offsets of its start, of its line break
-// and past the line break.
-struct Line {
-    std::size_t begin = 0;
-    std::size_t contentEnd = 0;
-    std::size_t end = 0;
-    int number = 0;
-};
 
 // The lines of a file, one at a time, decoded to UTF-8: UTF-16LE after its
 // byte-order mark, or ANSI. A line ends at CR, LF or CRLF, as regedit splits.
@@ -118,32 +98,6 @@ private:
     std::size_t next_;
     int number_;
     bool endedWithBreak_ = true;
-};
-
-// What the reader finds, in file order. Paths are below HKEY_LOCAL_MACHINE.
-class ReadEvents {
-public:
-    virtual ~ReadEvents() = default;
-    virtual void Key(const Line& line, const std::string& path) = 0;
-    virtual void DeleteKey(const Line& line, const std::string& path) = 0;
-    // A key of another root opened or deleted: its values are not read.
-    virtual void OtherRoot(const Line& line, std::string_view name) = 0;
-    // The value's lines run from `first.begin` to `last.end`.
-    virtual void SetValue(const Line& first, const Line& last, const std::string& path, NamedValue value) = 0;
-    virtual void DeleteValue(const Line& line, const std::string& path, const std::string& name) = 0;
-    // A line regedit passes over; `keyClosed` when it also leaves no key open.
-    virtual void Ignored(const Line& line, const std::string& why) = 0;
-};
-
-// What the reader learns of the file's layout, for writing it again.
-struct Layout {
-    bool utf16 = true;
-    bool version4 = false;
-    std::size_t bodyStart = 0;  // past the byte-order mark
-    std::string lineEnd = "\r\n";
-    bool endsWithLineBreak = true;
-    bool sawContinuation = false;  // some hex value is wrapped with "\"
-    bool sawLongHexLine = false;   // some hex value runs past the wrap column on one line
 };
 
 // regedit's reading of a registry file, line by line, without recursion.
@@ -602,356 +556,11 @@ public:
     std::vector<RegOperation> operations;
 };
 
-std::uint64_t Digest(std::uint32_t type, const std::vector<std::uint8_t>& bytes) {
-    std::uint64_t hash = 14695981039346656037ull;
-    const auto mix = [&](std::uint8_t byte) { hash = (hash ^ byte) * 1099511628211ull; };
-    for (int shift = 0; shift < 32; shift += 8) mix(static_cast<std::uint8_t>(type >> shift));
-    for (std::uint8_t byte : bytes) mix(byte);
-    return hash ^ bytes.size();
-}
-
-// --- writing -----------------------------------------------------------------
-
-std::string Escaped(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\\' || c == '"') out.push_back('\\');
-        out.push_back(c);
-    }
-    return out;
-}
-
-std::string ValueNameText(const std::string& name) {
-    if (name.empty()) return "@";
-    std::string text(1, '"');
-    text.append(Escaped(name)).push_back('"');
-    return text;
-}
-
-// The length of a UTF-8 text in UTF-16 units, as regedit counts columns.
-std::size_t Columns(std::string_view text) {
-    std::size_t units = 0;
-    for (char c : text) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if ((byte & 0xC0) != 0x80) units += byte >= 0xF0 ? 2 : 1;
-    }
-    return units;
-}
-
-// The text of a REG_SZ that "text" writes back exactly: whole UTF-16 units,
-// one NUL, at the end, no line break, no lone surrogate. Nothing for any other value.
-std::optional<std::string> PlainString(const NamedValue& value) {
-    const std::vector<std::uint8_t>& bytes = value.bytes;
-    if (value.type != win32::kRegSz || bytes.size() < 2 || bytes.size() % 2 != 0) return std::nullopt;
-    if (bytes[bytes.size() - 2] != 0 || bytes.back() != 0) return std::nullopt;
-    const std::string_view units = TextOf(bytes).substr(0, bytes.size() - 2);
-    for (std::size_t i = 0; i < units.size(); i += 2) {
-        if (units[i + 1] == 0 && (units[i] == 0 || units[i] == '\r' || units[i] == '\n')) return std::nullopt;
-    }
-    std::string text = Utf8FromUtf16Le(units);
-    if (!IsUtf8(text)) return std::nullopt;  // a lone surrogate: kept only in hex(1)
-    return text;
-}
-
-// How a value is written: its line end, and whether hex data is wrapped.
-struct ValueStyle {
-    std::string_view lineEnd = "\r\n";  // inside wrapped data
-    std::string_view lastEnd = "\r\n";  // after the value; empty at the end of a file without one
-    bool wrap = true;
-};
-
-// The line break just before `end` in the file, in UTF-8; empty for none.
-std::string LineBreakBefore(std::string_view bytes, bool utf16, std::size_t end) {
-    const std::size_t width = utf16 ? 2 : 1;
-    const auto unit = [&](std::size_t count) -> char {
-        if (end < count * width) return 0;
-        const std::size_t at = end - count * width;
-        if (utf16 && bytes[at + 1] != 0) return 0;
-        return bytes[at];
-    };
-    if (unit(1) == '\n') return unit(2) == '\r' ? "\r\n" : "\n";
-    if (unit(1) == '\r') return "\r";
-    return {};
-}
-
-void AppendHexData(std::string& out, std::string prefix, std::string_view bytes, const ValueStyle& style) {
-    std::size_t column = Columns(prefix);
-    out += prefix;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        char byte[4];
-        std::snprintf(byte, sizeof byte, "%02x", static_cast<unsigned char>(bytes[i]));
-        out += byte;
-        if (i + 1 == bytes.size()) break;
-        out += ',';
-        column += 3;
-        if (style.wrap && column >= kHexWrapColumn) {
-            out += "\\";
-            out += style.lineEnd;
-            out += "  ";
-            column = 2;
-        }
-    }
-    out += style.lastEnd;
-}
-
-// A value's lines in UTF-8; strings as they are held (UTF-16LE) or, for
-// `ansiData`, text types' hex data in ANSI, as an ANSI file holds it.
-void AppendValue(std::string& out, const NamedValue& value, const ValueStyle& style, bool ansiData = false) {
-    const std::string name = ValueNameText(value.name);
-    if (const std::optional<std::string> text = PlainString(value)) {
-        out += name + "=\"" + Escaped(*text) + "\"";
-        out += style.lastEnd;
-        return;
-    }
-    if (value.type == win32::kRegDword && value.bytes.size() == 4) {
-        char digits[16];
-        std::snprintf(digits, sizeof digits, "%08lx",
-                      static_cast<unsigned long>(value.bytes[0] | (value.bytes[1] << 8) | (value.bytes[2] << 16) |
-                                                 (static_cast<unsigned long>(value.bytes[3]) << 24)));
-        out += name + "=dword:" + digits;
-        out += style.lastEnd;
-        return;
-    }
-    std::string data(TextOf(value.bytes));
-    if (ansiData && win32::IsTextType(value.type)) data = AnsiFromUtf16Le(data);
-    if (value.type == win32::kRegBinary) {
-        AppendHexData(out, name + "=hex:", data, style);
-        return;
-    }
-    char type[24];
-    std::snprintf(type, sizeof type, "hex(%lx):", static_cast<unsigned long>(value.type));
-    AppendHexData(out, name + "=" + type, data, style);
-}
-
-// A value as a key gives it, in the form a file holds it.
-NamedValue UnicodeValueOf(const NamedValue& value) {
-    NamedValue held{Utf8FromAnsi(value.name), value.type, value.bytes};
-    if (win32::IsAnsiGivenType(value.type)) held.bytes = BytesOf(Utf16LeFromAnsi(TextOf(value.bytes)));
-    return held;
-}
-
-std::string UnicodePathOf(const MemoryRegistry& registry, const std::string& path) {
-    return registry.Form() == MemoryRegistry::TextForm::Ansi ? Utf8FromAnsi(path) : path;
-}
-
-std::vector<RegOperation> HeldValues(std::string_view keyPath, const std::vector<NamedValue>& values) {
-    std::vector<RegOperation> operations;
-    RegOperation key;
-    key.kind = RegOperation::Kind::CreateKey;
-    key.keyPath = std::string(keyPath);
-    operations.push_back(key);
-    for (const NamedValue& value : values) {
-        RegOperation set;
-        set.kind = RegOperation::Kind::SetValue;
-        set.keyPath = std::string(keyPath);
-        set.value = value;
-        operations.push_back(std::move(set));
-    }
-    return operations;
-}
-
-// Every key below `path` (itself first), parents before children, without recursion.
-template <typename Visit>
-void ForEachKey(const MemoryRegistry& registry, const std::string& path, Visit visit) {
-    std::vector<std::string> pending{path};
-    while (!pending.empty()) {
-        std::string key = std::move(pending.back());
-        pending.pop_back();
-        visit(key);
-        std::vector<std::string> subkeys = registry.SubkeysOf(key);
-        for (auto it = subkeys.rbegin(); it != subkeys.rend(); ++it) {
-            pending.push_back(key.empty() ? *it : key + "\\" + *it);
-        }
-    }
-}
-
 }  // namespace
 
-// --- the document ------------------------------------------------------------
+Layout ReadRegFile(std::string_view bytes, ReadEvents& events) { return Reader(bytes, events).Run(); }
 
-struct RegFileDocument::Site {
-    std::size_t begin = 0;
-    std::size_t end = 0;
-    std::uint64_t digest = 0;
-    bool wrapped = false;
-};
-
-struct RegFileDocument::KeySites {
-    std::string path;                     // as first written
-    std::size_t insertAt = std::string::npos;  // past the last line of its last section; npos: none
-    std::map<std::string, Site, std::less<>> values;  // by folded name
-};
-
-struct RegFileDocument::Style : Layout {};
-
-namespace {
-
-class DocumentEvents : public ReadEvents {
-public:
-    DocumentEvents(MemoryRegistry& registry, std::vector<RegFileNote>& notes,
-                   std::map<std::string, RegFileDocument::KeySites, std::less<>>& keys)
-        : registry_(registry), notes_(notes), keys_(keys) {}
-
-    void Key(const Line& line, const std::string& path) override {
-        handle_ = registry_.CreateKeyHandle(path);
-        RegFileDocument::KeySites& key = Sites(path);
-        key.insertAt = line.end;
-        current_ = &key;
-    }
-    void DeleteKey(const Line&, const std::string& path) override {
-        registry_.DeleteKey(path);
-        const std::string folded = FoldHeldName(path);
-        keys_.erase(folded);
-        keys_.erase(keys_.lower_bound(folded + "\\"), keys_.lower_bound(folded + "]"));
-        current_ = nullptr;
-    }
-    void OtherRoot(const Line&, std::string_view) override { current_ = nullptr; }
-    void SetValue(const Line& first, const Line& last, const std::string&, NamedValue value) override {
-        RegFileDocument::KeySites& key = *current_;
-        key.values[FoldHeldName(value.name)] =
-            RegFileDocument::Site{first.begin, last.end, Digest(value.type, value.bytes), last.number != first.number};
-        key.insertAt = last.end;
-        registry_.SetValue(handle_, value.name, value.type, value.bytes);
-    }
-    void DeleteValue(const Line& line, const std::string&, const std::string& name) override {
-        current_->values.erase(FoldHeldName(name));
-        current_->insertAt = line.end;
-        registry_.DeleteValue(handle_, name);
-    }
-    void Ignored(const Line& line, const std::string& why) override { notes_.push_back({line.number, why}); }
-
-    RegFileDocument::KeySites& Sites(const std::string& path) {
-        auto [it, added] = keys_.try_emplace(FoldHeldName(path));
-        if (added) it->second.path = path;
-        return it->second;
-    }
-
-private:
-    MemoryRegistry& registry_;
-    std::vector<RegFileNote>& notes_;
-    std::map<std::string, RegFileDocument::KeySites, std::less<>>& keys_;
-    RegFileDocument::KeySites* current_ = nullptr;
-    MemoryRegistry::KeyHandle handle_;
-};
-
-// The texts of a rewrite in the file's encoding.
-std::string Encoded(const std::string& utf8, const Layout& layout, const std::string& what) {
-    if (layout.utf16) return Utf16LeFromUtf8(utf8);
-    std::string ansi;
-    if (!AnsiFromUtf8(utf8, ansi) || Utf8FromAnsi(ansi) != utf8) {
-        throw RegFileError(0, what + " has characters that the file's ANSI encoding cannot hold; save the file "
-                                     "as UTF-16LE (\"Unicode\") first");
-    }
-    return ansi;
-}
-
-}  // namespace
-
-RegFileDocument::RegFileDocument(std::string fileBytes)
-    : bytes_(std::move(fileBytes)), registry_(MemoryRegistry::TextForm::Unicode), style_(std::make_unique<Style>()) {
-    DocumentEvents events(registry_, notes_, keys_);
-    Reader reader(bytes_, events);
-    static_cast<Layout&>(*style_) = reader.Run();
-    // Keys that exist only as parents of others have no section yet.
-    registry_.VisitKeys([&](const std::string& path, const std::vector<const NamedValue*>&) {
-        if (!path.empty()) events.Sites(path);
-    });
-}
-
-RegFileDocument::RegFileDocument(RegFileDocument&&) noexcept = default;
-RegFileDocument& RegFileDocument::operator=(RegFileDocument&&) noexcept = default;
-RegFileDocument::~RegFileDocument() = default;
-
-std::string RegFileDocument::Rewrite(const MemoryRegistry& registry) const {
-    const Layout& layout = *style_;
-    struct Edit {
-        std::size_t begin;
-        std::size_t end;
-        std::string bytes;
-    };
-    std::vector<Edit> edits;
-    const ValueStyle newStyle{layout.lineEnd, layout.lineEnd, !(layout.sawLongHexLine && !layout.sawContinuation)};
-    const auto valueBytes = [&](const NamedValue& value, const ValueStyle& style) {
-        std::string text;
-        AppendValue(text, value, style, !layout.utf16);
-        return Encoded(text, layout, "the value " + ValueNameText(value.name));
-    };
-
-    std::string appended;  // sections added at the end, in UTF-8
-    registry.VisitKeys([&](const std::string& path, const std::vector<const NamedValue*>& values) {
-        const auto found = keys_.find(FoldHeldName(path));
-        const KeySites* sites = found == keys_.end() ? nullptr : &found->second;
-        std::string added;
-        std::size_t matched = 0;
-        for (const NamedValue* value : values) {
-            const Site* site = nullptr;
-            if (sites) {
-                const auto it = sites->values.find(FoldHeldName(value->name));
-                if (it != sites->values.end()) site = &it->second;
-            }
-            if (!site) {
-                AppendValue(added, *value, newStyle, !layout.utf16);
-                continue;
-            }
-            ++matched;
-            if (site->digest == Digest(value->type, value->bytes)) continue;
-            // The replaced value keeps the line end of its last line.
-            const std::string end = LineBreakBefore(bytes_, layout.utf16, site->end);
-            const ValueStyle style{end.empty() ? std::string_view(layout.lineEnd) : std::string_view(end), end, site->wrapped};
-            edits.push_back({site->begin, site->end, valueBytes(*value, style)});
-        }
-        if (sites && matched != sites->values.size()) {
-            std::set<std::string, std::less<>> present;
-            for (const NamedValue* value : values) present.insert(FoldHeldName(value->name));
-            for (const auto& [folded, site] : sites->values) {
-                if (!present.count(folded)) edits.push_back({site.begin, site.end, {}});
-            }
-        }
-        if (path.empty() && !sites && added.empty()) return;
-        if (sites && sites->insertAt != std::string::npos) {
-            if (!added.empty()) {
-                // After a last line that has no line break, one comes first.
-                if (LineBreakBefore(bytes_, layout.utf16, sites->insertAt).empty()) added = layout.lineEnd + added;
-                edits.push_back({sites->insertAt, sites->insertAt, Encoded(added, layout, "a new value")});
-            }
-            return;
-        }
-        if (!added.empty() || !sites) {
-            appended += layout.lineEnd + "[" + std::string(kLocalMachine) + (path.empty() ? "" : "\\" + path) + "]" +
-                        layout.lineEnd + added;
-        }
-    });
-    // Keys read and gone now: one "[-key]" line for the topmost of each.
-    std::string deleted;
-    std::string lastDeleted;
-    for (const auto& [folded, sites] : keys_) {
-        if (!lastDeleted.empty() && folded.size() > lastDeleted.size() && folded.compare(0, lastDeleted.size(), lastDeleted) == 0 &&
-            folded[lastDeleted.size()] == '\\') {
-            continue;
-        }
-        if (registry.KeyExists(sites.path)) continue;
-        deleted += layout.lineEnd + "[-" + std::string(kLocalMachine) + "\\" + sites.path + "]" + layout.lineEnd;
-        lastDeleted = folded;
-    }
-    if (!deleted.empty() || !appended.empty()) {
-        std::string tail = (layout.endsWithLineBreak ? "" : layout.lineEnd) + deleted + appended;
-        edits.push_back({bytes_.size(), bytes_.size(), Encoded(tail, layout, "a new key")});
-    }
-
-    std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
-    std::string out;
-    std::size_t size = bytes_.size();
-    for (const Edit& edit : edits) size += edit.bytes.size();
-    out.reserve(size);
-    std::size_t at = 0;
-    for (const Edit& edit : edits) {
-        if (edit.begin > at) out.append(bytes_, at, edit.begin - at);
-        out += edit.bytes;
-        at = std::max(at, edit.end);
-    }
-    out.append(bytes_, at, std::string::npos);
-    return out;
-}
+}  // namespace regfile
 
 RegFileError::RegFileError(int line, const std::string& what)
     : Error(line > 0 ? "line " + std::to_string(line) + ": " + what : what), line_(line) {}
@@ -960,8 +569,8 @@ RegFileError::RegFileError(const std::string& prefix, const RegFileError& error)
     : Error(prefix + error.what()), line_(error.line_) {}
 
 std::vector<RegOperation> ParseRegFile(std::string_view fileBytes) {
-    StrictEvents events;
-    Reader(fileBytes, events).Run();
+    regfile::StrictEvents events;
+    regfile::ReadRegFile(fileBytes, events);
     return std::move(events.operations);
 }
 
@@ -982,107 +591,6 @@ void ApplyRegOperations(const std::vector<RegOperation>& operations, MemoryRegis
             break;
         }
     }
-}
-
-MemoryRegistry RegistryFromRegFile(std::string_view fileBytes) {
-    RegFileDocument document{std::string(fileBytes)};
-    return std::move(document.Registry());
-}
-
-std::vector<RegOperation> ExportKey(const MemoryRegistry& registry, std::string_view path, bool withSubkeys) {
-    std::vector<RegOperation> operations;
-    if (!registry.KeyExists(path)) return operations;
-    std::string keyPath;
-    for (std::string_view part : SplitRegistryPath(path)) {
-        if (!keyPath.empty()) keyPath += '\\';
-        keyPath.append(part);
-    }
-    const auto append = [&](const std::string& key) {
-        std::vector<NamedValue> held = registry.ValuesOf(key);
-        if (registry.Form() == MemoryRegistry::TextForm::Ansi) {
-            for (NamedValue& value : held) value = UnicodeValueOf(value);
-        }
-        std::vector<RegOperation> values = HeldValues(UnicodePathOf(registry, key), held);
-        std::move(values.begin(), values.end(), std::back_inserter(operations));
-    };
-    if (withSubkeys) {
-        ForEachKey(registry, keyPath, append);
-    } else {
-        append(keyPath);
-    }
-    return operations;
-}
-
-std::vector<RegOperation> ExportValues(std::string_view keyPath, const std::vector<NamedValue>& values) {
-    std::vector<NamedValue> held;
-    held.reserve(values.size());
-    for (const NamedValue& value : values) held.push_back(UnicodeValueOf(value));
-    return HeldValues(Utf8FromAnsi(keyPath), held);
-}
-
-std::string FormatRegText(const std::vector<RegOperation>& operations) {
-    std::string out = std::string(kVersion5Header) + "\r\n";
-    std::optional<std::string> section;
-    const auto keyLine = [](std::string_view prefix, const std::string& path) {
-        return "\r\n[" + std::string(prefix) + std::string(kLocalMachine) + (path.empty() ? "" : "\\" + path) + "]\r\n";
-    };
-    const ValueStyle style;
-    for (const RegOperation& operation : operations) {
-        if (operation.kind == RegOperation::Kind::DeleteKey) {
-            out += keyLine("-", operation.keyPath);
-            section.reset();
-            continue;
-        }
-        if (operation.kind == RegOperation::Kind::CreateKey || section != operation.keyPath) {
-            out += keyLine("", operation.keyPath);
-            section = operation.keyPath;
-        }
-        if (operation.kind == RegOperation::Kind::SetValue) {
-            AppendValue(out, operation.value, style);
-        } else if (operation.kind == RegOperation::Kind::DeleteValue) {
-            out += ValueNameText(operation.value.name) + "=-\r\n";
-        }
-    }
-    return out + "\r\n";
-}
-
-std::string FormatRegFile(const std::vector<RegOperation>& operations) {
-    return "\xFF\xFE" + Utf16LeFromUtf8(FormatRegText(operations));
-}
-
-MemoryRegistry LoadRegFile(const std::filesystem::path& file) { return std::move(LoadRegFileDocument(file).Registry()); }
-
-RegFileDocument LoadRegFileDocument(const std::filesystem::path& file) {
-    return RegFileDocumentOf(ReadRegularFile(file), file);
-}
-
-MemoryRegistry RegistryFromRegFile(std::string_view fileBytes, const std::filesystem::path& file) {
-    return std::move(RegFileDocumentOf(std::string(fileBytes), file).Registry());
-}
-
-RegFileDocument RegFileDocumentOf(std::string fileBytes, const std::filesystem::path& file) {
-    const std::size_t size = fileBytes.size();
-    if (size > kMaxRegFileBytes) {
-        throw FileError("cannot read " + QuotedPath(file) + ": it is " + std::to_string(size) + " bytes, more than the " +
-                        std::to_string(kMaxRegFileBytes >> 20) + " MiB a registry file is read up to");
-    }
-    try {
-        return RegFileDocument(std::move(fileBytes));
-    } catch (const RegFileError& error) {
-        throw RegFileError(file.string() + ": ", error);
-    } catch (const std::bad_alloc&) {
-        throw FileError("cannot read " + QuotedPath(file) + ": not enough memory for the registry it holds (" +
-                        std::to_string(size) + " bytes of text)");
-    }
-}
-
-void SaveRegFile(const std::filesystem::path& file, const std::vector<RegOperation>& operations) {
-    const std::string bytes = FormatRegFile(operations);
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) throw Error("Cannot create " + file.string());
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) throw Error("Cannot write " + file.string());
 }
 
 }  // namespace quorvane

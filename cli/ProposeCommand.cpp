@@ -1,0 +1,125 @@
+#include "cli/ProposeCommand.h"
+
+#include "store/FileAccess.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "cli/CliError.h"
+#include "cli/DisplayCommands.h"
+#include "cli/Json.h"
+#include "cli/MonitorCommands.h"
+#include "model/Proposal.h"
+
+namespace quorvane::cli {
+namespace {
+
+using nlohmann::json;
+
+// The sources --from names, each once, in their own order; all without --from.
+std::vector<ProposalSource> ChosenSources(const std::vector<std::string>& names) {
+    if (names.empty()) return {kProposalSources.begin(), kProposalSources.end()};
+    std::vector<ProposalSource> chosen;
+    for (const std::string& name : names) {
+        const std::optional<ProposalSource> source = ProposalSourceFromName(name);
+        if (!source) {
+            throw CliError(kExitUsage, "--from '" + name + "' is no source of proposals; use listed, in_range, faster "
+                                                           "or scaled, separated by commas");
+        }
+        chosen.push_back(*source);
+    }
+    std::vector<ProposalSource> ordered;
+    for (ProposalSource source : kProposalSources) {
+        if (std::find(chosen.begin(), chosen.end(), source) != chosen.end()) ordered.push_back(source);
+    }
+    return ordered;
+}
+
+json ProposalJson(const Proposal& proposal, const KnownMonitor& monitor, const DeviceEntry* device) {
+    json reasons = json::array();
+    for (const std::string& reason : proposal.verdict.reasons) reasons.push_back(AnsiToJsonText(reason));
+    return {{"adapter", device != nullptr ? AdapterJson(*device) : json(nullptr)},
+            {"monitor", AnsiToJsonText(monitor.output)},
+            {"mode", proposal.mode},
+            {"list", std::string(InfoOf(proposal.list).columnLabel)},
+            {"from", std::string(ProposalSourceName(proposal.from))},
+            {"verdict", std::string(VerdictKindName(proposal.verdict.kind))},
+            {"reasons", reasons}};
+}
+
+void PrintProposals(std::ostream& out, const std::vector<Proposal>& proposals, const KnownMonitor& monitor,
+                    const std::string& indent) {
+    out << indent << EscapedControls(monitor.output) << ": " << MonitorLine(monitor) << "\n";
+    if (!monitor.edid) return;
+    if (proposals.empty()) out << indent << "  nothing to propose\n";
+    for (const Proposal& proposal : proposals) {
+        std::string label(InfoOf(proposal.list).columnLabel);
+        label.resize(7, ' ');
+        std::string mode = proposal.mode;
+        mode.resize(std::max<std::size_t>(mode.size() + 2, 17), ' ');
+        std::string from(ProposalSourceName(proposal.from));
+        from.resize(10, ' ');
+        out << indent << "  " << label << mode << from << proposal.verdict.Summary() << "\n";
+    }
+}
+
+// One adapter's proposals on each of its monitors (device null: --edid alone).
+void ProposeFor(const CommandOptions& options, const std::vector<ProposalSource>& sources,
+                const std::vector<KnownMonitor>& monitors, const AspectLists& stored, const DeviceEntry* device,
+                std::ostream& out, json& list) {
+    const std::string indent = device != nullptr ? "  " : "";
+    if (device != nullptr && !options.json) {
+        out << "Adapter " << device->DeviceKey << ": " << device->Description << "\n";
+        if (monitors.empty()) out << "  no monitor known\n";
+    }
+    for (const KnownMonitor& monitor : monitors) {
+        std::vector<Proposal> proposals;
+        if (monitor.edid) proposals = ProposalsFrom(ProposeModes(*monitor.edid, stored), sources);
+        if (!options.json) {
+            PrintProposals(out, proposals, monitor, indent);
+            continue;
+        }
+        for (const Proposal& proposal : proposals) list.push_back(ProposalJson(proposal, monitor, device));
+    }
+}
+
+}  // namespace
+
+void Propose(const CommandOptions& options, const ProposeOptions& propose, std::ostream& out, std::ostream& err) {
+    const std::vector<ProposalSource> sources = ChosenSources(propose.from);
+    json list = json::array();
+    const bool offline = options.source.registryFile || options.source.hiveFile;
+    if (!options.edidFiles.empty() && !offline) {
+        // --edid alone: no registry, nothing stored.
+        ProposeFor(options, sources, MonitorsOfFiles(options.edidFiles), AspectLists{}, nullptr, out, list);
+    } else {
+        std::vector<KnownMonitor> files;
+        if (!options.edidFiles.empty()) {
+            files = MonitorsOfFiles(options.edidFiles);
+        } else {
+            RequireLiveMonitors(options, "propose");
+        }
+        std::unique_ptr<RegistrySource> source = Open(options, false);
+        const std::vector<DeviceEntry> devices = ChosenAdapters(options, *source);
+        std::unique_ptr<DisplaySystem> display;
+        if (options.edidFiles.empty()) display = OpenDisplay(options);
+        bool unread = false;
+        for (const DeviceEntry& device : devices) {
+            const Loaded loaded = Load(*source, device);
+            if (loaded.Stopped()) {
+                err << "quorvane-cli: " << Named(device) << ": reading stopped at " << loaded.fault
+                    << "; proposed is what the values read before it leave out\n";
+                unread = true;
+            }
+            if (!options.json && &device != &devices.front()) out << "\n";
+            ProposeFor(options, sources, display ? LiveMonitors(*display, device) : files, loaded.lists, &device, out,
+                       list);
+        }
+        if (options.json) out << DumpJson({{"proposals", list}});
+        if (unread) throw CliError(kExitRegistry, "not every stored resolution could be read");
+        return;
+    }
+    if (options.json) out << DumpJson({{"proposals", list}});
+}
+
+}  // namespace quorvane::cli

@@ -1,0 +1,51 @@
+#pragma once
+// regedit's reading of a registry file, line by line, as events: the strict
+// reading (ParseRegFile) and the document (RegFileDocument) both run on it.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "store/RegistryBackend.h"
+
+namespace quorvane::regfile {
+
+// One physical line of the file: byte offsets of its start, of its line break
+// and past the line break.
+struct Line {
+    std::size_t begin = 0;
+    std::size_t contentEnd = 0;
+    std::size_t end = 0;
+    int number = 0;
+};
+
+// What the reader finds, in file order. Paths are below HKEY_LOCAL_MACHINE.
+class ReadEvents {
+public:
+    virtual ~ReadEvents() = default;
+    virtual void Key(const Line& line, const std::string& path) = 0;
+    virtual void DeleteKey(const Line& line, const std::string& path) = 0;
+    // A key of another root opened or deleted: its values are not read.
+    virtual void OtherRoot(const Line& line, std::string_view name) = 0;
+    // The value's lines run from `first.begin` to `last.end`.
+    virtual void SetValue(const Line& first, const Line& last, const std::string& path, NamedValue value) = 0;
+    virtual void DeleteValue(const Line& line, const std::string& path, const std::string& name) = 0;
+    // A line regedit passes over; `keyClosed` when it also leaves no key open.
+    virtual void Ignored(const Line& line, const std::string& why) = 0;
+};
+
+// What the reader learns of the file's layout, for writing it again.
+struct Layout {
+    bool utf16 = true;
+    bool version4 = false;
+    std::size_t bodyStart = 0;  // past the byte-order mark
+    std::string lineEnd = "\r\n";
+    bool endsWithLineBreak = true;
+    bool sawContinuation = false;  // some hex value is wrapped with "\"
+    bool sawLongHexLine = false;   // some hex value runs past the wrap column on one line
+};
+
+// Reads the whole file, telling `events` what it finds; raises RegFileError
+// for a file that regedit would not read.
+Layout ReadRegFile(std::string_view bytes, ReadEvents& events);
+
+}  // namespace quorvane::regfile
