@@ -677,7 +677,8 @@ void Import(const CommandOptions& options, const fs::path& file, std::ostream& o
             lists = fromFile;
             return true;
         },
-        &imported.values);
+        // A file without values clears as a save of empty lists does: one empty block.
+        imported.values.empty() ? nullptr : &imported.values);
 }
 
 }  // namespace quorvane::cli

@@ -97,8 +97,9 @@ TEST_P(Backups, EveryExportRestoresExactly) {
     } cases[] = {
         {"60 bytes", {{"DALNonStandardModesBCD1", win32::kRegBinary, sixty}}},
         {"REG_NONE", {{"DALNonStandardModesBCD1", win32::kRegNone, RecordsOf({"1920x1080 60Hz"})}}},
-        {"short and empty", {{"DALNonStandardModesBCD1", win32::kRegBinary, {0x19, 0x20, 0x10}},
-                             {"DALNonStandardModesBCD2", win32::kRegBinary, {}}}},
+        {"short and empty", {{"DALNonStandardModesBCD1", win32::kRegBinary, RecordsOf({"1920x1080 60Hz"})},
+                             {"DALNonStandardModesBCD2", win32::kRegBinary, {0x19, 0x20, 0x10}},
+                             {"DALNonStandardModesBCD3", win32::kRegBinary, {}}}},
         {"empty slot", {{"DALNonStandardModesBCD1", win32::kRegBinary, gap}}},
         {"over 512 bytes", {{"DALNonStandardModesBCD1", win32::kRegBinary, std::vector<std::uint8_t>(520, 0x19)}}},
         {"70 values", seventy},

@@ -460,7 +460,8 @@ TEST_P(Cli, ImportOfAnyStoredRunGivesTheSameLists) {
     after["adapters"][0]["key"] = "0001";
     after["adapters"][0]["description"] = before["adapters"][0]["description"];
     EXPECT_EQ(after, before);
-    EXPECT_EQ(RunOf("0002").size(), 1u);
+    // The values themselves come back as they were exported, not as a save would write them.
+    EXPECT_EQ(RunOf("0002"), RunOf("0001"));
 }
 
 TEST_P(Cli, ImportIntoEveryMatchingAdapter) {

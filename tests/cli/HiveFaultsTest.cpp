@@ -25,14 +25,16 @@ protected:
     void SetUp() override {
         MemoryRegistry registry = SystemRegistry(2);
         const std::string key = std::string(kClassKey001) + "\\0001";
-        // Stored in UTF-16 (its second character has no one-byte form), then given the lone surrogate.
-        registry.SetValue(key, "A\xE4\xB8\x80", win32::kRegBinary, std::vector<std::uint8_t>{1, 2, 3});
+        // "A\u20AC" (the registry holds ANSI: 0x80 is the euro sign), stored in
+        // UTF-16 as it has no one-byte form, then given the lone surrogate.
+        registry.SetValue(key, "A\x80", win32::kRegBinary, std::vector<std::uint8_t>{1, 2, 3});
         registry.SetValue(key, "DALNonStandardModesBCD1", win32::kRegBinary, RecordsOf({"1920x1080 60Hz"}));
         WriteHive(registry, file_);
         std::string bytes = ReadBytes(file_);
-        const std::string utf16Name("A\0\x00\x4E", 4);
+        const std::string utf16Name("A\0\xAC\x20", 4);
         const std::size_t name = bytes.find(utf16Name);
         ASSERT_NE(name, std::string::npos);
+        bytes[name + 2] = '\0';
         bytes[name + 3] = '\xD8';
         WriteBytes(file_, bytes);
         original_ = bytes;
@@ -79,8 +81,11 @@ TEST(HiveFaults_CutShort, AHiveCutShortIsReadWithAWarningAndNotWritten) {
                       RecordsOf({"1920x1080 60Hz"}));
     WriteHive(registry, file);
     std::string bytes = ReadBytes(file);
-    // The base block gives one more bin than the file holds.
+    // The base block gives one more bin than the file holds (its checksum made to fit).
     Write32(bytes, 0x28, Read32(bytes, 0x28) + 0x1000);
+    std::uint32_t sum = 0;
+    for (std::size_t at = 0; at < 0x1FC; at += 4) sum ^= Read32(bytes, at);
+    Write32(bytes, 0x1FC, sum);
     WriteBytes(file, bytes);
     const std::string cutShort = "the hive '" + file.string() + "' is cut short: its header gives ";
 
