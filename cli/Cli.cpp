@@ -205,13 +205,18 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     std::string timingMode;
     ProposeOptions proposeOptions;
     auto* propose = app.add_subcommand(
-        "propose", "The resolutions each monitor will show that the lists do not hold yet, and why");
+        "propose", "The resolutions each monitor will show that the lists do not hold yet, and why; --add adds them");
     AddAdapterOptions(*propose, options);
     AddEdidOption(*propose, options);
     propose->add_flag("--json", options.json, "Answer in JSON");
     propose->add_option("--from", proposeOptions.from, "Only these sources: listed, in_range, faster, scaled")
         ->delimiter(',')
         ->type_name("SOURCE,...");
+    propose->add_flag("--add", proposeOptions.add, "Add the proposals to their lists, as 'add' does");
+    propose->add_flag("--dry-run", options.dryRun, "With --add: show the values that would be written; write nothing");
+    propose->add_flag("--force", options.force,
+                      "With --add: save even when some stored values cannot be read (they are replaced), or to a hive "
+                      "that Windows did not close cleanly");
 
     auto* timing = app.add_subcommand(
         "timing", "The timings the VESA formulas give a resolution: CVT, CVT reduced blanking v1 and v2, and GTF");

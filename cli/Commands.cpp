@@ -534,6 +534,11 @@ void Show(const CommandOptions& options, std::ostream& out, std::ostream& err) {
     if (!firstError.empty()) throw CliError(kExitRegistry, "not every stored resolution could be read");
 }
 
+void EditLists(const CommandOptions& options, std::ostream& out, std::ostream& err,
+               const std::function<bool(const DeviceEntry&, AspectLists&)>& change) {
+    Edit(options, out, err, change);
+}
+
 void Add(const CommandOptions& options, const std::vector<std::string>& modes,
          const std::optional<std::string>& classLabel, std::ostream& out, std::ostream& err) {
     CheckModes(modes);

@@ -70,6 +70,13 @@ struct Loaded {
 Loaded LoadRun(const AdapterRun& adapter);
 Loaded Load(RegistrySource& source, const DeviceEntry& device);
 
+// The edit every changing command makes: each chosen adapter's run read
+// and loaded, `change` edits its lists (false: nothing to change for it),
+// the save planned and checked for all, then applied (or shown, with
+// --dry-run), under the lock and with the backup of the registry it works on.
+void EditLists(const CommandOptions& options, std::ostream& out, std::ostream& err,
+               const std::function<bool(const DeviceEntry&, AspectLists&)>& change);
+
 void ListAdapters(const CommandOptions& options, std::ostream& out);
 void Show(const CommandOptions& options, std::ostream& out, std::ostream& err);
 void Add(const CommandOptions& options, const std::vector<std::string>& modes,

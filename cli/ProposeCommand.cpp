@@ -3,7 +3,10 @@
 #include "store/FileAccess.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
+#include <sstream>
+#include <unordered_set>
 
 #include "cli/CliError.h"
 #include "cli/DisplayCommands.h"
@@ -83,10 +86,48 @@ void ProposeFor(const CommandOptions& options, const std::vector<ProposalSource>
     }
 }
 
+// propose --add: each adapter's proposals on its monitors go into their
+// lists through the same edit as `add` (lock, backup, 64-value rule,
+// messages); what was added is said once the edit went through.
+void AddProposals(const CommandOptions& options, const std::vector<ProposalSource>& sources, std::ostream& out,
+                  std::ostream& err) {
+    if (options.edidFiles.empty()) RequireLiveMonitors(options, "propose --add");
+    std::ostringstream added;
+    EditLists(options, out, err, [&](const DeviceEntry& device, AspectLists& lists) {
+        const std::vector<KnownMonitor> monitors = MonitorsForEdit(options, device, err);
+        std::array<std::vector<std::string>, kAspectClasses.size()> fresh;
+        std::unordered_set<std::string> seen;
+        for (const KnownMonitor& monitor : monitors) {
+            if (!monitor.edid) continue;
+            for (const Proposal& proposal : ProposalsFrom(ProposeModes(*monitor.edid, lists), sources)) {
+                if (!seen.insert(proposal.mode).second) continue;
+                fresh[IndexOf(proposal.list)].push_back(proposal.mode);
+                added << Named(device) << ": " << proposal.mode << " under " << InfoOf(proposal.list).columnLabel
+                      << " (" << ProposalSourceName(proposal.from) << ", " << monitor.output << ")\n";
+            }
+        }
+        if (monitors.empty()) err << "quorvane-cli: " << Named(device) << ": no monitor known, nothing to propose\n";
+        bool changed = false;
+        for (AspectClass aspect : kAspectClasses) {
+            std::vector<std::string>& texts = fresh[IndexOf(aspect)];
+            if (texts.empty()) continue;
+            lists.ListOf(aspect).InsertMany(std::move(texts));
+            changed = true;
+        }
+        return changed;
+    });
+    if (!options.json && added.tellp() > 0) out << (options.dryRun ? "Would add:\n" : "Added:\n") << added.str();
+}
+
 }  // namespace
 
 void Propose(const CommandOptions& options, const ProposeOptions& propose, std::ostream& out, std::ostream& err) {
     const std::vector<ProposalSource> sources = ChosenSources(propose.from);
+    if (propose.add) {
+        AddProposals(options, sources, out, err);
+        return;
+    }
+    if (options.dryRun || options.force) throw CliError(kExitUsage, "--dry-run and --force go with propose --add");
     json list = json::array();
     const bool offline = options.source.registryFile || options.source.hiveFile;
     if (!options.edidFiles.empty() && !offline) {

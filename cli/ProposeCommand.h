@@ -4,6 +4,7 @@
 // The monitors are the live ones, or those of the --edid files; with --edid
 // alone no registry is read (nothing counts as stored), with --edid and
 // --registry or --hive the chosen adapters' stored lists are left out.
+// `propose --add` adds them to their lists as `add` does.
 #include <ostream>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 namespace quorvane::cli {
 
 struct ProposeOptions {
+    bool add = false;                 // --add
     std::vector<std::string> from;    // --from listed,in_range,faster,scaled (empty: all)
 };
 

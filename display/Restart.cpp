@@ -31,6 +31,10 @@ RestartResult Done(const StateChange& change, std::string_view adapterName) {
 
 bool HandsRestartToNativeTool(std::uint32_t code) { return code == win32::kErrorInWow64; }
 
+#ifndef _WIN32
+bool InWow64Process() { return false; }
+#endif
+
 std::string Win32CodeText(std::uint32_t code) {
     if (code < 0x80000000u) return std::to_string(code);
     char text[16];
@@ -38,7 +42,8 @@ std::string Win32CodeText(std::uint32_t code) {
     return text;
 }
 
-RestartResult RestartDevice(DeviceStateChanger& device, std::string_view adapterName) {
+RestartResult RestartDevice(DeviceStateChanger& device, std::string_view adapterName, bool wow64) {
+    if (wow64) return {RestartOutcome::HandToNativeTool, "A 32-bit program cannot restart a device on 64-bit Windows."};
     const StateChange restart = device.PropertyChange();
     if (restart.code == 0) return Done(restart, adapterName);
     if (HandsRestartToNativeTool(restart.code)) {

@@ -54,12 +54,20 @@ struct RestartResult {
 // True when a refused restart has to be handed to the 64-bit tool.
 bool HandsRestartToNativeTool(std::uint32_t code);
 
+// Whether this process is a 32-bit one on 64-bit Windows (WOW64). Such a
+// process hands every restart to the 64-bit tool without trying it: Windows
+// refuses it (ERROR_IN_WOW64), and a system that let it through would have
+// a 32-bit process change a 64-bit driver's device.
+bool InWow64Process();
+
 // "5", or "0xE0000235" for codes with the top bit set (SetupAPI's own).
 std::string Win32CodeText(std::uint32_t code);
 
 // Restarts the device of `adapterName` ("adapter 0001 (Example Graphics)").
 // Raises DisplayError with the refusal's code when nothing was changed, and
 // with the code of the last refused enable when the adapter was left disabled.
-RestartResult RestartDevice(DeviceStateChanger& device, std::string_view adapterName);
+// In a WOW64 process (`wow64`) nothing is tried: the restart is handed to
+// the 64-bit tool.
+RestartResult RestartDevice(DeviceStateChanger& device, std::string_view adapterName, bool wow64 = false);
 
 }  // namespace quorvane

@@ -137,7 +137,7 @@ public:
             throw DisplayError(std::string(error.what()) + ". Nothing was changed.", 0, AdapterName(entry));
         }
         ClassInstallerChanger changer(*device);
-        const RestartResult result = RestartDevice(changer, AdapterName(entry));
+        const RestartResult result = RestartDevice(changer, AdapterName(entry), InWow64Process());
         if (result.outcome == RestartOutcome::HandToNativeTool) return RestartThroughNativeTool(entry);
         return result;
     }
@@ -180,6 +180,11 @@ public:
 };
 
 }  // namespace
+
+bool InWow64Process() {
+    BOOL wow64 = FALSE;
+    return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
+}
 
 std::unique_ptr<DisplaySystem> OpenLiveDisplay() { return std::make_unique<LiveDisplay>(); }
 

@@ -165,6 +165,20 @@ quorvane_click_control() {
   quorvane_click "$1" "$2" "$3" $(($4 + $6 / 2)) $(($5 + $7 / 2))
 }
 
+# quorvane_system_menu WINDOW STEPS: opens the window's system menu
+# (Alt+Space) and picks the item STEPS up from the first (the menu wraps, so
+# 1 is the last item). A test display has no window manager to activate
+# windows: the window gets the keyboard focus directly (status 1 when it
+# cannot).
+quorvane_system_menu() {
+  xdotool windowfocus --sync "$1" || return 1
+  xdotool key --window "$1" alt+space
+  sleep 1
+  local i
+  for ((i = 0; i < $2; i++)); do xdotool key Up; sleep 0.2; done
+  xdotool key Return
+}
+
 # quorvane_screenshot WINDOW OUT.png: the window as it is on the screen.
 quorvane_screenshot() {
   mkdir -p "$(dirname "$2")"

@@ -309,6 +309,47 @@ TEST_P(CliCheck, ProposeLeavesOutWhatTheAdapterStoresAndChangesNothing) {
     EXPECT_EQ(Run({"propose", "--adapter", "0001"}).code, 2);
 }
 
+TEST_P(CliCheck, ProposeAddPutsTheProposalsInTheirListsAsAddDoes) {
+    const std::string before = ReadBytes(File());
+    // --dry-run: said, nothing written. 1440x900 is stored already.
+    CliRun run = Run({"propose", "--add", "--adapter", "0001", "--edid", kPanel, "--from", "scaled", "--dry-run"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.out.find("Would add:\nadapter 0001 (Example Graphics 7800 Series): 1280x800 60Hz under 16:10 (scaled, " +
+                           kPanel + ")\nadapter 0001 (Example Graphics 7800 Series): 1680x1050 60Hz under 16:10 (scaled, " +
+                           kPanel + ")\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("Dry run: nothing was written."), std::string::npos) << run.out;
+    EXPECT_EQ(ReadBytes(File()), before);
+
+    run = Run({"propose", "--add", "--adapter", "0001", "--edid", kPanel, "--from", "listed,scaled"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.out.find("saved 17 resolutions"), std::string::npos) << run.out;
+    const json shown = JsonOf(Run({"show", "--adapter", "0001", "--json"}));
+    EXPECT_EQ(shown["adapters"][0]["lists"],
+              (json{{{"label", "5:4"}, {"modes", {"1280x1024 60Hz", "1280x1024 75Hz"}}},
+                    {{"label", "4:3"},
+                     {"modes", {"1024x768 60Hz", "1024x768 75Hz", "1152x864 75Hz", "1600x1200 60Hz", "640x480 60Hz",
+                                "640x480 75Hz", "800x600 60Hz", "800x600 75Hz"}}},
+                    {{"label", "16:10"}, {"modes", {"1280x800 60Hz", "1440x900 60Hz", "1680x1050 60Hz", "1920x1200 60Hz"}}},
+                    {{"label", "16:9"}, {"modes", {"1920x1080 60Hz", "1920x1080 75Hz"}}},
+                    {{"label", "Other"}, {"modes", {"720x400 70Hz"}}}}))
+        << shown.dump();
+    // Nothing of those sources is left to propose; a second --add changes nothing.
+    EXPECT_EQ(JsonOf(Run({"propose", "--adapter", "0001", "--edid", kPanel, "--from", "listed,scaled", "--json"}))["proposals"],
+              json::array());
+    const std::string after = ReadBytes(File());
+    run = Run({"propose", "--add", "--adapter", "0001", "--edid", kPanel, "--from", "listed,scaled"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.out.find("nothing to change"), std::string::npos) << run.out;
+    EXPECT_EQ(ReadBytes(File()), after);
+
+    // Off the live system the monitors come from files only; the listing's options stay the listing's.
+    EXPECT_EQ(Run({"propose", "--add", "--adapter", "0001"}).code, 2);
+    EXPECT_EQ(Run({"propose", "--adapter", "0001", "--edid", kPanel, "--dry-run"}).code, 2);
+    EXPECT_EQ(ReadBytes(File()), after);
+}
+
 TEST_P(CliCheck, NeedsMonitorsFromFilesOffTheLiveSystem) {
     const std::string before = ReadBytes(File());
     const CliRun run = Run({"check", "--adapter", "0001"});

@@ -119,6 +119,26 @@ TEST(Restart_RestartDevice, FallsBackAndNeverLeavesTheAdapterDisabled) {
     }
 }
 
+// A 32-bit process on 64-bit Windows hands the restart over whatever the
+// device would answer: Wine's SetupAPI, unlike Windows', restarts it even
+// from such a process, and the 64-bit tool must do it all the same.
+TEST(Restart_RestartDevice, InAWow64ProcessHandsOverWithoutTouchingTheDevice) {
+    const std::pair<std::deque<std::uint32_t>, const char*> cases[] = {
+        {{}, "the device would restart"}, {{win32::kErrorInWow64}, "the device would refuse as Windows does"},
+        {{kFailed}, "the device would fail"}};
+    for (const auto& [propertyChange, name] : cases) {
+        SCOPED_TRACE(name);
+        FakeDevice device;
+        device.propertyChange = propertyChange;
+        EXPECT_EQ(RestartDevice(device, kAdapter, true).outcome, RestartOutcome::HandToNativeTool);
+        EXPECT_TRUE(device.steps.empty());
+        EXPECT_TRUE(device.enabled);
+    }
+    FakeDevice device;
+    EXPECT_EQ(RestartDevice(device, kAdapter, false).outcome, RestartOutcome::Restarted);
+    EXPECT_EQ(device.steps, std::vector<std::string>{"propchange"});
+}
+
 TEST(Restart_RestartDevice, MessagesNameTheCodeAndTheWayOut) {
     FakeDevice stuck;
     stuck.propertyChange = {kFailed};

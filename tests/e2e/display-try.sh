@@ -66,17 +66,9 @@ wait_size() {
   done
 }
 
-# opens the main window's system menu (Alt+Space) and picks the item that
-# is STEPS up from the first (the menu wraps, so 1 is the last item)
+# the main window's system menu, the item STEPS up from the first
 system_menu_item() {
-  # The test display has no window manager to activate windows: give the
-  # main window the keyboard focus directly.
-  xdotool windowfocus --sync "$main" || fail "cannot give the main window the focus for its system menu"
-  xdotool key --window "$main" alt+space
-  sleep 0.7
-  local i
-  for ((i = 0; i < $1; i++)); do xdotool key Up; sleep 0.15; done
-  xdotool key Return
+  quorvane_system_menu "$main" "$1" || fail "cannot give the main window the focus for its system menu"
 }
 
 xorg_dummy_start "$work/x" || fail "no test display"

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -519,6 +520,48 @@ TEST(Edid_ParseEdid, ReadsARealEdidWithAWrongChecksumAsTheRightOne) {
     EXPECT_EQ(bad.modes.size(), good.modes.size());
     ASSERT_TRUE(bad.limits);
     EXPECT_EQ(bad.limits->vMaxHz, 76);
+}
+
+TEST(Edid_LinkOf, TakesTheLinkAndItsLimitFromWhatTheEdidStates) {
+    struct Case {
+        const char* name;
+        int digitalInterface;
+        bool hdmiBlock;
+        std::optional<int> hdmiClock, forumRate;
+        std::optional<std::uint32_t> fastestListedKHz;
+        LinkLimit want;
+    };
+    const Case cases[] = {
+        {"analog or 1.3", 0, false, std::nullopt, std::nullopt, std::nullopt, {}},
+        {"MDDI", 4, false, std::nullopt, std::nullopt, std::nullopt, {}},
+        {"DisplayPort", 5, false, std::nullopt, std::nullopt, 533250, {VideoLink::DisplayPort, std::nullopt, ""}},
+        {"DVI, single link", 1, false, std::nullopt, std::nullopt, 165000, {VideoLink::Dvi, 165, "single link"}},
+        {"DVI, dual link", 1, false, std::nullopt, std::nullopt, 268000, {VideoLink::Dvi, 330, "dual link"}},
+        {"HDMI-b, no figure", 3, false, std::nullopt, std::nullopt, std::nullopt, {VideoLink::Hdmi, std::nullopt, ""}},
+        {"HDMI block on a DisplayPort base", 5, true, 300, std::nullopt, std::nullopt, {VideoLink::Hdmi, 300, "HDMI block"}},
+        {"Forum rate above 340", 2, true, 300, 600, std::nullopt, {VideoLink::Hdmi, 600, "HDMI Forum block"}},
+        {"Forum rate of 340 or less", 0, true, 165, 340, std::nullopt, {VideoLink::Hdmi, 165, "HDMI block"}},
+        {"Forum rate without a clock", 0, true, std::nullopt, 300, std::nullopt, {VideoLink::Hdmi, std::nullopt, ""}},
+    };
+    for (const Case& c : cases) {
+        Edid edid;
+        edid.digitalInterface = c.digitalInterface;
+        edid.hdmiBlock = c.hdmiBlock;
+        edid.hdmiMaxTmdsClockMHz = c.hdmiClock;
+        edid.hdmiForumMaxTmdsRateMHz = c.forumRate;
+        EdidMode mode;
+        mode.width = 1920;
+        mode.height = 1080;
+        mode.refresh = 60;
+        mode.pixelClockKHz = 148500;
+        edid.modes.push_back(mode);
+        if (c.fastestListedKHz) {
+            mode.width = 2560;
+            mode.pixelClockKHz = *c.fastestListedKHz;
+            edid.modes.push_back(mode);
+        }
+        EXPECT_EQ(LinkOf(edid), c.want) << c.name;
+    }
 }
 
 }  // namespace

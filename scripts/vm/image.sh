@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Builds the test virtual machine's image from Debian's packages and prints
+# its folder (vmlinuz, initrd.img, rootfs.img): Debian 12 amd64 by
+# debootstrap, with 64-bit Wine and its 32-bit side (wine32:i386) and the X
+# tools of scripts/vm/packages.txt; then one boot finishes the i386 packages
+# (this host runs no 32-bit code, so some of their maintainer scripts cannot
+# run in the chroot) and makes the Wine prefix.
+# The image is kept in build/vm/image-HASH, HASH being that of the package
+# list and these scripts, and reused while they are unchanged; with CI=true
+# it is always built new. Needs root (debootstrap, chroot).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$PWD
+source scripts/vm/qemu.sh
+mirror=${QUORVANE_VM_MIRROR:-http://deb.debian.org/debian}
+base=$root/build/vm
+hash=$(cat scripts/vm/packages.txt scripts/vm/image.sh scripts/vm/guest-init.sh scripts/vm/prepare.sh |
+  sha256sum | cut -c1-16)
+image=$base/image-$hash
+say() { printf '[vm image %s] %s\n' "$(date +%T)" "$*" >&2; }
+fail() { say "FAILED: $*"; exit 1; }
+
+if [ "${CI:-}" != true ] && [ -e "$image/ready" ]; then
+  say "reusing $image (package list unchanged)"
+  echo "$image"
+  exit 0
+fi
+[ "$(id -u)" = 0 ] || fail "run as root (debootstrap and chroot)"
+rm -rf "$base"/image-*
+mkdir -p "$image"
+rootfs=$image/rootfs
+mounts=()
+cleanup() {
+  local m
+  for m in "${mounts[@]}"; do umount -l "$m" 2>/dev/null || true; done
+  rm -rf "$rootfs"
+}
+trap cleanup EXIT
+
+start=$SECONDS
+say "debootstrap bookworm (amd64) from $mirror"
+debootstrap --variant=minbase --arch=amd64 bookworm "$rootfs" "$mirror" >"$image/debootstrap.log" 2>&1 ||
+  fail "debootstrap (see $image/debootstrap.log)"
+for m in proc sys dev dev/pts; do
+  mount --bind "/$m" "$rootfs/$m"
+  mounts=("$rootfs/$m" "${mounts[@]}")
+done
+# No services start in the chroot.
+printf '#!/bin/sh\nexit 101\n' >"$rootfs/usr/sbin/policy-rc.d"
+chmod +x "$rootfs/usr/sbin/policy-rc.d"
+# A small initrd: the virtual machine's disk and file systems only.
+mkdir -p "$rootfs/etc/initramfs-tools/conf.d"
+echo MODULES=list >"$rootfs/etc/initramfs-tools/conf.d/quorvane-vm"
+printf '%s\n' virtio_pci virtio_blk ext4 >"$rootfs/etc/initramfs-tools/modules"
+in_root() { chroot "$rootfs" env DEBIAN_FRONTEND=noninteractive LANG=C.UTF-8 "$@"; }
+mapfile -t packages < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' scripts/vm/packages.txt)
+say "apt-get install ${#packages[@]} packages (amd64 and i386)"
+in_root dpkg --add-architecture i386
+in_root apt-get update -qq >"$image/apt.log" 2>&1 || fail "apt-get update (see $image/apt.log)"
+in_root apt-get install -y -q --no-install-recommends --download-only "${packages[@]}" >>"$image/apt.log" 2>&1 ||
+  fail "downloading the packages (see $image/apt.log)"
+# Some i386 maintainer scripts run i386 programs, which this host cannot:
+# what stays unconfigured is finished at the preparation boot.
+if ! in_root apt-get install -y -q --no-install-recommends -o Dpkg::Options::=--force-confold "${packages[@]}" >>"$image/apt.log" 2>&1; then
+  say "some packages are left to configure at the preparation boot"
+  in_root sh -c 'dpkg --unpack --skip-same-version /var/cache/apt/archives/*.deb' >>"$image/apt.log" 2>&1 || true
+  in_root dpkg --configure -a >>"$image/apt.log" 2>&1 || true
+fi
+in_root apt-get clean
+rm -f "$rootfs/usr/sbin/policy-rc.d"
+install -m 755 scripts/vm/guest-init.sh "$rootfs/usr/local/sbin/quorvane-vm-init"
+install -m 755 scripts/vm/prepare.sh "$rootfs/usr/local/sbin/quorvane-vm-prepare"
+cp "$rootfs"/boot/vmlinuz-* "$image/vmlinuz"
+cp "$rootfs"/boot/initrd.img-* "$image/initrd.img"
+for m in "${mounts[@]}"; do umount "$m"; done
+mounts=()
+say "packages took $((SECONDS - start)) s; making the ext4 image"
+mkfs.ext4 -q -F -L quorvane-vm -d "$rootfs" "$image/rootfs.img" 8G >"$image/mkfs.log" 2>&1 ||
+  fail "mkfs.ext4 (see $image/mkfs.log)"
+rm -rf "$rootfs"
+
+say "preparation boot: finishing the i386 packages, making the Wine prefix"
+boot_start=$SECONDS
+mkdir -p "$image/share"
+vm_boot "$image" "$image/rootfs.img" raw prepare "$image/share" "$image/prepare.log" 1500 ||
+  fail "the preparation boot did not end by itself (see $image/prepare.log)"
+grep -a '^prepare:' "$image/prepare.log" >&2 || true
+grep -aq '^prepare: status 0' "$image/prepare.log" || fail "the preparation failed (see $image/prepare.log)"
+say "preparation boot took $((SECONDS - boot_start)) s; the image took $((SECONDS - start)) s in all"
+touch "$image/ready"
+echo "$image"
