@@ -484,8 +484,12 @@ void WriteExportFile(const CommandOptions& options, const RegistrySource& source
     if (!options.force) {
         throw CliError(kExitUsage, QuotedPath(file) + " exists; export does not replace it unless --force is given");
     }
-    const LockedFile locked = LockForUpdate(file, options.source.wait);
-    ReplaceFileSafely(locked.realPath, write);
+    LockedFile locked = LockForUpdate(file, options.source.wait);
+    ReplaceOptions replace;
+#ifdef _WIN32
+    replace.beforeMove = [&locked] { locked.handle.Reset(); };
+#endif
+    ReplaceFileSafely(locked.realPath, write, replace);
 }
 
 }  // namespace

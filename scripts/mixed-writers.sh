@@ -106,10 +106,12 @@ kill "$holder" 2>/dev/null || true
 wait "$holder" 2>/dev/null || true
 [[ $(sha256sum <"$work/demo.reg") == "$original" ]] || { echo "the locked file changed"; held=1; }
 printf 'Windows build against a held Linux lock: refused after %.1f s (--wait 1)\n' "$(echo "$end - $start" | bc)"
-# What the Windows build keeps of a file's mode when it replaces it: the
-# access control list it copies is, under Wine, the mode. A read-only file
-# (no write bit) is refused and stays as it was.
-declare -A kept=([600]=600 [640]=640 [644]=644 [664]=664 [755]=755 [444]=refused)
+# What the Windows build leaves of a file's mode when it replaces it: under
+# Wine a new file gets Wine's mode for new files (0644 with the usual
+# umask), whatever the original's; a read-only file (no write bit) is
+# refused and stays as it was.
+umask 022
+declare -A kept=([600]=644 [640]=644 [644]=644 [664]=644 [755]=644 [444]=refused)
 modes=0
 printf '%-6s %-8s %-8s\n' mode expected found
 for mode in "${!kept[@]}"; do

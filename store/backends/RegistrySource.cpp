@@ -53,6 +53,12 @@ public:
 #endif
     // The file as it was locked, for the replacement to check.
     std::optional<FileIdentity> ReadAs() const { return locked_ ? std::optional(locked_->ReadAs()) : std::nullopt; }
+#ifdef _WIN32
+    // Windows does not replace a file held open: the lock goes just before.
+    void ReleaseFile() {
+        if (locked_) locked_->handle.Reset();
+    }
+#endif
 
 private:
 #ifdef _WIN32
@@ -93,6 +99,9 @@ protected:
         ReplaceOptions options;
         options.keepBackup = keepBackup;
         options.readAs = lock_.ReadAs();
+#ifdef _WIN32
+        options.beforeMove = [lock = const_cast<WriterLock*>(&lock_)] { lock->ReleaseFile(); };
+#endif
         return options;
     }
 

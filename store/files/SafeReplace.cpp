@@ -202,20 +202,12 @@ void RemoveNewFile(HANDLE handle) {
     SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
 }
 
-// Gives the new file the access control list (DACL) and the attributes of
-// the target, which a file created anew would not have: under Wine the
-// access control list is the Unix file's mode. Why that failed, or "".
+// Gives the new file the hidden, system, archive and not-indexed attributes
+// of the target, which a file created anew would not have. Why that failed,
+// or "".
 std::string KeepSecurityOf(const fs::path& target, HANDLE handle) {
-    DWORD needed = 0;
-    GetFileSecurityW(target.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
-    std::vector<BYTE> descriptor(needed);
-    if (needed == 0 ||
-        !GetFileSecurityW(target.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), needed, &needed)) {
-        return "cannot read its access control list: " + Win32ErrorText(GetLastError());
-    }
-    if (!SetKernelObjectSecurity(handle, DACL_SECURITY_INFORMATION, descriptor.data())) {
-        return "cannot give it to the new file: " + Win32ErrorText(GetLastError());
-    }
+    // The access control list is not copied: under Wine the one read back
+    // from a Unix mode gives a wider mode when set (0644 became 0775).
     const DWORD attributes = GetFileAttributesW(target.c_str());
     constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                             FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
@@ -420,6 +412,7 @@ std::optional<fs::path> ReplaceFileSafely(const fs::path& target, const std::fun
         if (options.readAs) CheckUnchanged(real, *options.readAs);
         std::optional<fs::path> backup;
         if (options.keepBackup) backup = KeepBackup(real);
+        if (options.beforeMove) options.beforeMove();
 #ifdef _WIN32
         MoveIntoPlace(file.handle, real, options.mayReplace);
 #else
