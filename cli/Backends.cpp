@@ -23,7 +23,7 @@ std::unique_ptr<RegistrySource> OpenSource(const SourceOptions& options, bool fo
     if (options.registryFile && options.hiveFile) {
         throw CliError(kExitUsage, "--registry and --hive name two registries; give one of them");
     }
-    const SourceAccess access{forWriting, options.wait};
+    const SourceAccess access{forWriting, options.wait, options.note};
 #ifdef _WIN32
     if (options.hiveFile) {
         throw CliError(kExitUsage,

@@ -4,6 +4,7 @@
 // hive (Linux).
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -20,6 +21,8 @@ struct SourceOptions {
     std::chrono::milliseconds wait = kDefaultLockWait;
     // --force: write a hive that Windows did not close cleanly.
     bool force = false;
+    // Told what the store reads around or passes over (SourceAccess::note).
+    std::function<void(const std::string&)> note;
 };
 
 // Opens the registry that the options name. `forWriting` asks for the

@@ -3,6 +3,9 @@
 #include <CLI/CLI.hpp>
 
 #include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "cli/CliError.h"
 #include "cli/Commands.h"
@@ -13,6 +16,7 @@
 #include "store/files/FileLock.h"
 #include "store/files/SafeReplace.h"
 #include "cli/MonitorCommands.h"
+#include "cli/TerminalText.h"
 
 namespace quorvane::cli {
 namespace {
@@ -237,12 +241,24 @@ const CommandRow kCommands[] = {
      [](const Parsed& p, Out& out, Out&) { Try(p.options, p.mode, p.tryOptions, out); }},
 };
 
+// The seconds of --wait: a decimal number from 0 to 86400, or none.
+std::optional<double> WaitSeconds(const std::string& text) {
+    if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) return std::nullopt;
+    char* end = nullptr;
+    const double seconds = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !(seconds >= 0.0 && seconds <= 86400.0)) return std::nullopt;
+    return seconds;
+}
+
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) { return RunCli(args, out, err, {}); }
 
-int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& terminalErr,
            const decltype(CommandOptions::openSource)& openSource) {
+    // Messages name files, keys and values the tool did not write: none of
+    // their control characters reaches the terminal.
+    ControlEscapingStream err(terminalErr);
     CLI::App app(kDescription, "quorvane-cli");
     app.footer(kFooter);
     app.require_subcommand(1);
@@ -258,12 +274,11 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     app.add_option("--registry", registryFile, "Work on a .reg file as the whole registry")->type_name("FILE.reg");
     app.add_option("--hive", hiveFile, "Work on an offline Windows SYSTEM hive (Linux build)")->type_name("SYSTEM");
     app.add_flag("--no-backup", options.source.noBackup, "With --hive: do not keep the original as SYSTEM.bak-<time>");
-    double waitSeconds = static_cast<double>(kDefaultLockWait.count());
-    app.add_option("--wait", waitSeconds,
+    std::string waitText;
+    app.add_option("--wait", waitText,
                    "How long a writing command waits for another one working on the same registry to finish "
                    "(default 30)")
-        ->type_name("SECONDS")
-        ->check(CLI::Range(0.0, 86400.0));
+        ->type_name("SECONDS");
     std::vector<std::pair<const CommandRow*, CLI::App*>> commands;
     for (const CommandRow& row : kCommands) {
         CLI::App* command = app.add_subcommand(row.name, row.description);
@@ -304,8 +319,12 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     for (const auto& [name, value] : {std::pair{"--registry", &registryFile}, std::pair{"--hive", &hiveFile}}) {
         if (app.get_option(name)->count() > 0 && value->empty()) return usageError(std::string(name) + " names no file");
     }
-    // NaN passes the range check (it compares false with both ends).
-    if (std::isnan(waitSeconds)) return usageError("--wait takes a number of seconds from 0 to 86400, not NaN");
+    double waitSeconds = static_cast<double>(kDefaultLockWait.count());
+    if (app.get_option("--wait")->count() > 0) {
+        const std::optional<double> seconds = WaitSeconds(waitText);
+        if (!seconds) return usageError("--wait takes a number of seconds from 0 to 86400, not '" + waitText + "'");
+        waitSeconds = *seconds;
+    }
     if (!registryFile.empty()) options.source.registryFile = registryFile;
     if (!hiveFile.empty()) options.source.hiveFile = hiveFile;
     options.source.wait = std::chrono::milliseconds(static_cast<long long>(waitSeconds * 1000.0));

@@ -6,6 +6,7 @@
 
 #include "cli/CliError.h"
 #include "cli/CommandsEdit.h"
+#include "cli/ModeArgument.h"
 #include "cli/Json.h"
 #include "cli/ModeRun.h"
 #include "cli/MonitorCommands.h"
@@ -13,18 +14,12 @@
 #include "model/ModeText.h"
 #include "store/FileAccess.h"
 #include "store/RunExport.h"
+#include "store/backends/RegFile.h"
 
 namespace quorvane::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Warns of bytes that loading ignores: they are no whole record.
-void WarnOfStrayBytes(const EditSession& session, const DeviceEntry& device, std::ostream& err) {
-    for (const std::string& note : StrayByteNotes(LoadedValues(session.Run()))) {
-        err << "quorvane-cli: warning: " << Named(device) << ": " << note << "\n";
-    }
-}
 
 void PrintLists(std::ostream& out, const DeviceEntry& device, const AspectLists& lists) {
     out << "Adapter " << device.DeviceKey << ": " << TerminalText(device.Description) << "\n";
@@ -45,15 +40,13 @@ AspectClass ClassFromLabel(const std::string& label) {
     throw CliError(kExitUsage, "--class '" + label + "' is no class; use 5:4, 4:3, 16:10, 16:9 or Other");
 }
 
-void CheckModes(const std::vector<std::string>& modes) {
-    for (const std::string& mode : modes) {
-        if (const std::string fault = ModeTextFault(mode); !fault.empty()) throw CliError(kExitUsage, fault);
-    }
+void CheckModes(const std::vector<std::string>& modes, void (*check)(std::string_view) = CheckModeArgument) {
+    for (const std::string& mode : modes) check(mode);
 }
 
 std::string ReadInputFile(const fs::path& file) {
     try {
-        return ReadRegularFile(file);
+        return ReadRegularFile(file, kMaxRegFileBytes);
     } catch (const FileError& error) {
         throw CliError(kExitRegistry, error.what());
     }
@@ -84,7 +77,7 @@ void Show(const CommandOptions& options, std::ostream& out, std::ostream& err) {
     for (const DeviceEntry& device : devices) {
         EditSession session(source->Backend(), device.DeviceKey, EditSession::Access::Read);
         const Loaded loaded = LoadOf(session, device);
-        WarnOfStrayBytes(session, device, err);
+        WarnOfStoredForm(session, device, err);
         if (options.json) {
             nlohmann::json entry = AdapterJson(device);
             entry["lists"] = ListsJson(loaded.lists);
@@ -147,7 +140,7 @@ void Add(const CommandOptions& options, const std::vector<std::string>& modes,
 }
 
 void Remove(const CommandOptions& options, const std::vector<std::string>& modes, std::ostream& out, std::ostream& err) {
-    CheckModes(modes);
+    CheckModes(modes, CheckModeToRemove);
     EditLists(options, out, err, [&](const DeviceEntry& device, AspectLists& lists) {
         // One pass over each list: removing many modes takes time in
         // proportion to the modes and the entries.
@@ -185,25 +178,37 @@ void Clear(const CommandOptions& options, std::ostream& out, std::ostream& err) 
 
 void Import(const CommandOptions& options, const fs::path& file, std::ostream& out, std::ostream& err) {
     const ImportedRun imported = ImportRun(ReadInputFile(file), file.string());
-    if (imported.values.empty() && !options.allowEmpty) {
-        throw CliError(kExitUsage, file.string() + " sets no value of the run: importing it would remove every custom "
-                                                   "resolution of the adapter. Use 'quorvane-cli clear' for that, or "
-                                                   "give --allow-empty");
+    if (imported.HoldsNoResolution() && !options.allowEmpty) {
+        throw CliError(kExitUsage, file.string() +
+                                       (imported.values.empty() ? " sets no value of the run"
+                                                                : " sets values of the run that hold no resolution") +
+                                       ": importing it would remove every custom resolution of the adapter. Use "
+                                       "'quorvane-cli clear' for that, or give --allow-empty");
     }
     if (!imported.verified) {
         err << "quorvane-cli: note: " << file.string()
             << " has no completeness line (it was not made by 'quorvane-cli export'): each line was checked, but "
                "whether the file is whole cannot be told\n";
     }
+    // The values are written back exactly as the file holds them; the lists
+    // are what loading them shows (as far as it reads).
     AspectLists fromFile;
-    LoadRunValues(imported.values, fromFile);
-    EditLists(options, out, err, [&](const DeviceEntry& device, AspectLists& lists) {
-        if (device.DeviceKey != imported.deviceKey && !options.json) {
-            out << "Importing into " << Named(device) << " the values exported from adapter " << imported.deviceKey << "\n";
-        }
-        lists = fromFile;
-        return true;
-    });
+    try {
+        LoadRunValues(imported.values, fromFile);
+    } catch (const Error&) {
+    }
+    EditLists(
+        options, out, err,
+        [&](const DeviceEntry& device, AspectLists& lists) {
+            if (device.DeviceKey != imported.deviceKey && !options.json) {
+                out << "Importing into " << Named(device) << " the values exported from adapter " << imported.deviceKey
+                    << "\n";
+            }
+            lists = fromFile;
+            return true;
+        },
+        // A file without values clears as a save of empty lists does: one empty block.
+        imported.values.empty() ? nullptr : &imported.values);
 }
 
 

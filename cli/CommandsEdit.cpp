@@ -38,7 +38,8 @@ void PrintPlan(std::ostream& out, const RunReplacement& plan) {
 
 }  // namespace
 
-void EditLists(const CommandOptions& options, std::ostream& out, std::ostream& err, const ChangeLists& change) {
+void EditLists(const CommandOptions& options, std::ostream& out, std::ostream& err, const ChangeLists& change,
+               const std::vector<NamedValue>* exactRun) {
     std::unique_ptr<RegistrySource> source = Open(options, !options.dryRun);
     const std::vector<DeviceEntry> devices = ChosenAdapters(options, *source);
     const EditSession::Access access = options.dryRun ? EditSession::Access::Read : EditSession::Access::WriteElseRead;
@@ -47,6 +48,7 @@ void EditLists(const CommandOptions& options, std::ostream& out, std::ostream& e
     std::vector<Loaded> loads;
     for (const DeviceEntry& device : devices) {
         sessions.emplace_back(source->Backend(), device.DeviceKey, access);
+        WarnOfStoredForm(sessions.back(), device, err);
         loads.push_back(LoadOf(sessions.back(), device));
         const std::string& error = loads.back().fault;
         sessions.back().MayReplaceUnread([&](const std::string&) {
@@ -69,6 +71,13 @@ void EditLists(const CommandOptions& options, std::ostream& out, std::ostream& e
             continue;
         }
         plans.push_back(sessions[i].Plan(loads[i].lists));
+        if (exactRun) {
+            RunReplacement& exact = plans.back()->replacement;
+            exact.deleted.clear();
+            for (const NamedValue& value : sessions[i].Run()) exact.deleted.push_back(value.name);
+            exact.written = *exactRun;
+            continue;
+        }
         CheckSaveSize(devices[i], *plans.back());
     }
     nlohmann::json report = nlohmann::json::array();

@@ -16,6 +16,9 @@ using ChangeLists = std::function<bool(const DeviceEntry& device, AspectLists& l
 
 // Refuses (CliError) without --force when a load stopped on a value it could
 // not read, since saving would replace it; with --force warns to `err`.
-void EditLists(const CommandOptions& options, std::ostream& out, std::ostream& err, const ChangeLists& change);
+// With `exactRun`, each adapter's run is replaced by those values exactly as
+// given (an import of an export), not by blocks of its lists.
+void EditLists(const CommandOptions& options, std::ostream& out, std::ostream& err, const ChangeLists& change,
+               const std::vector<NamedValue>* exactRun = nullptr);
 
 }  // namespace quorvane::cli

@@ -11,6 +11,7 @@
 #include "cli/CliError.h"
 #include "cli/Json.h"
 #include "cli/ModeRun.h"
+#include "cli/TerminalText.h"
 #include "store/FileAccess.h"
 #include "store/RunExport.h"
 #include "store/SystemHandles.h"
@@ -88,12 +89,29 @@ void WriteExportFile(const CommandOptions& options, const RegistrySource& source
     if (!options.force) {
         throw CliError(kExitUsage, QuotedPath(file) + " exists; export does not replace it unless --force is given");
     }
+    LockedFile locked = LockForUpdate(file, options.source.wait);
+    ReplaceOptions replace;
 #ifdef _WIN32
-    ReplaceFileSafely(file, write);
-#else
-    const LockedFile locked = LockForUpdate(file, options.source.wait);
-    ReplaceFileSafely(locked.realPath, write);
+    replace.beforeMove = [&locked] { locked.handle.Reset(); };
 #endif
+    ReplaceFileSafely(locked.realPath, write, replace);
+}
+
+// An export deletes the numbers after the run: missing values, and those
+// left behind by a longer run, which it has read. One that is there but
+// cannot be read (a damaged hive key, say) stops it: importing the export
+// would delete a value no one has seen.
+void RefuseDeletingWhatIsThere(RegistryBackend& backend, const DeviceEntry& device,
+                               const std::vector<std::string>& deleted) {
+    RegistryResult<std::unique_ptr<RegistryKey>> key = backend.OpenKey(AdapterKeyPath(device.DeviceKey), ReadAccess);
+    if (!key) return;
+    for (const std::string& name : deleted) {
+        const long code = (*key)->QueryValueInfo(name).Code();
+        if (code == win32::kFileNotFound || code == win32::kSuccess) continue;
+        throw CliError(kExitRegistry, Named(device) + ": " + name + " cannot be read (error " + std::to_string(code) +
+                                          "), but is there: an export deletes the values after the run, and importing "
+                                          "it would delete this one. Nothing was exported");
+    }
 }
 
 }  // namespace
@@ -112,7 +130,9 @@ void Export(const CommandOptions& options, const fs::path& file, std::ostream& o
     // over it.
     int deleteUpTo = std::max(kExportDeletesUpTo, static_cast<int>(run.size()));
     while (registry.RegistryValueExists(ModeValueName(deleteUpTo + 1))) ++deleteUpTo;
-    const std::string bytes = ExportRun(device.DeviceKey, ExportReplacement(run, deleteUpTo));
+    const RunReplacement replacement = ExportReplacement(run, deleteUpTo);
+    RefuseDeletingWhatIsThere(source->Backend(), device, replacement.deleted);
+    const std::string bytes = ExportRun(device.DeviceKey, replacement);
     if (file == "-") {
         if (const std::optional<fs::path> edited = source->File(); edited && &out == &std::cout && StandardOutputIs(*edited)) {
             throw CliError(kExitUsage, "standard output is the file of " + source->Describe() +
@@ -127,7 +147,7 @@ void Export(const CommandOptions& options, const fs::path& file, std::ostream& o
         return;
     }
     out << "Exported " << run.size() << (run.size() == 1 ? " value" : " values") << " of " << Named(device) << " to "
-        << file.string() << "\n";
+        << EscapedControls(file.string()) << "\n";
 }
 
 }  // namespace quorvane::cli

@@ -21,6 +21,9 @@ std::unique_ptr<RegistrySource> Open(const CommandOptions& options, bool forWrit
     }
     SourceOptions source = options.source;
     source.force = options.force;
+    if (std::ostream* warnings = options.warnings) {
+        source.note = [warnings](const std::string& note) { *warnings << "quorvane-cli: warning: " << note << "\n"; };
+    }
     return options.openSource ? options.openSource(source, forWriting) : OpenSource(source, forWriting);
 }
 
@@ -142,6 +145,13 @@ Loaded LoadOf(EditSession& session, const DeviceEntry& device) {
 Loaded Load(RegistrySource& source, const DeviceEntry& device) {
     EditSession session(source.Backend(), device.DeviceKey, EditSession::Access::Read);
     return LoadOf(session, device);
+}
+
+void WarnOfStoredForm(const EditSession& session, const DeviceEntry& device, std::ostream& err) {
+    const std::vector<NamedValue> loaded = LoadedValues(session.Run());
+    for (const auto& notes : {StrayByteNotes(loaded), SaveChangeNotes(loaded)}) {
+        for (const std::string& note : notes) err << "quorvane-cli: warning: " << Named(device) << ": " << note << "\n";
+    }
 }
 
 }  // namespace quorvane::cli

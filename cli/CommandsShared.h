@@ -60,6 +60,11 @@ Loaded Load(RegistrySource& source, const DeviceEntry& device);
 // The same from a session's run.
 Loaded LoadOf(EditSession& session, const DeviceEntry& device);
 
+// Warns of bytes that loading ignores (they are no whole record), and of
+// what a save would change beyond the edits: ignored bytes written as zero,
+// an entry stored more than once kept once.
+void WarnOfStoredForm(const EditSession& session, const DeviceEntry& device, std::ostream& err);
+
 // What the tool says of writing where administrator rights are missing.
 std::string ElevationHint();
 

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "cli/CliError.h"
+#include "cli/ModeArgument.h"
 #include "cli/Json.h"
 #include "cli/TerminalText.h"
 #include "display/DisplayError.h"
@@ -247,7 +248,7 @@ void Modes(const CommandOptions& options, std::ostream& out, std::ostream& err) 
 
 void Try(const CommandOptions& options, const std::string& mode, const TryOptions& tryOptions, std::ostream& out) {
     RequireLiveSystem(options, "try");
-    if (const std::string fault = ModeTextFault(mode); !fault.empty()) throw CliError(kExitUsage, fault);
+    CheckModeArgument(mode);
     if (tryOptions.seconds < 1 || tryOptions.seconds > kMaxTrySeconds) {
         throw CliError(kExitUsage, "--seconds " + std::to_string(tryOptions.seconds) + " is out of range; give 1 to " +
                                        std::to_string(kMaxTrySeconds));

@@ -2,6 +2,12 @@
 
 #include "cli/CliError.h"
 #include "model/ModeRecord.h"
+#include "model/ModeText.h"
+
+#include <unordered_map>
+#include <optional>
+#include <span>
+#include <utility>
 #include "store/CustomModes.h"
 #include "store/DeviceList.h"
 #include "store/RegistryAccess.h"
@@ -67,6 +73,63 @@ std::vector<std::string> StrayByteNotes(const std::vector<NamedValue>& run) {
                         (records == 1 ? " resolution" : " resolutions") + " and " +
                         std::to_string(size % kModeRecordSize) +
                         " stray bytes after them, which are no whole record and are ignored");
+    }
+    return notes;
+}
+
+namespace {
+
+// "resolution 3", "resolutions 1 to 7", "resolutions 1, 4 and 6" of one value.
+std::string ResolutionsText(const std::vector<std::size_t>& numbers) {
+    if (numbers.size() == 1) return "resolution " + std::to_string(numbers.front());
+    bool consecutive = true;
+    for (std::size_t i = 1; i < numbers.size(); ++i) consecutive = consecutive && numbers[i] == numbers[i - 1] + 1;
+    if (consecutive) return "resolutions " + std::to_string(numbers.front()) + " to " + std::to_string(numbers.back());
+    std::string text = "resolutions ";
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == numbers.size() ? " and " : ", ") + std::to_string(numbers[i]);
+    }
+    return text;
+}
+
+}  // namespace
+
+std::vector<std::string> SaveChangeNotes(const std::vector<NamedValue>& run) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::vector<std::string> notes;
+    // Entry text -> where it stands: value name -> resolution numbers, in run order.
+    std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::vector<std::size_t>>>>> places;
+    std::unordered_map<std::string, std::size_t> index;  // entry text -> its place in `places`
+    for (const NamedValue& value : run) {
+        if (!StoredValueFault(value).empty()) break;  // loading stops there
+        for (std::size_t i = 0; i + kModeRecordSize <= value.bytes.size(); i += kModeRecordSize) {
+            const std::span<const std::uint8_t, kModeRecordSize> record(value.bytes.data() + i, kModeRecordSize);
+            const std::optional<std::string> tagged = DecodeModeRecord(record);
+            if (!tagged) continue;
+            const std::string mode = StripAspectTag(*tagged);
+            const std::size_t number = i / kModeRecordSize + 1;
+            if (record[4] != 0 || record[5] != 0) {
+                notes.push_back(value.name + ", resolution " + std::to_string(number) + " (" + mode +
+                                "): its bytes 5 and 6 hold " + std::string{kHex[record[4] >> 4], kHex[record[4] & 0xF], ' ',
+                                kHex[record[5] >> 4], kHex[record[5] & 0xF]} +
+                                ", which loading ignores; a save writes them as zero");
+            }
+            const auto [known, added] = index.emplace(mode, places.size());
+            if (added) places.push_back({mode, {}});
+            auto* entry = &places[known->second];
+            if (entry->second.empty() || entry->second.back().first != value.name) entry->second.push_back({value.name, {}});
+            entry->second.back().second.push_back(number);
+        }
+    }
+    for (const auto& [mode, where] : places) {
+        std::size_t times = 0;
+        std::string at;
+        for (const auto& [name, numbers] : where) {
+            times += numbers.size();
+            at += (at.empty() ? "" : "; ") + name + ", " + ResolutionsText(numbers);
+        }
+        if (times < 2) continue;
+        notes.push_back(mode + " is stored " + std::to_string(times) + " times (" + at + "); a save keeps it once");
     }
     return notes;
 }

@@ -34,4 +34,14 @@ std::string RunFault(const std::vector<NamedValue>& loaded, const std::string& l
 // ignores those bytes.
 std::vector<std::string> StrayByteNotes(const std::vector<NamedValue>& run);
 
+// What a save would change in the records loading reads, beyond the user's
+// edits, one note each (a save writes every record in its normal form and
+// each entry once): records whose bytes 5 and 6 (counted from 1), which
+// loading ignores, are not zero ("DALNonStandardModesBCD1, resolution 2
+// (1920x1080 60Hz): its bytes 5 and 6 hold 00 01; a save writes them as
+// zero"), and entries stored more than once ("1024x768 60Hz is stored 7
+// times (DALNonStandardModesBCD1, resolutions 1 to 7); a save keeps it
+// once").
+std::vector<std::string> SaveChangeNotes(const std::vector<NamedValue>& run);
+
 }  // namespace quorvane::cli

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "cli/CliError.h"
+#include "cli/ModeArgument.h"
 #include "cli/DisplayCommands.h"
 #include "cli/Json.h"
 #include "display/DisplayMode.h"
@@ -78,7 +79,7 @@ json MonitorJson(const KnownMonitor& monitor, const DeviceEntry* device) {
 }
 
 void PrintMonitor(std::ostream& out, const KnownMonitor& monitor, const std::string& indent) {
-    out << indent << monitor.output << ": " << MonitorLine(monitor) << "\n";
+    out << indent << EscapedControls(monitor.output) << ": " << MonitorLine(monitor) << "\n";
     if (monitor.edid) out << indent << "  link: " << LinkText(monitor.edid->link) << "\n";
     if (monitor.edid && !monitor.edid->modes.empty()) {
         out << indent << "  listed modes:\n";
@@ -88,7 +89,7 @@ void PrintMonitor(std::ostream& out, const KnownMonitor& monitor, const std::str
                 << (mode.native ? ", native" : "") << ")\n";
         }
     }
-    for (const std::string& warning : monitor.warnings) out << indent << "  warning: " << warning << "\n";
+    for (const std::string& warning : monitor.warnings) out << indent << "  warning: " << EscapedControls(warning) << "\n";
 }
 
 // The stored entries of an adapter in class order; a load that stopped is
@@ -136,7 +137,7 @@ std::vector<KnownMonitor> MonitorsOfFiles(const std::vector<std::string>& files)
     for (const std::string& file : files) {
         std::string contents;
         try {
-            contents = ReadRegularFile(file);
+            contents = ReadRegularFile(file, kMaxEdidFileBytes);
         } catch (const FileError& error) {
             throw CliError(kExitRegistry, error.what());
         }
@@ -211,7 +212,7 @@ void Check(const CommandOptions& options, std::ostream& out, std::ostream& err) 
             if (stored.empty()) out << "  no custom resolutions stored\n";
         }
         for (const KnownMonitor& monitor : monitors) {
-            if (!options.json) out << "  " << monitor.output << ": " << MonitorLine(monitor) << "\n";
+            if (!options.json) out << "  " << EscapedControls(monitor.output) << ": " << MonitorLine(monitor) << "\n";
             for (const std::string& mode : stored) {
                 const Verdict verdict = JudgeEntry(mode, monitor);
                 if (options.json) {
@@ -244,7 +245,7 @@ void Check(const CommandOptions& options, std::ostream& out, std::ostream& err) 
 }
 
 void Timing(const CommandOptions& options, const std::string& mode, std::ostream& out) {
-    if (const std::string fault = ModeTextFault(mode); !fault.empty()) throw CliError(kExitUsage, fault);
+    CheckModeArgument(mode);
     const DisplayMode wanted = *DisplayModeOf(mode);
     constexpr std::array<std::pair<TimingFormula, const char*>, 4> kFormulas{
         {{TimingFormula::Cvt, "cvt"}, {TimingFormula::CvtRb, "cvt_rb"}, {TimingFormula::CvtRb2, "cvt_rb2"},

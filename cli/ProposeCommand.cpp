@@ -1,5 +1,7 @@
 #include "cli/ProposeCommand.h"
 
+#include "store/FileAccess.h"
+
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -51,7 +53,7 @@ json ProposalJson(const Proposal& proposal, const KnownMonitor& monitor, const D
 
 void PrintProposals(std::ostream& out, const std::vector<Proposal>& proposals, const KnownMonitor& monitor,
                     const std::string& indent) {
-    out << indent << monitor.output << ": " << MonitorLine(monitor) << "\n";
+    out << indent << EscapedControls(monitor.output) << ": " << MonitorLine(monitor) << "\n";
     if (!monitor.edid) return;
     if (proposals.empty()) out << indent << "  nothing to propose\n";
     for (const Proposal& proposal : proposals) {

@@ -1,6 +1,7 @@
 #include "cli/TerminalText.h"
 
 #include "store/AnsiText.h"
+#include "store/FileAccess.h"
 
 namespace quorvane::cli {
 
@@ -41,6 +42,30 @@ bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
         if (i == part.size()) return true;
     }
     return false;
+}
+
+ControlEscapingStream::ControlEscapingStream(std::ostream& target) : std::ostream(nullptr), buffer_(target) {
+    rdbuf(&buffer_);
+}
+
+ControlEscapingStream::~ControlEscapingStream() { buffer_.Flush(); }
+
+ControlEscapingStream::Buffer::int_type ControlEscapingStream::Buffer::overflow(int_type c) {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    if (traits_type::to_char_type(c) == '\n') {
+        target_ << EscapedControls(line_) << '\n';
+        line_.clear();
+    } else {
+        line_.push_back(traits_type::to_char_type(c));
+    }
+    return c;
+}
+
+int ControlEscapingStream::Buffer::Flush() {
+    if (!line_.empty()) target_ << EscapedControls(line_);
+    line_.clear();
+    target_.flush();
+    return target_ ? 0 : -1;
 }
 
 }  // namespace quorvane::cli

@@ -2,6 +2,8 @@
 // Registry texts on the terminal and the terminal's texts against them. The
 // registry's texts are Windows-1252 (as the ANSI functions give them); a
 // Linux terminal takes UTF-8, a Windows console the ANSI code page.
+#include <ostream>
+#include <streambuf>
 #include <string>
 #include <string_view>
 
@@ -20,5 +22,31 @@ std::string AnsiOfTerminalText(std::string_view text);
 // Whether `text` contains `part`, letter case ignored for every letter of
 // Windows-1252 (both in that code page).
 bool ContainsIgnoringCase(std::string_view text, std::string_view part);
+
+// A stream for the tool's messages: what is written reaches `target` line
+// by line with every control character but the line end escaped
+// (EscapedControls, store/FileAccess.h), so that no name the tool did not
+// write (a file name, a value or key name from a file) steers the terminal.
+class ControlEscapingStream : public std::ostream {
+public:
+    explicit ControlEscapingStream(std::ostream& target);
+    ~ControlEscapingStream() override;
+
+private:
+    class Buffer : public std::streambuf {
+    public:
+        explicit Buffer(std::ostream& target) : target_(target) {}
+        int Flush();
+
+    protected:
+        int_type overflow(int_type c) override;
+        int sync() override { return Flush(); }
+
+    private:
+        std::ostream& target_;
+        std::string line_;
+    };
+    Buffer buffer_;
+};
 
 }  // namespace quorvane::cli

@@ -123,8 +123,16 @@ Edid ParseEdid(std::span<const std::uint8_t> bytes, std::string_view source);
 // The link and its limit from the fields read (see LinkLimit).
 LinkLimit LinkOf(const Edid& edid);
 
+// The most an EDID holds: the base block and 255 extensions of 128 bytes.
+inline constexpr std::size_t kMostEdidBytes = 256 * 128;
+// The largest EDID file read: the hex text of the largest EDID (three
+// characters a byte) with edid-decode's decoding after it. Its size is
+// checked before anything is read.
+inline constexpr std::uint64_t kMaxEdidFileBytes = std::uint64_t{256} << 10;
+
 // Bytes from a file's contents: raw binary, or hex text (edid-decode's hex dump, xxd -p,
-// whitespace/newlines anywhere). Throws quorvane::Error naming `source` when neither.
+// whitespace/newlines anywhere). Throws quorvane::Error naming `source` when neither,
+// and when they are more than kMostEdidBytes.
 std::vector<std::uint8_t> EdidBytesFromFile(std::string_view contents, std::string_view source);
 
 }  // namespace quorvane

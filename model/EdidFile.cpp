@@ -39,8 +39,20 @@ int HexValue(char c) {
 
 }  // namespace
 
+namespace {
+
+[[noreturn]] void TooLong(std::string_view source, std::size_t bytes) {
+    throw Error(std::string(source) + " holds no EDID: " + std::to_string(bytes) + " bytes, more than the " +
+                std::to_string(kMostEdidBytes) + " of 256 blocks of 128 bytes an EDID can have");
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> EdidBytesFromFile(std::string_view contents, std::string_view source) {
-    if (!LooksLikeText(contents)) return {contents.begin(), contents.end()};
+    if (!LooksLikeText(contents)) {
+        if (contents.size() > kMostEdidBytes) TooLong(source, contents.size());
+        return {contents.begin(), contents.end()};
+    }
 
     // The first run of hex lines (blank lines inside it allowed), wherever it starts.
     std::string digits;
@@ -66,6 +78,7 @@ std::vector<std::uint8_t> EdidBytesFromFile(std::string_view contents, std::stri
     if (digits.size() % 2 != 0) {
         throw Error(std::string(source) + " holds hex text with an odd number of digits");
     }
+    if (digits.size() / 2 > kMostEdidBytes) TooLong(source, digits.size() / 2);
     std::vector<std::uint8_t> bytes;
     bytes.reserve(digits.size() / 2);
     for (std::size_t i = 0; i < digits.size(); i += 2) {

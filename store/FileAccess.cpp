@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 #include <system_error>
+#include <utility>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -16,8 +17,9 @@ namespace quorvane {
 namespace {
 
 std::string SizeText(std::uint64_t bytes) {
-    if (bytes >= (std::uint64_t{1} << 30) && bytes % (std::uint64_t{1} << 30) == 0) {
-        return std::to_string(bytes >> 30) + " GiB";
+    for (const auto& [shift, unit] : {std::pair{30, " GiB"}, std::pair{20, " MiB"}, std::pair{10, " KiB"}}) {
+        const std::uint64_t whole = std::uint64_t{1} << shift;
+        if (bytes >= whole && bytes % whole == 0) return std::to_string(bytes >> shift) + unit;
     }
     return std::to_string(bytes) + " bytes";
 }
@@ -52,10 +54,32 @@ std::string KindOf(mode_t mode) {
 
 }  // namespace
 
+std::string EscapedControls(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string shown;
+    shown.reserve(text.size());
+    const auto escape = [&](unsigned char byte) { shown += {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]}; };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte == 0x7F) {
+            escape(byte);
+#ifndef _WIN32
+        } else if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+            escape(byte);
+            escape(static_cast<unsigned char>(text[++i]));
+#endif
+        } else {
+            shown.push_back(text[i]);
+        }
+    }
+    return shown;
+}
+
 std::string QuotedPath(const std::filesystem::path& file) {
     // Appended piece by piece: "'" + text + "'" sets off a false -Wrestrict in g++ 12 -O2.
     std::string quoted(1, '\'');
-    quoted += file.string();
+    quoted += EscapedControls(file.string());
     quoted += '\'';
     return quoted;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "model/Error.h"
 #include "store/SystemHandles.h"
@@ -28,7 +29,13 @@ public:
 // hundred MB in UTF-16) and the SYSTEM hives of real installations.
 inline constexpr std::uint64_t kMaxInputFileBytes = std::uint64_t{1} << 30;
 
-// "'path'", for messages.
+// `text` with every control character shown as \xHH (C0, DEL, and the C1
+// controls as UTF-8 writes them, U+0080 to U+009F, both bytes shown), so
+// that a name from a file or the command line cannot steer a terminal.
+// Every other byte is kept.
+std::string EscapedControls(std::string_view text);
+
+// "'path'", for messages, its control characters escaped (EscapedControls).
 std::string QuotedPath(const std::filesystem::path& file);
 
 // The whole content of a regular file of at most `maxBytes`. Raises FileError.

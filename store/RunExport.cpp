@@ -1,5 +1,6 @@
 #include "store/RunExport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <set>
@@ -52,37 +53,94 @@ std::string Utf16LeOfAscii(std::string_view text) {
     return bytes;
 }
 
-// The text of the completeness line after its mark, up to the line's end, or
-// nothing when the file has no such line. Reads UTF-16LE files (with their
-// byte-order mark) and 8-bit ones.
-std::optional<std::string> CheckLineOf(std::string_view bytes) {
+constexpr std::string_view kCheckDeletes = ", deletes ";
+
+// The texts of the completeness lines after their mark, up to each line's
+// end, in file order. Reads UTF-16LE files (with their byte-order mark) and
+// 8-bit ones.
+std::vector<std::string> CheckLinesOf(std::string_view bytes) {
     const bool utf16 = bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE';
     const std::string mark = utf16 ? Utf16LeOfAscii(kCheckMark) : std::string(kCheckMark);
-    std::size_t at = bytes.find(mark);
-    if (utf16) {
-        while (at != std::string_view::npos && at % 2 != 0) at = bytes.find(mark, at + 1);
+    std::vector<std::string> lines;
+    for (std::size_t at = bytes.find(mark); at != std::string_view::npos; at = bytes.find(mark, at + 1)) {
+        if (utf16 && at % 2 != 0) continue;
+        std::string text;
+        const std::size_t step = utf16 ? 2 : 1;
+        for (std::size_t i = at + mark.size(); i + step <= bytes.size(); i += step) {
+            const char c = bytes[i];
+            if (c == '\r' || c == '\n' || (utf16 && bytes[i + 1] != '\0')) break;
+            text += c;
+        }
+        lines.push_back(std::move(text));
     }
-    if (at == std::string_view::npos) return std::nullopt;
-    std::string text;
-    const std::size_t step = utf16 ? 2 : 1;
-    for (std::size_t i = at + mark.size(); i + step <= bytes.size(); i += step) {
-        const char c = bytes[i];
-        if (c == '\r' || c == '\n' || (utf16 && bytes[i + 1] != '\0')) break;
-        text += c;
-    }
-    return text;
+    return lines;
 }
 
-// "2 values, digest 0123456789abcdef" into its count and digest.
-std::optional<std::pair<std::size_t, std::string>> ParseCheckLine(const std::string& text) {
-    const std::size_t digits = text.find_first_not_of("0123456789");
-    if (digits == 0 || digits == std::string::npos || digits > 6 || text.compare(digits, kCheckDigest.size(), kCheckDigest) != 0) {
+// What a completeness line says: the values written, their digest, and the
+// numbers deleted after them (files of earlier versions do not say these).
+struct CheckLine {
+    std::size_t values = 0;
+    std::string digest;
+    std::optional<std::pair<int, int>> deletes;
+};
+
+// A number of one to six digits at the start of `text`, taken off it.
+std::optional<int> TakeNumber(std::string& text) {
+    const std::size_t digits = std::min(text.find_first_not_of("0123456789"), text.size());
+    if (digits == 0 || digits > 6) return std::nullopt;
+    const int number = std::stoi(text.substr(0, digits));
+    text.erase(0, digits);
+    return number;
+}
+
+// "2 values, digest 0123456789abcdef[, deletes 3 to 64]".
+std::optional<CheckLine> ParseCheckLine(std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    CheckLine check;
+    const std::optional<int> values = TakeNumber(text);
+    if (!values || text.rfind(kCheckDigest, 0) != 0) return std::nullopt;
+    check.values = static_cast<std::size_t>(*values);
+    text.erase(0, kCheckDigest.size());
+    check.digest = text.substr(0, 16);
+    if (check.digest.size() != 16 || check.digest.find_first_not_of("0123456789abcdef") != std::string::npos) {
         return std::nullopt;
     }
-    std::string digest = text.substr(digits + kCheckDigest.size());
-    while (!digest.empty() && digest.back() == ' ') digest.pop_back();
-    if (digest.size() != 16 || digest.find_first_not_of("0123456789abcdef") != std::string::npos) return std::nullopt;
-    return std::pair<std::size_t, std::string>(std::stoul(text.substr(0, digits)), digest);
+    text.erase(0, 16);
+    if (text.empty()) return check;
+    if (text.rfind(kCheckDeletes, 0) != 0) return std::nullopt;
+    text.erase(0, kCheckDeletes.size());
+    const std::optional<int> first = TakeNumber(text);
+    if (!first || text.rfind(" to ", 0) != 0) return std::nullopt;
+    text.erase(0, 4);
+    const std::optional<int> last = TakeNumber(text);
+    if (!last || !text.empty() || *last < *first) return std::nullopt;
+    check.deletes = std::pair(*first, *last);
+    return check;
+}
+
+// Why a value set by a file without a completeness line cannot be taken as
+// one of the driver's values (such a file was not made by export, so its
+// values are checked as the driver reads them), or "".
+std::string ContentFault(const RegOperation& op, const std::string& shownName) {
+    if (op.value.type != win32::kRegBinary) return "the value " + shownName + " is not hex: (REG_BINARY) data";
+    const std::size_t size = op.value.bytes.size();
+    if (size > kModeValueCapacity) {
+        return "the value " + shownName + " holds " + std::to_string(size) +
+               " bytes, more than the 512 (64 resolutions) the driver's values hold";
+    }
+    if (const std::size_t stray = size % kModeRecordSize; stray != 0) {
+        return "the value " + shownName + " holds " + std::to_string(size) +
+               " bytes, which is no whole number of 8-byte resolutions (" + std::to_string(stray) +
+               " bytes left over); every record must be readable";
+    }
+    for (std::size_t i = 0; i < size / kModeRecordSize; ++i) {
+        const std::span<const std::uint8_t, kModeRecordSize> record(op.value.bytes.data() + i * kModeRecordSize,
+                                                                    kModeRecordSize);
+        if (const std::string why = RecordFault(record); !why.empty()) {
+            return "the value " + shownName + ", resolution " + std::to_string(i + 1) + ", cannot be read: " + why;
+        }
+    }
+    return {};
 }
 
 }  // namespace
@@ -129,9 +187,29 @@ std::string ExportRun(const std::string& deviceKey, const RunReplacement& replac
     // After the header line.
     const std::string lineEnd = Utf16LeOfAscii("\r\n");
     const std::size_t headerEnd = bytes.find(lineEnd, 2) + lineEnd.size();
+    // The numbers deleted, so that a file cut after its last value tells.
+    std::string deletes;
+    if (!replacement.deleted.empty()) {
+        deletes = std::string(kCheckDeletes) + std::to_string(*ModeValueNumber(replacement.deleted.front())) + " to " +
+                  std::to_string(*ModeValueNumber(replacement.deleted.back()));
+    }
     bytes.insert(headerEnd, Utf16LeOfAscii(std::string(kCheckMark) + std::to_string(replacement.written.size()) +
-                                           std::string(kCheckDigest) + RunDigest(replacement.written) + "\r\n"));
+                                           std::string(kCheckDigest) + RunDigest(replacement.written) + deletes +
+                                           "\r\n"));
     return bytes;
+}
+
+bool ImportedRun::HoldsNoResolution() const {
+    for (const NamedValue& value : values) {
+        for (std::size_t i = 0; i + kModeRecordSize <= value.bytes.size(); i += kModeRecordSize) {
+            if (std::any_of(value.bytes.begin() + static_cast<std::ptrdiff_t>(i),
+                            value.bytes.begin() + static_cast<std::ptrdiff_t>(i + kModeRecordSize),
+                            [](std::uint8_t byte) { return byte != 0; })) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 ImportedRun ImportRun(std::string_view fileBytes, const std::string& fileName) {
@@ -153,6 +231,7 @@ ImportedRun ImportRun(std::string_view fileBytes, const std::string& fileName) {
     std::set<int> numbersSet;
     std::set<int> numbersDeleted;
     std::vector<std::pair<int, const RegOperation*>> sets;
+    std::optional<RunFileError> contentFault;  // the first value that is none of the driver's
     for (const RegOperation& op : operations) {
         if (op.kind == RegOperation::Kind::DeleteKey) throw fault(op.line, "the file deletes a key; only values of one adapter are imported");
         if (op.kind == RegOperation::Kind::CreateKey) {
@@ -179,26 +258,10 @@ ImportedRun ImportRun(std::string_view fileBytes, const std::string& fileName) {
             numbersDeleted.insert(*number);
             continue;
         }
-        if (op.value.type != win32::kRegBinary) {
-            throw fault(op.line, "the value " + shownName + " is not hex: (REG_BINARY) data");
-        }
-        if (op.value.bytes.size() > kModeValueCapacity) {
-            throw fault(op.line, "the value " + shownName + " holds " + std::to_string(op.value.bytes.size()) +
-                                     " bytes, more than the 512 (64 resolutions) the driver's values hold");
-        }
-        if (const std::size_t stray = op.value.bytes.size() % kModeRecordSize; stray != 0) {
-            throw fault(op.line, "the value " + shownName + " holds " + std::to_string(op.value.bytes.size()) +
-                                     " bytes, which is no whole number of 8-byte resolutions (" +
-                                     std::to_string(stray) + " bytes left over); every record must be readable");
-        }
-        const std::size_t records = op.value.bytes.size() / kModeRecordSize;
-        for (std::size_t i = 0; i < records; ++i) {
-            const std::span<const std::uint8_t, kModeRecordSize> record(op.value.bytes.data() + i * kModeRecordSize,
-                                                                        kModeRecordSize);
-            if (const std::string why = RecordFault(record); !why.empty()) {
-                throw fault(op.line, "the value " + shownName + ", resolution " + std::to_string(i + 1) +
-                                         ", cannot be read: " + why);
-            }
+        // What the driver's values hold is checked once it is known whether
+        // the file is an export that restores its values exactly.
+        if (!contentFault) {
+            if (const std::string why = ContentFault(op, shownName); !why.empty()) contentFault = fault(op.line, why);
         }
         numbersSet.insert(*number);
         sets.emplace_back(*number, &op);
@@ -220,23 +283,43 @@ ImportedRun ImportRun(std::string_view fileBytes, const std::string& fileName) {
         imported.values[static_cast<std::size_t>(number - 1)] = op->value;
         imported.values[static_cast<std::size_t>(number - 1)].name = ModeValueName(number);
     }
-    if (const std::optional<std::string> line = CheckLineOf(fileBytes)) {
-        const auto check = ParseCheckLine(*line);
+    const std::vector<std::string> lines = CheckLinesOf(fileBytes);
+    if (lines.size() > 1) {
+        throw RunFileError(fileName + ": it has " + std::to_string(lines.size()) +
+                           " completeness lines, where an export writes one; which one holds cannot be told, and the "
+                           "file is not imported");
+    }
+    if (!lines.empty()) {
+        const std::optional<CheckLine> check = ParseCheckLine(lines.front());
         if (!check) {
-            throw RunFileError(fileName + ": its completeness line ('" + std::string(kCheckMark.substr(2)) + *line +
-                               "') is damaged; the file is not imported");
+            throw RunFileError(fileName + ": its completeness line ('" + std::string(kCheckMark.substr(2)) +
+                               lines.front() + "') is damaged; the file is not imported");
         }
-        if (check->first != imported.values.size()) {
+        if (check->values != imported.values.size()) {
             throw RunFileError(fileName + ": the file holds " + std::to_string(imported.values.size()) +
-                               " of the " + std::to_string(check->first) +
+                               " of the " + std::to_string(check->values) +
                                " values it was exported with: it was cut short or changed, and is not imported");
         }
-        if (check->second != RunDigest(imported.values)) {
+        if (check->digest != RunDigest(imported.values)) {
             throw RunFileError(fileName + ": its values do not match the digest written on export: the file was "
                                "changed or damaged, and is not imported");
         }
+        if (check->deletes) {
+            const auto [first, last] = *check->deletes;
+            const bool whole = numbersDeleted.size() == static_cast<std::size_t>(last - first + 1) &&
+                               *numbersDeleted.begin() == first && *numbersDeleted.rbegin() == last;
+            if (!whole) {
+                throw RunFileError(fileName + ": the file deletes " + std::to_string(numbersDeleted.size()) + " of the " +
+                                   std::to_string(last - first + 1) + " values (DALNonStandardModesBCD" +
+                                   std::to_string(first) + " to " + std::to_string(last) +
+                                   ") it was exported to delete: it was cut short or changed, and is not imported");
+            }
+        }
         imported.verified = true;
     }
+    // An export restores its values exactly, whatever they hold; a file
+    // made otherwise sets only values the driver reads.
+    if (!imported.verified && contentFault) throw *contentFault;
     return imported;
 }
 

@@ -26,8 +26,8 @@ public:
 // The file's bytes (regedit version 5: UTF-16LE with a byte-order mark, CRLF):
 // after the header a comment line that regedit ignores and that lets an
 // import tell that the file is whole ("; quorvane-cli export: 2 values,
-// digest 0123456789abcdef": the number of values written and RunDigest of
-// them), the adapter's full key path below HKEY_LOCAL_MACHINE, the values
+// digest 0123456789abcdef, deletes 3 to 64": the number of values written,
+// RunDigest of them, and the numbers deleted, when any), the adapter's full key path below HKEY_LOCAL_MACHINE, the values
 // written exactly as given, then "name"=- for each value deleted.
 std::string ExportRun(const std::string& deviceKey, const RunReplacement& replacement);
 
@@ -48,16 +48,22 @@ struct ImportedRun {
     // for a file without the line (made by hand or by regedit): it was
     // checked line by line, but whether it is whole cannot be told.
     bool verified = false;
+    // No value holds a resolution (none is set, or each holds only empty
+    // slots or no whole record): importing it leaves the adapter none.
+    bool HoldsNoResolution() const;
 };
 
 // Reads a file made by ExportRun, or written by hand in the same form, and
 // checks all of it before anything is used: one key, an adapter subkey of
 // the display-adapter class; only values of the DALNonStandardModesBCD run,
-// REG_BINARY, numbered 1..N without a gap, at most 512 bytes each, every
-// record readable; deletions only of numbers after N; when the file has a
-// completeness line, exactly the number of values it gives, matching its
-// digest. Raises RunFileError naming `fileName` and the line on the first
-// fault.
+// numbered 1..N without a gap; deletions only of numbers after N. A file
+// without a completeness line sets only values the driver reads (REG_BINARY,
+// at most 512 bytes, every record readable); one with it restores its values
+// exactly as they were exported, whatever they hold, once it holds
+// exactly the number of values the line gives, matching its
+// digest and, where it says them, exactly the deletions it gives; a file
+// has at most one such line. Raises RunFileError naming `fileName` and the
+// line on the first fault.
 ImportedRun ImportRun(std::string_view fileBytes, const std::string& fileName);
 
 }  // namespace quorvane

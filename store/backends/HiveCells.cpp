@@ -1,5 +1,7 @@
 #include "store/backends/HiveCells.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -116,15 +118,21 @@ std::string HiveCells::DataOf(std::size_t vk, StoredData& data) const {
 
 namespace {
 
-// A value's name for a message: as stored when it is stored one byte per
-// character, else its ASCII characters.
+// A value's name for a message: printable ASCII as it stands, every other
+// character (stored one byte each, or a UTF-16 unit) as \uXXXX.
 std::string NameOf(const std::vector<std::uint8_t>& image, std::size_t vk, std::size_t length, bool bytes) {
     std::string name;
     const std::size_t first = vk + 4 + kValueRecord;
-    if (bytes) return std::string(reinterpret_cast<const char*>(image.data() + first), length);
-    for (std::size_t i = 0; i + 1 < length; i += 2) {
-        const char c = static_cast<char>(image[first + i]);
-        name.push_back(image[first + i + 1] == 0 && c >= 0x20 && c < 0x7F ? c : '?');
+    const std::size_t width = bytes ? 1 : 2;
+    for (std::size_t i = 0; i + width <= length && first + i + width <= image.size(); i += width) {
+        const unsigned unit = image[first + i] | (bytes ? 0u : static_cast<unsigned>(image[first + i + 1]) << 8);
+        if (unit >= 0x20 && unit < 0x7F) {
+            name.push_back(static_cast<char>(unit));
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04X", unit);
+            name += escaped;
+        }
     }
     return name;
 }
@@ -155,6 +163,12 @@ std::string HiveCells::KeyFault(std::size_t node, bool withData, bool forRewrite
         }
     }
     return {};
+}
+
+std::string HiveCells::ValueName(std::size_t vk) const {
+    if (!HasId(vk, "vk") || CellSize(vk) < 4 + kValueRecord) return "?";
+    const std::size_t nameLength = std::min<std::size_t>(U16(vk + 4 + kValueNameLength), CellSize(vk) - 4 - kValueRecord);
+    return NameOf(image_, vk, nameLength, (U16(vk + 4 + kValueFlags) & 1) != 0);
 }
 
 void HiveCells::Rewritten(std::size_t node) {

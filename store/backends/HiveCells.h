@@ -53,6 +53,10 @@ public:
     // The data of the value record `vk`, or the fault that stops reading it.
     std::string DataOf(std::size_t vk, StoredData& data) const;
 
+    // The name of the value record `vk` for messages: printable ASCII as it
+    // stands, every other character (and any lone surrogate) as \uXXXX.
+    std::string ValueName(std::size_t vk) const;
+
     // The key's values were replaced by hivex: the cells it freed are no
     // cells any more, and from now on the key holds only cells hivex made.
     void Rewritten(std::size_t node);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 #include <unistd.h>
 #include <vector>
 
@@ -87,6 +88,23 @@ std::string FindCurrentControlSet(hive_h* hive, const std::filesystem::path& fil
     return name;
 }
 
+// Why the hive `image` holds less than its base block gives (its first 4096
+// bytes, then the size of its bins at 0x28), or "".
+std::string CutShortFault(const std::string& image, const std::filesystem::path& file) {
+    constexpr std::size_t kBaseBlock = 0x1000;
+    const std::string name = "the hive '" + file.string() + "' is cut short: ";
+    if (image.size() < kBaseBlock) {
+        return name + "it holds " + std::to_string(image.size()) + " bytes, less than its " +
+               std::to_string(kBaseBlock) + "-byte header";
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(image.data());
+    const std::uint64_t bins = bytes[0x28] | (bytes[0x29] << 8) | (bytes[0x2A] << 16) |
+                               (static_cast<std::uint64_t>(bytes[0x2B]) << 24);
+    if (kBaseBlock + bins <= image.size()) return {};
+    return name + "its header gives " + std::to_string(bins) + " bytes of data after its first " +
+           std::to_string(kBaseBlock) + ", the file holds " + std::to_string(image.size() - kBaseBlock);
+}
+
 }  // namespace
 
 struct HiveRegistry::State {
@@ -96,7 +114,10 @@ struct HiveRegistry::State {
     bool writable = false;
     bool changed = false;
     bool needsRecovery = false;
+    std::string cutShort;
     std::string controlSet;
+    HiveRegistry::NoteSink note;
+    std::unordered_set<std::string> noted;  // each note is given once
     std::unordered_map<std::string, hive_node_h> keys;  // parent keys found: folded UTF-8 path -> node
 };
 
@@ -163,13 +184,21 @@ private:
         hive_h* hive = state_->hive.get();
         const HiveCells& cells = state_->cells;
         // hivex reads every value's name on the way: each record must be whole.
-        if (!cells.KeyFault(node_, false, false).empty()) return {kRegistryCorrupt, {}, {}};
-        const std::string wanted = Utf8FromAnsi(name);
-        errno = 0;
-        const hive_value_h value = hivex_node_get_value(hive, node_, wanted.c_str());
-        if (value == 0) return {errno == 0 ? win32::kFileNotFound : kRegistryCorrupt, {}, {}};
+        if (const std::string fault = cells.KeyFault(node_, false, false); !fault.empty()) {
+            Note("the key " + path_ + " of the hive '" + state_->file.string() + "' is damaged (" + fault +
+                 "); its values cannot be read");
+            return {kRegistryCorrupt, {}, {}};
+        }
+        long code = win32::kSuccess;
+        const hive_value_h value = ValueNamed(Utf8FromAnsi(name), code);
+        if (value == 0) return {code, {}, {}};
         StoredData stored;
-        if (!cells.WasRewritten(node_) && !cells.DataOf(value, stored).empty()) return {kRegistryCorrupt, {}, {}};
+        if (const std::string fault = cells.WasRewritten(node_) ? std::string() : cells.DataOf(value, stored);
+            !fault.empty()) {
+            Note("the value '" + cells.ValueName(value) + "' of the key " + path_ + " in the hive '" +
+                 state_->file.string() + "' is damaged (" + fault + "); it cannot be read");
+            return {kRegistryCorrupt, {}, {}};
+        }
         if (stored.length > HiveCells::kLargestValue) return {win32::kNotEnoughMemory, {}, {}};
         hive_type type{};
         std::size_t length = 0;
@@ -182,6 +211,44 @@ private:
             return {win32::kSuccess, storedType, BytesOf(AnsiFromUtf16Le(TextOf(raw)))};
         }
         return {win32::kSuccess, storedType, {raw.begin(), raw.end()}};
+    }
+
+    // The value named `wanted` (UTF-8, letter case ignored), or 0 with the
+    // code: kFileNotFound, or kRegistryCorrupt. hivex's own lookup stops at
+    // the first name it cannot convert (one that is not valid UTF-16, as a
+    // lone surrogate), which would hide every value after it: such a name is
+    // passed over here, and noted.
+    hive_value_h ValueNamed(const std::string& wanted, long& code) const {
+        hive_h* hive = state_->hive.get();
+        errno = 0;
+        std::unique_ptr<hive_value_h, FreeDeleter> handles(hivex_node_values(hive, node_));
+        if (!handles) {
+            code = kRegistryCorrupt;
+            return 0;
+        }
+        for (const hive_value_h* v = handles.get(); *v != 0; ++v) {
+            std::unique_ptr<char, FreeDeleter> key(hivex_value_key(hive, *v));
+            if (!key) {
+                NoteOddName(*v);
+                continue;
+            }
+            if (SameRegistryName(key.get(), wanted)) return *v;
+        }
+        code = win32::kFileNotFound;
+        return 0;
+    }
+
+    // The value `v`'s name, as a message shows it, with what makes it odd.
+    std::string OddName(hive_value_h v) const {
+        return "the value '" + state_->cells.ValueName(v) + "' of the key " + path_ + " in the hive '" +
+               state_->file.string() + "' has a name that is not valid UTF-16";
+    }
+
+    void NoteOddName(hive_value_h v) const { Note(OddName(v) + "; it is passed over, and the key's other values are read"); }
+
+    // Tells the note sink, once for each note.
+    void Note(const std::string& note) const {
+        if (state_->note && state_->noted.insert(note).second) state_->note(note);
     }
 
     static long WriteFailure() { return errno == ENOMEM ? win32::kNotEnoughMemory : kRegistryIoFailed; }
@@ -220,7 +287,9 @@ private:
         if (!handles) return kRegistryCorrupt;
         for (const hive_value_h* v = handles.get(); *v != 0; ++v) {
             std::unique_ptr<char, FreeDeleter> key(hivex_value_key(hive, *v));
-            if (!key) return kRegistryCorrupt;
+            if (!key) {
+                Refuse(OddName(*v) + ", which hivex, through which this tool writes hives, cannot write back");
+            }
             if (SameRegistryName(key.get(), left)) {
                 values.dropped = true;
                 continue;
@@ -267,10 +336,11 @@ HiveRegistry::HiveRegistry(HiveRegistry&&) noexcept = default;
 HiveRegistry& HiveRegistry::operator=(HiveRegistry&&) noexcept = default;
 HiveRegistry::~HiveRegistry() = default;
 
-HiveRegistry HiveRegistry::Open(const std::filesystem::path& file, bool writable) {
+HiveRegistry HiveRegistry::Open(const std::filesystem::path& file, bool writable, NoteSink note) {
     auto state = std::make_shared<State>();
     state->file = file;
     state->writable = writable;
+    state->note = std::move(note);
     OpenedFile opened;
     try {
         opened = OpenRegularFile(file);
@@ -288,6 +358,7 @@ HiveRegistry HiveRegistry::Open(const std::filesystem::path& file, bool writable
     }
     if (image.size() >= 12 && image.compare(0, 4, "regf") == 0) {
         state->needsRecovery = image.compare(4, 4, image, 8, 4) != 0;
+        state->cutShort = CutShortFault(image, file);
     }
     state->cells = HiveCells(std::vector<std::uint8_t>(image.begin(), image.end()));
     image = std::string();
@@ -311,6 +382,7 @@ HiveRegistry HiveRegistry::Open(const std::filesystem::path& file, bool writable
     }
     if (!state->hive) throw HiveError(OpenFailure(file, errno));
     state->controlSet = FindCurrentControlSet(state->hive.get(), file);
+    if (!state->cutShort.empty() && state->note) state->note(state->cutShort + "; it is read as far as it goes");
     return HiveRegistry(std::move(state));
 }
 
@@ -346,6 +418,7 @@ RegistryResult<std::unique_ptr<RegistryKey>> HiveRegistry::OpenKey(std::string_v
 const std::string& HiveRegistry::CurrentControlSet() const { return state_->controlSet; }
 bool HiveRegistry::Changed() const { return state_->changed; }
 bool HiveRegistry::NeedsRecovery() const { return state_->needsRecovery; }
+const std::string& HiveRegistry::CutShort() const { return state_->cutShort; }
 
 void HiveRegistry::PutBackBigData(int fd, const std::filesystem::path& file) const {
     if (state_->cells.MinorVersion() < 4 || state_->cells.RewrittenKeys().empty()) return;

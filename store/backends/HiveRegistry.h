@@ -24,6 +24,7 @@
 // a key holding a value hivex cannot handle (over 1,000,000 bytes).
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -40,10 +41,14 @@ public:
 
 class HiveRegistry : public RegistryBackend {
 public:
+    // Told, once each, what is read around: a value whose name is not valid
+    // UTF-16 (passed over, the other values of its key read as they are).
+    using NoteSink = std::function<void(const std::string&)>;
+
     // Reads the whole hive into memory. Raises HiveError when the file cannot
     // be read, is no hive, or has no \Select\Current naming an existing
     // control set.
-    static HiveRegistry Open(const std::filesystem::path& file, bool writable);
+    static HiveRegistry Open(const std::filesystem::path& file, bool writable, NoteSink note = {});
 
     HiveRegistry(HiveRegistry&&) noexcept;
     HiveRegistry& operator=(HiveRegistry&&) noexcept;
@@ -59,6 +64,10 @@ public:
     // its last write of the hive (it was not shut down cleanly, or its logs
     // were not replayed). Reading is fine; a write would lose those changes.
     bool NeedsRecovery() const;
+    // Why the file holds less than its header gives ("" when it is whole):
+    // a hive cut short is read as far as it goes, but a hive written from it
+    // would not open again.
+    const std::string& CutShort() const;
 
     // Writes the hive with its changes to `file` (which must not be the file
     // that was opened), flushes it to the disk and checks that it opens again

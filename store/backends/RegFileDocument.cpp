@@ -11,6 +11,7 @@
 #include "store/backends/RegFileReader.h"
 #include "store/backends/RegFileSyntax.h"
 #include "store/backends/RegFileWriter.h"
+#include "store/backends/RegValueLines.h"
 
 namespace quorvane {
 
@@ -153,6 +154,14 @@ std::string RegFileDocument::Rewrite(const MemoryRegistry& registry) const {
             }
             ++matched;
             if (site->digest == Digest(value->type, value->bytes)) continue;
+            // Data of the type and size it had keeps its own lines, so that a
+            // value that comes back to its bytes comes back to its lines.
+            const std::string_view lines(bytes_.data() + site->begin, site->end - site->begin);
+            if (const auto relaid = RelaidHexValue(layout.utf16 ? Utf8FromUtf16Le(lines) : std::string(lines),
+                                                   value->type, value->bytes)) {
+                edits.push_back({site->begin, site->end, layout.utf16 ? Utf16LeFromUtf8(*relaid) : *relaid});
+                continue;
+            }
             // The replaced value keeps the line end of its last line.
             const std::string end = LineBreakBefore(bytes_, layout.utf16, site->end);
             const ValueStyle style{end.empty() ? std::string_view(layout.lineEnd) : std::string_view(end), end, site->wrapped};
@@ -219,7 +228,7 @@ MemoryRegistry RegistryFromRegFile(std::string_view fileBytes) {
 MemoryRegistry LoadRegFile(const std::filesystem::path& file) { return std::move(LoadRegFileDocument(file).Registry()); }
 
 RegFileDocument LoadRegFileDocument(const std::filesystem::path& file) {
-    return RegFileDocumentOf(ReadRegularFile(file), file);
+    return RegFileDocumentOf(ReadRegularFile(file, kMaxRegFileBytes), file);
 }
 
 MemoryRegistry RegistryFromRegFile(std::string_view fileBytes, const std::filesystem::path& file) {

@@ -1,5 +1,6 @@
 #include "store/backends/RegistrySource.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "store/FileAccess.h"
@@ -23,70 +24,75 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#ifdef _WIN32
-// Keeps other savers out, on Windows: the save lock that the window's save
-// takes too (store/SaveLock.h), taken before anything is read, so that the read, the change and the
-// write of two saves never interleave.
+// Keeps other writers out: a lock on the file itself, which both builds
+// honour (store/files/FileLock.h), taken before the file is read; on Windows
+// first the save lock that the window's save takes too (store/SaveLock.h),
+// so that the read, the change and the write of two saves never interleave.
 class WriterLock {
 public:
-    WriterLock(const fs::path& file, SourceAccess access) : held_(access.wait) {
+    WriterLock(const fs::path& file, SourceAccess access, std::uint64_t maxBytes)
+#ifdef _WIN32
+        : held_(access.wait)
+#endif
+    {
         if (!access.forWriting) return;
+#ifdef _WIN32
+        const auto start = std::chrono::steady_clock::now();
         if (!held_.Take()) {
             throw Error("another program is saving custom resolutions (the Quorvane window or another quorvane-cli "
                         "run holds the save lock); gave up after " +
                         WaitText(access.wait) + ". Try again, or wait longer with --wait SECONDS");
         }
-        // Taken before the file is read: a change made after this point is
-        // seen when the file is replaced.
-        if (!file.empty()) target_ = ResolveForUpdate(file);
-    }
-    const fs::path* RealPath() const { return target_ ? &target_->realPath : nullptr; }
-    // The file as it was before it was read, for the replacement to check.
-    std::optional<FileIdentity> ReadAs() const { return target_ ? std::optional(target_->identity) : std::nullopt; }
-
-private:
-    SaveLock held_;
-    std::optional<UpdateTarget> target_;
-};
+        if (file.empty()) return;
+        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        locked_ = LockForUpdate(file, std::max(access.wait - spent, std::chrono::milliseconds(0)), maxBytes);
 #else
-// Keeps other writers out, on Linux: a lock on the file itself.
-class WriterLock {
-public:
-    WriterLock(const fs::path& file, SourceAccess access) {
-        if (access.forWriting) locked_ = LockForUpdate(file, access.wait);
+        locked_ = LockForUpdate(file, access.wait, maxBytes);
+#endif
     }
     const fs::path* RealPath() const { return locked_ ? &locked_->realPath : nullptr; }
+#ifndef _WIN32
     const OpenedFile* Opened() const { return locked_ ? &locked_->file : nullptr; }
-    // The file as it was locked and read, for the replacement to check.
-    std::optional<FileIdentity> ReadAs() const {
-        return locked_ ? std::optional(IdentityOf(locked_->file.status)) : std::nullopt;
+#endif
+    // The file as it was locked, for the replacement to check.
+    std::optional<FileIdentity> ReadAs() const { return locked_ ? std::optional(locked_->ReadAs()) : std::nullopt; }
+#ifdef _WIN32
+    // Windows does not replace a file held open: the lock goes just before.
+    void ReleaseFile() {
+        if (locked_) locked_->handle.Reset();
     }
+#endif
 
 private:
+#ifdef _WIN32
+    SaveLock held_;
+#endif
     std::optional<LockedFile> locked_;
 };
-#endif
 
 // A registry held in one file: the name it was given (for messages), the
 // lock that keeps other writers out, and the real file (links resolved),
 // which a commit replaces.
 class FileSource : public RegistrySource {
 public:
-    // `kind` starts what Describe() says of the file ("the hive ", or "").
-    FileSource(fs::path file, SourceAccess access, const std::string& kind)
-        : file_(std::move(file)), lock_(file_, access), real_(file_) {
+    // `kind` starts what Describe() says of the file ("the hive ", or "");
+    // a file larger than `maxBytes` is refused before it is read.
+    FileSource(fs::path file, SourceAccess access, const std::string& kind, std::uint64_t maxBytes)
+        : file_(std::move(file)), lock_(file_, access, maxBytes), real_(file_) {
         if (const fs::path* real = lock_.RealPath()) real_ = *real;
+        if (!access.forWriting) return;
+        // A file its owner made read-only is not replaced behind its back,
+        // also when root runs the tool.
+        RefuseReadOnly(kind + QuotedPath(file_), *lock_.ReadAs());
 #ifndef _WIN32
-        // A file its owner made read-only is not replaced behind its mode.
-        if (access.forWriting && ::access(real_.c_str(), W_OK) != 0) {
+        // Nor one this user may not write.
+        if (::access(real_.c_str(), W_OK) != 0) {
             const int error = errno;
             char mode[8];
             std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(lock_.Opened()->status.st_mode & 07777));
             throw FileError(kind + QuotedPath(file_) + " cannot be written: " + ErrnoText(error) + " (its mode is " +
                             mode + "); nothing was written");
         }
-#else
-        (void)kind;
 #endif
     }
     std::optional<fs::path> File() const override { return real_; }
@@ -96,6 +102,9 @@ protected:
         ReplaceOptions options;
         options.keepBackup = keepBackup;
         options.readAs = lock_.ReadAs();
+#ifdef _WIN32
+        options.beforeMove = [lock = const_cast<WriterLock*>(&lock_)] { lock->ReleaseFile(); };
+#endif
         return options;
     }
 
@@ -107,14 +116,17 @@ protected:
 // A .reg file taken as the whole registry below HKEY_LOCAL_MACHINE.
 class RegFileSource : public FileSource {
 public:
-    RegFileSource(fs::path file, SourceAccess access) : FileSource(std::move(file), access, "") {
+    RegFileSource(fs::path file, SourceAccess access) : FileSource(std::move(file), access, "", kMaxRegFileBytes) {
 #ifndef _WIN32
         if (const OpenedFile* opened = lock_.Opened()) {
-            document_ = RegFileDocumentOf(ReadOpenFile(opened->fd.Get(), file_), file_);
+            document_ = RegFileDocumentOf(ReadOpenFile(opened->fd.Get(), file_, kMaxRegFileBytes), file_);
+            NoteSkippedLines(access);
             return;
         }
 #endif
-        document_ = LoadRegFileDocument(file_);
+        // The size is checked before anything is read.
+        document_ = RegFileDocumentOf(ReadRegularFile(file_, kMaxRegFileBytes), file_);
+        NoteSkippedLines(access);
     }
     RegistryBackend& Backend() override { return document_->Registry(); }
     // Only the lines of the values that changed are written anew; every other
@@ -126,13 +138,23 @@ public:
     std::string Describe() const override { return QuotedPath(file_); }
 
 private:
+    // Each line regedit passes over, and this reader with it, is said: a
+    // value on such a line is not seen, and a change may write one beside it.
+    void NoteSkippedLines(const SourceAccess& access) const {
+        if (!access.note) return;
+        for (const RegFileNote& note : document_->Notes()) {
+            access.note(QuotedPath(file_) + ": line " + std::to_string(note.line) + " is passed over, as regedit passes "
+                        "over it: " + note.what);
+        }
+    }
+
     std::optional<RegFileDocument> document_;
 };
 
 #ifdef _WIN32
 class LiveSource : public RegistrySource {
 public:
-    explicit LiveSource(SourceAccess access) : lock_({}, access) {}
+    explicit LiveSource(SourceAccess access) : lock_({}, access, 0) {}
     RegistryBackend& Backend() override { return registry_; }
     void Commit() override {}
     std::string Describe() const override { return "the registry"; }
@@ -146,8 +168,12 @@ private:
 class HiveSource : public FileSource {
 public:
     HiveSource(fs::path file, SourceAccess access, const HiveSourceOptions& options)
-        : FileSource(std::move(file), access, "the hive "), keepBackup_(options.keepBackup) {
-        hive_ = HiveRegistry::Open(real_, access.forWriting);
+        : FileSource(std::move(file), access, "the hive ", kMaxInputFileBytes), keepBackup_(options.keepBackup) {
+        hive_ = HiveRegistry::Open(real_, access.forWriting, access.note);
+        if (access.forWriting && !hive_->CutShort().empty()) {
+            throw HiveError(hive_->CutShort() + ". A hive written from it would not open again, so nothing was "
+                            "written; work on a whole copy of the hive");
+        }
         if (access.forWriting && hive_->NeedsRecovery() && !options.force) {
             throw HiveError(Describe() +
                             " was not closed cleanly by Windows: its two sequence numbers differ, so "

@@ -6,6 +6,7 @@
 // (store/files/FileLock.h), on Windows the one save lock (store/SaveLock.h).
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,6 +54,9 @@ private:
 struct SourceAccess {
     bool forWriting = false;
     std::chrono::milliseconds wait{0};
+    // Told what is read around or passed over on the way (a hive cut short,
+    // a value name that is not valid UTF-16), each once; may be empty.
+    std::function<void(const std::string&)> note;
 };
 
 // A .reg file. Raises RegFileError for bad content, FileError for a file

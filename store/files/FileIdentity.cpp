@@ -1,5 +1,6 @@
 #include "store/files/FileIdentity.h"
 
+#include <cstdio>
 #include <string>
 #include <system_error>
 
@@ -47,6 +48,7 @@ FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& information) {
     identity.modifiedSeconds = static_cast<std::int64_t>(ticks / 10'000'000);
     identity.modifiedNanoseconds = static_cast<std::int64_t>(ticks % 10'000'000) * 100;
     identity.links = information.nNumberOfLinks;
+    identity.readOnly = (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
     return identity;
 }
 
@@ -76,6 +78,8 @@ FileIdentity IdentityOf(const struct stat& status) {
     identity.modifiedSeconds = status.st_mtim.tv_sec;
     identity.modifiedNanoseconds = status.st_mtim.tv_nsec;
     identity.links = status.st_nlink;
+    identity.readOnly = (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    identity.mode = static_cast<std::uint32_t>(status.st_mode & 07777);
     return identity;
 }
 
@@ -100,6 +104,18 @@ std::optional<FileIdentity> IdentityOfStandardOutput() {
     return IdentityOf(status);
 }
 #endif
+
+void RefuseReadOnly(const std::string& shown, const FileIdentity& identity) {
+    if (!identity.readOnly) return;
+#ifdef _WIN32
+    const std::string why = "its read-only attribute is set";
+#else
+    char why[32];
+    std::snprintf(why, sizeof why, "its mode is %04o", static_cast<unsigned>(identity.mode));
+#endif
+    throw FileError(shown + " cannot be written: it is read-only (" + why +
+                    "); nothing was written. Make it writable first if it is to be changed");
+}
 
 void RefuseOtherNames(const fs::path& file, const fs::path& real, const FileIdentity& identity) {
     if (identity.links <= 1) return;

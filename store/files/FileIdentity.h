@@ -18,6 +18,10 @@ struct FileIdentity {
     std::int64_t modifiedSeconds = 0;
     std::int64_t modifiedNanoseconds = 0;
     std::uint64_t links = 1;  // names the file has (hard links)
+    // Made read-only by its owner: no write bit in its mode (Linux), the
+    // read-only attribute (Windows; Wine sets it for a file without write bits).
+    bool readOnly = false;
+    std::uint32_t mode = 0;  // permission bits (Linux), for messages
 
     bool SameFile(const FileIdentity& other) const { return volume == other.volume && number == other.number; }
     bool SameSizeAndTime(const FileIdentity& other) const {
@@ -43,6 +47,11 @@ std::optional<FileIdentity> IdentityOfName(const std::filesystem::path& name);
 // The file open as this process's standard output, or none when it is no
 // file that can be looked at (a console, say).
 std::optional<FileIdentity> IdentityOfStandardOutput();
+
+// Refuses a file its owner made read-only, whoever runs the tool (root
+// too): raises FileError "<shown> cannot be written: it is read-only (...);
+// nothing was written". `shown` names the file for messages.
+void RefuseReadOnly(const std::string& shown, const FileIdentity& identity);
 
 // Refuses `real` (named `file` by the caller) when it has names other than
 // itself and this tool's backups of it (NAME.bak-...): a change is written as

@@ -1,5 +1,7 @@
 #include "store/files/FileLock.h"
 
+#include <algorithm>
+#include <optional>
 #include <string>
 
 #ifndef _WIN32
@@ -41,9 +43,10 @@ fs::path RealPath(const fs::path& file) {
     return resolved.get();
 }
 
-// Who holds the flock on the file `status` describes, as the kernel lists it
-// in /proc/locks: "the program NAME (process ID)", or "another program" when
-// that cannot be told.
+// Who holds a lock on the file `status` describes, as the kernel lists it in
+// /proc/locks (flock, POSIX and open file description locks): "the program
+// NAME (process ID)", or "another program" when that cannot be told. A
+// Windows program under Wine holds its locks through the wineserver.
 std::string LockHolder(const struct stat& status) {
     std::ifstream locks("/proc/locks");
     char device[64];
@@ -54,32 +57,61 @@ std::string LockHolder(const struct stat& status) {
         // "1: FLOCK  ADVISORY  WRITE 1234 fe:00:5678 0 EOF"; waiters are marked "->".
         std::istringstream fields(line);
         std::string number, kind, mode, access, pid, where;
-        if (!(fields >> number >> kind) || kind != "FLOCK" || !(fields >> mode >> access >> pid >> where)) continue;
-        if (where != device) continue;
+        if (!(fields >> number >> kind) || (kind != "FLOCK" && kind != "POSIX" && kind != "OFDLCK") ||
+            !(fields >> mode >> access >> pid >> where)) {
+            continue;
+        }
+        if (where != device || pid == "-1") continue;
         std::ifstream comm("/proc/" + pid + "/comm");
         std::string name;
-        if (std::getline(comm, name) && !name.empty()) return "the program " + name + " (process " + pid + ")";
+        if (!std::getline(comm, name) || name.empty()) continue;
+        if (name == "wineserver") return "a Windows program under Wine (through the wineserver, process " + pid + ")";
+        return "the program " + name + " (process " + pid + ")";
     }
     return "another program";
 }
 
+// Tries the record lock over the range both builds lock, on the open file
+// description of `fd` (so that no other descriptor of this process closing
+// the file drops it). A shared lock: the file is open for reading only, and
+// it conflicts with the Windows build's exclusive one all the same; runs of
+// this build keep each other out by the flock. False when another holds an
+// exclusive lock there.
+bool TryRecordLock(int fd, const fs::path& file) {
+    struct flock range {};
+    range.l_type = F_RDLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = static_cast<off_t>(kLockRangeStart);
+    range.l_len = static_cast<off_t>(kLockRangeLength);
+    if (::fcntl(fd, F_OFD_SETLK, &range) == 0) return true;
+    if (errno == EAGAIN || errno == EACCES || errno == EINTR) return false;
+    const int error = errno;
+    throw FileError("cannot lock " + QuotedPath(file) + ": " + ErrnoText(error));
+}
+
+// Tries both locks of this build on `fd`. False when another holds one.
+bool TryLocks(int fd, const fs::path& file) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK || errno == EINTR) return false;
+        const int error = errno;
+        throw FileError("cannot lock " + QuotedPath(file) + ": " + ErrnoText(error));
+    }
+    return TryRecordLock(fd, file);
+}
+
 }  // namespace
 
-LockedFile LockForUpdate(const fs::path& file, std::chrono::milliseconds wait) {
+LockedFile LockForUpdate(const fs::path& file, std::chrono::milliseconds wait, std::uint64_t maxBytes) {
     const auto deadline = std::chrono::steady_clock::now() + wait;
-    // flock has no timeout: poll, often enough that a waiter follows close
+    // Neither lock has a timeout: poll, often enough that a waiter follows close
     // behind the writer before it.
     std::chrono::milliseconds pause{1};
     for (;;) {
         LockedFile locked;
         locked.realPath = RealPath(file);
-        locked.file = OpenRegularFile(locked.realPath, kMaxInputFileBytes, O_NOFOLLOW);
+        locked.file = OpenRegularFile(locked.realPath, maxBytes, O_NOFOLLOW);
         const int fd = locked.file.fd.Get();
-        while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            if (errno != EWOULDBLOCK && errno != EINTR) {
-                const int error = errno;
-                throw FileError("cannot lock " + QuotedPath(file) + ": " + ErrnoText(error));
-            }
+        while (!TryLocks(fd, file)) {
             if (std::chrono::steady_clock::now() >= deadline) {
                 throw FileError(QuotedPath(file) + " is locked by " + LockHolder(locked.file.status) +
                                 ", which may be changing it; gave up after " + WaitText(wait) +
@@ -97,6 +129,8 @@ LockedFile LockForUpdate(const fs::path& file, std::chrono::milliseconds wait) {
         return locked;
     }
 }
+
+FileIdentity LockedFile::ReadAs() const { return IdentityOf(file.status); }
 #else
 
 UpdateTarget ResolveForUpdate(const std::filesystem::path& file) {
@@ -130,6 +164,55 @@ UpdateTarget ResolveForUpdate(const std::filesystem::path& file) {
     RefuseOtherNames(file, target.realPath, target.identity);
     return target;
 }
+
+LockedFile LockForUpdate(const std::filesystem::path& file, std::chrono::milliseconds wait, std::uint64_t) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    DWORD pause = 1;
+    for (;;) {
+        LockedFile locked;
+        locked.realPath = ResolveForUpdate(file).realPath;
+        // Others may go on reading, writing, renaming over and deleting it:
+        // the lock keeps out writers of this tool only. Open for writing, so
+        // that under Wine the lock is an exclusive one on the Unix file too
+        // (a file open for reading only gets a shared one); a read-only file
+        // is opened for reading, and its caller refuses it.
+        const bool readOnly = IdentityOfFile(locked.realPath).readOnly;
+        locked.handle.Reset(CreateFileW(locked.realPath.c_str(), GENERIC_READ | (readOnly ? 0 : GENERIC_WRITE),
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!locked.handle) throw FileError("cannot open " + QuotedPath(file) + ": " + Win32ErrorText(GetLastError()));
+        const HANDLE raw = locked.handle.Get();
+        OVERLAPPED range{};
+        range.Offset = static_cast<DWORD>(kLockRangeStart);
+        range.OffsetHigh = static_cast<DWORD>(kLockRangeStart >> 32);
+        while (!LockFileEx(raw, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                           static_cast<DWORD>(kLockRangeLength), static_cast<DWORD>(kLockRangeLength >> 32), &range)) {
+            const DWORD error = GetLastError();
+            if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
+                throw FileError("cannot lock " + QuotedPath(file) + ": " + Win32ErrorText(error));
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                throw FileError(QuotedPath(file) + " is locked by another program, which may be changing it; gave up "
+                                "after " + WaitText(wait) + ". Try again, or wait longer with --wait SECONDS");
+            }
+            Sleep(pause);
+            pause = std::min<DWORD>(pause * 2, 10);
+        }
+        // The writer that held the lock may have renamed a new file over the
+        // name: lock that one instead.
+        BY_HANDLE_FILE_INFORMATION information{};
+        if (!GetFileInformationByHandle(raw, &information)) {
+            throw FileError("cannot open " + QuotedPath(file) + ": " + Win32ErrorText(GetLastError()));
+        }
+        locked.identity = IdentityOf(information);
+        const std::optional<FileIdentity> now = IdentityOfName(locked.realPath);
+        if (!now || !now->SameFile(locked.identity)) continue;
+        RefuseOtherNames(file, locked.realPath, locked.identity);
+        return locked;
+    }
+}
+
+FileIdentity LockedFile::ReadAs() const { return identity; }
 #endif
 
 }  // namespace quorvane

@@ -2,19 +2,28 @@
 // Keeping other writers out for the whole read, change and write of a
 // registry file or hive.
 //
-// Linux: an exclusive flock(2) on the file itself, taken before it is read
-// and held until the command ends. The file is replaced by renaming a new
-// one over it, so a writer that waited checks, once it holds the lock, that
-// the name still leads to the file it locked, and otherwise locks the new
-// one. Links are followed to the real file, which is the one replaced.
-// Windows: every writing command takes the one save mutex that the window
-// takes too (store/SaveMutex.h); links are followed to the real file all the
-// same, and a file with other names is refused as on Linux.
+// Both builds lock the file itself before it is read and hold the lock until
+// the command ends: a record lock on one byte far past the end of any file
+// (kLockRangeStart), which no reader ever touches. The Windows build takes
+// it exclusively with LockFileEx on a handle open for writing, which Wine
+// carries out as an exclusive POSIX record lock on the Unix file; the Linux
+// build takes the same byte as a shared open file description lock (fcntl
+// F_OFD_SETLK on the descriptor it reads through), which conflicts with that
+// one, and an exclusive flock(2), which keeps its own runs apart. So runs of the two builds on one file
+// (the Windows one under Wine) wait for each other. The file is replaced by
+// renaming a new one over it, so a writer that waited checks, once it holds
+// the lock, that the name still leads to the file it locked, and otherwise
+// locks the new one. Links are followed to the real file, which is the one
+// replaced, and a file with other names (hard links) is refused. The Windows
+// build also takes the one save mutex that the window takes
+// (store/SaveMutex.h).
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
 #include "store/FileAccess.h"
+#include "store/SystemHandles.h"
 #include "store/files/FileIdentity.h"
 
 namespace quorvane {
@@ -25,19 +34,31 @@ inline constexpr std::chrono::seconds kDefaultLockWait{30};
 // "30 s", "250 ms": a wait, for messages.
 std::string WaitText(std::chrono::milliseconds wait);
 
-#ifndef _WIN32
-// A file open for reading and locked against other writers of this tool.
+// The byte range both builds lock: one byte at 2^62, past the end of any file.
+inline constexpr std::uint64_t kLockRangeStart = std::uint64_t{1} << 62;
+inline constexpr std::uint64_t kLockRangeLength = 1;
+
+// A file locked against other writers of this tool, of either build.
 struct LockedFile {
     std::filesystem::path realPath;  // links resolved: the file that is replaced
-    OpenedFile file;                 // its descriptor (holding the lock) and status
+#ifndef _WIN32
+    OpenedFile file;  // its descriptor (holding the locks) and status
+#else
+    UniqueFileHandle handle;  // holding the lock
+    FileIdentity identity;   // the file as it was locked
+#endif
+    // The file as it was locked, for the replacement to check.
+    FileIdentity ReadAs() const;
 };
 
-// Resolves links, opens the real file (a regular file of at most
-// kMaxInputFileBytes), refuses a file that has other names (hard links, which
+// Resolves links, opens the real file (on Linux a regular file of at most
+// `maxBytes`, checked before anything is read), refuses a file that has other names (hard links, which
 // a replacement would leave with the old content) and waits at most `wait`
 // for the lock. Raises FileError naming the file.
-LockedFile LockForUpdate(const std::filesystem::path& file, std::chrono::milliseconds wait);
-#else
+LockedFile LockForUpdate(const std::filesystem::path& file, std::chrono::milliseconds wait,
+                         std::uint64_t maxBytes = kMaxInputFileBytes);
+
+#ifdef _WIN32
 // The real file behind `file` (links resolved: Windows' own and, under Wine,
 // those of the Unix file system underneath) and what it is now. A file that
 // has other names (hard links) is refused. Raises FileError naming the file.

@@ -195,22 +195,6 @@ UniqueFd CreateNewFile(const fs::path& target, fs::path& path) {
 #endif
 
 #ifdef _WIN32
-// Creates the new file and keeps it open, for writing and renaming, until it
-// is in place: meanwhile no other process may write it or delete it, which
-// tells other runs that it is in use.
-UniqueFileHandle CreateNewFile(const fs::path& target, fs::path& path) {
-    for (int attempt = 0;; ++attempt) {
-        path = NewNameBeside(target);
-        UniqueFileHandle handle(CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                            FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (handle) return handle;
-        const DWORD error = GetLastError();
-        if (error != ERROR_FILE_EXISTS || attempt == 16) {
-            Fail("cannot create a new file beside", target, Win32ErrorText(error));
-        }
-    }
-}
-
 // Removes the new file through the handle that holds it.
 void RemoveNewFile(HANDLE handle) {
     FILE_DISPOSITION_INFO disposition{};
@@ -218,15 +202,73 @@ void RemoveNewFile(HANDLE handle) {
     SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
 }
 
+// Gives the new file the hidden, system, archive and not-indexed attributes
+// of the target, which a file created anew would not have. Why that failed,
+// or "".
+std::string KeepSecurityOf(const fs::path& target, HANDLE handle) {
+    // The access control list is not copied: under Wine the one read back
+    // from a Unix mode gives a wider mode when set (0644 became 0775).
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kKept) != 0) {
+        FILE_BASIC_INFO basic{};
+        basic.FileAttributes = attributes & kKept;
+        if (!SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic)) {
+            return "cannot give its attributes to the new file: " + Win32ErrorText(GetLastError());
+        }
+    }
+    return {};
+}
+
+// Creates the new file and keeps it open, for writing and renaming, until it
+// is in place: meanwhile no other process may write it or delete it, which
+// tells other runs that it is in use. A replacement gets the target's access
+// control list and attributes before any byte is written.
+UniqueFileHandle CreateNewFile(const fs::path& target, fs::path& path, bool replacing) {
+    for (int attempt = 0;; ++attempt) {
+        path = NewNameBeside(target);
+        UniqueFileHandle handle(CreateFileW(path.c_str(), GENERIC_WRITE | DELETE | WRITE_DAC, FILE_SHARE_READ, nullptr,
+                                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (handle) {
+            const HANDLE raw = handle.Get();
+            if (!replacing) return handle;
+            if (const std::string fault = KeepSecurityOf(target, raw); !fault.empty()) {
+                RemoveNewFile(raw);
+                Fail("cannot keep the access control list of", target, fault + "; nothing was written");
+            }
+            return handle;
+        }
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS || attempt == 16) {
+            Fail("cannot create a new file beside", target, Win32ErrorText(error));
+        }
+    }
+}
+
 // Moves the complete new file into place, through the handle that holds it.
+// A replacement asks first for POSIX semantics (Windows 10 1709 and later),
+// under which the target may stay open elsewhere, as the lock of this tool
+// keeps it (store/files/FileLock.h); where that is not known, the classic
+// rename is made.
 void MoveIntoPlace(HANDLE handle, const fs::path& target, bool mayReplace) {
     const std::wstring name = target.wstring();
     std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
     auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-    rename->ReplaceIfExists = mayReplace ? TRUE : FALSE;
     rename->RootDirectory = nullptr;
     rename->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
     std::memcpy(rename->FileName, name.data(), name.size() * sizeof(wchar_t));
+    if (mayReplace) {
+        constexpr DWORD kReplaceIfExists = 0x1;  // FILE_RENAME_FLAG_REPLACE_IF_EXISTS
+        constexpr DWORD kPosixSemantics = 0x2;   // FILE_RENAME_FLAG_POSIX_SEMANTICS
+        const DWORD flags = kReplaceIfExists | kPosixSemantics;
+        std::memcpy(buffer.data(), &flags, sizeof flags);
+        // FileRenameInfoEx, which the headers give only for Windows 10.
+        const auto renameEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+        if (SetFileInformationByHandle(handle, renameEx, rename, static_cast<DWORD>(buffer.size()))) return;
+        std::memset(buffer.data(), 0, sizeof flags);
+    }
+    rename->ReplaceIfExists = mayReplace ? TRUE : FALSE;
     if (!SetFileInformationByHandle(handle, FileRenameInfo, rename, static_cast<DWORD>(buffer.size()))) {
         const DWORD error = GetLastError();
         if (!mayReplace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) Exists(target);
@@ -270,6 +312,12 @@ void CheckUnchanged(const fs::path& target, const FileIdentity& readAs) {
         throw FileError(QuotedPath(target) + " was changed by another program since it was read; nothing was "
                         "written. Run the command again to work on what it holds now");
     }
+}
+
+// A file its owner made read-only is never replaced, whoever runs the tool.
+void RefuseReadOnlyTarget(const fs::path& target, const ReplaceOptions& options) {
+    if (!options.mayReplace) return;
+    if (const std::optional<FileIdentity> found = IdentityOfName(target)) RefuseReadOnly(QuotedPath(target), *found);
 }
 
 }  // namespace
@@ -345,12 +393,14 @@ std::optional<fs::path> ReplaceFileSafely(const fs::path& target, const std::fun
     fs::path real = target;
     std::error_code error;
     if (options.mayReplace && fs::exists(fs::symlink_status(target, error))) real = ResolveForUpdate(target).realPath;
+    RefuseReadOnlyTarget(real, options);
     RemoveStaleNewFiles(real);
     NewFile file;
-    const UniqueFileHandle handle = CreateNewFile(real, file.path);
+    const UniqueFileHandle handle = CreateNewFile(real, file.path, options.mayReplace && fs::exists(real, error));
     file.handle = handle.Get();
 #else
     const fs::path& real = target;
+    RefuseReadOnlyTarget(real, options);
     RemoveStaleNewFiles(real);
     NewFile file;
     const UniqueFd fd = CreateNewFile(real, file.path);
@@ -362,6 +412,7 @@ std::optional<fs::path> ReplaceFileSafely(const fs::path& target, const std::fun
         if (options.readAs) CheckUnchanged(real, *options.readAs);
         std::optional<fs::path> backup;
         if (options.keepBackup) backup = KeepBackup(real);
+        if (options.beforeMove) options.beforeMove();
 #ifdef _WIN32
         MoveIntoPlace(file.handle, real, options.mayReplace);
 #else

@@ -44,6 +44,11 @@ struct ReplaceOptions {
     // file, unchanged, nothing is replaced (another program wrote the file
     // or put another in its place meanwhile).
     std::optional<FileIdentity> readAs;
+    // Called just before the new file is moved into place: the Windows build
+    // lets go of its lock there, as Windows (and Wine) does not replace a file
+    // that is held open. A writer that then takes the lock finds the file
+    // replaced once it checks (readAs), and writes nothing.
+    std::function<void()> beforeMove;
 };
 
 // The new file as `write` gets it: its path (for messages, and on Linux for

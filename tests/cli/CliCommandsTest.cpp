@@ -142,7 +142,12 @@ TEST_P(Cli, BadInputIsRefusedAndNothingWritten) {
         {{"1920x1080 60Hz"}, 2, "'1920x1080 60Hz' is no command"},
         {{}, 2, "subcommand"},
         {{"show", "--adapter="}, 2, "--adapter= gives --adapter no value"},
-        {{"--wait", "nan", "add", "1000x600 60Hz"}, 2, "--wait takes a number of seconds from 0 to 86400, not NaN"},
+        {{"--wait", "nan", "add", "1000x600 60Hz"}, 2, "--wait takes a number of seconds from 0 to 86400, not 'nan'"},
+        {{"--wait", "abc", "add", "1000x600 60Hz"}, 2, "--wait takes a number of seconds from 0 to 86400, not 'abc'"},
+        {{"--wait", "86401", "add", "1000x600 60Hz"}, 2, "from 0 to 86400, not '86401'"},
+        {{"add", "0x1 0Hz"}, 2, "The width of '0x1 0Hz' must be above zero."},
+        {{"add", "1920x1080 0Hz"}, 2, "The refresh rate of '1920x1080 0Hz' must be above zero."},
+        {{"timing", "1920x1080 0Hz"}, 2, "The refresh rate of '1920x1080 0Hz' must be above zero."},
         {{"--wait", "-1", "add", "1000x600 60Hz"}, 2, "--wait"},
     };
     const std::string before = ReadBytes(File());
@@ -455,7 +460,8 @@ TEST_P(Cli, ImportOfAnyStoredRunGivesTheSameLists) {
     after["adapters"][0]["key"] = "0001";
     after["adapters"][0]["description"] = before["adapters"][0]["description"];
     EXPECT_EQ(after, before);
-    EXPECT_EQ(RunOf("0002").size(), 1u);
+    // The values themselves come back as they were exported, not as a save would write them.
+    EXPECT_EQ(RunOf("0002"), RunOf("0001"));
 }
 
 TEST_P(Cli, ImportIntoEveryMatchingAdapter) {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -29,7 +30,7 @@ TEST_P(FileChanges, AFileMadeReadOnlyByItsOwnerIsRefusedByName) {
     fs::permissions(File(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const std::string before = ReadBytes(File());
     const std::string expected = (GetParam() == RegistryKind::Hive ? "the hive '" : "'") + File().string() +
-                                 "' cannot be written: Permission denied (its mode is 0444); nothing was written";
+                                 "' cannot be written: it is read-only (its mode is 0444); nothing was written";
     int pipe[2];
     ASSERT_EQ(::pipe(pipe), 0);
     const pid_t child = fork();
@@ -58,6 +59,37 @@ TEST_P(FileChanges, AFileMadeReadOnlyByItsOwnerIsRefusedByName) {
     EXPECT_EQ(FilesIn(dir_.Path()), std::vector<std::string>{File().filename().string()});
     // Reading is no writing.
     EXPECT_EQ(Run({"show", "--adapter", "0001"}).code, 0);
+}
+
+TEST_P(FileChanges, ReadOnlyByItsModeIsRefusedAlsoForRoot) {
+    // The file's mode decides, not what the user running the tool may do:
+    // root may write anything, and is refused all the same.
+    if (geteuid() != 0) GTEST_SKIP() << "needs root: an ordinary user is refused by the file system too";
+    fs::permissions(File(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    WriteBytes(dir_ / "backup.reg", "an earlier export");
+    fs::permissions(dir_ / "backup.reg", fs::perms::owner_read);
+    const std::string before = ReadBytes(File());
+    const std::string kind = GetParam() == RegistryKind::Hive ? "the hive " : "";
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{"add", "1920x1200 60Hz", "--adapter", "0001"},
+         kind + "'" + File().string() + "' cannot be written: it is read-only (its mode is 0444); nothing was written"},
+        {{"clear", "--adapter", "0001"}, "it is read-only (its mode is 0444)"},
+        {{"export", (dir_ / "backup.reg").string(), "--adapter", "0001", "--force"},
+         "'" + (dir_ / "backup.reg").string() + "' cannot be written: it is read-only (its mode is 0400)"},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = Run(c.args);
+        EXPECT_EQ(run.code, 1) << c.args[0] << ": " << run.err;
+        EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(ReadBytes(File()), before);
+    EXPECT_EQ(ReadBytes(dir_ / "backup.reg"), "an earlier export");
+    std::vector<std::string> files{"backup.reg", File().filename().string()};
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(FilesIn(dir_.Path()), files);
 }
 
 // The output of a command, which must end with status 0.

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 using FileReplaced = CliFixture;
 
 std::unique_ptr<RegistrySource> OpenForWriting(const FileReplaced& fixture) {
-    const SourceAccess access{true, std::chrono::milliseconds(0)};
+    const SourceAccess access{true, std::chrono::milliseconds(0), {}};
 #ifndef _WIN32
     if (fixture.GetParam() == RegistryKind::Hive) {
         return OpenHiveSource(fixture.File(), access, HiveSourceOptions{false, false});

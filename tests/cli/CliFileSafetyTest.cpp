@@ -18,6 +18,7 @@
 
 #include "cli/Cli.h"
 #include "cli/ModeRun.h"
+#include "store/files/FileLock.h"
 #include "store/files/SafeReplace.h"
 #include "store/SystemHandles.h"
 #include "tests/cli/CliFixture.h"
@@ -112,6 +113,29 @@ TEST_P(FileSafety, AWriterWaitsForTheLockAndGivesUpWithAClearMessage) {
     EXPECT_EQ(Run({"--wait", "0", "add", "1920x1080 60Hz", "--dry-run"}).code, 0);
     ::flock(holder.Get(), LOCK_UN);
     EXPECT_EQ(Run({"--wait", "0", "add", "1920x1080 60Hz"}).code, 0);
+}
+
+TEST_P(FileSafety, AWriterHonoursTheRecordLockOfTheWindowsBuild) {
+    // The Windows build locks one byte at 2^62 with LockFileEx, which Wine
+    // carries out as a POSIX record lock on the Unix file: held here the
+    // same way, it keeps this build out as a Windows run would.
+    const std::string original = ReadBytes(File());
+    const UniqueFd holder(::open(File().c_str(), O_RDWR | O_CLOEXEC));
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = static_cast<off_t>(kLockRangeStart);
+    range.l_len = 1;
+    ASSERT_EQ(::fcntl(holder.Get(), F_SETLK, &range), 0);
+    const CliRun refused = Run({"--wait", "0.2", "add", "1920x1080 60Hz"});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_NE(refused.err.find("is locked by the program cli_tests (process " + std::to_string(::getpid()) + ")"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(ReadBytes(File()), original);
+    range.l_type = F_UNLCK;
+    ASSERT_EQ(::fcntl(holder.Get(), F_SETLK, &range), 0);
+    ASSERT_EQ(Run({"--wait", "0", "add", "1920x1080 60Hz"}).code, 0);
 }
 
 TEST_P(FileSafety, ALinkIsWrittenThroughToTheRealFile) {
@@ -295,32 +319,42 @@ TEST_P(FileSafety, ExportToStandardOutputRefusesTheFileBeingWorkedOn) {
 TEST_P(FileSafety, OnlyBoundedRegularFilesAreRead) {
     ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0600), 0);
     fs::create_directory(dir_ / "directory");
-    {
-        const UniqueFd sparse(::open((dir_ / "sparse").c_str(), O_WRONLY | O_CREAT, 0600));
-        ASSERT_EQ(::ftruncate(sparse.Get(), off_t{3} << 29), 0);  // 1.5 GiB, no blocks
+    // Sparse files (no blocks): a size over the cap is refused before a byte is read.
+    for (const auto& [name, size] : {std::pair{"sparse", off_t{3} << 29}, std::pair{"sparse-300m", off_t{300} << 20}}) {
+        const UniqueFd sparse(::open((dir_ / name).c_str(), O_WRONLY | O_CREAT, 0600));
+        ASSERT_EQ(::ftruncate(sparse.Get(), size), 0);
     }
+    const bool regFile = GetParam() == RegistryKind::RegFile;
+    const std::string overRegCap = "more than the 256 MiB this tool reads";
     const struct {
         fs::path file;
-        std::string cause;
+        std::string cause;        // as the registry named
+        std::string importCause;  // as a file to import (a .reg file)
     } cases[] = {
-        {dir_ / "fifo", "it is a named pipe (FIFO); only regular files are read"},
-        {dir_ / "directory", "it is a directory; only regular files are read"},
-        {"/dev/zero", "it is a character device; only regular files are read"},
-        {dir_ / "sparse", "it is 1610612736 bytes, more than the 1 GiB this tool reads"},
-        {dir_ / "missing", "No such file or directory"},
+        {dir_ / "fifo", "it is a named pipe (FIFO); only regular files are read", ""},
+        {dir_ / "directory", "it is a directory; only regular files are read", ""},
+        {"/dev/zero", "it is a character device; only regular files are read", ""},
+        {dir_ / "sparse", "it is 1610612736 bytes, " + (regFile ? overRegCap : "more than the 1 GiB this tool reads"),
+         "it is 1610612736 bytes, " + overRegCap},
+        {dir_ / "missing", "No such file or directory", ""},
     };
-    const std::string flag = GetParam() == RegistryKind::RegFile ? "--registry" : "--hive";
+    const std::string flag = regFile ? "--registry" : "--hive";
     HangGuard guard;
+    const auto refused = [&](const std::vector<std::string>& args, const std::string& named) {
+        const CliRun run = RunTool(args);
+        EXPECT_EQ(run.code, 1) << args[1] << " " << args[2];
+        EXPECT_NE(run.err.find(named), std::string::npos) << run.err;
+    };
     for (const auto& c : cases) {
         const std::string named = "'" + c.file.string() + "': " + c.cause;
-        for (const std::vector<std::string>& args : {std::vector<std::string>{flag, c.file.string(), "show"},
-                                                     std::vector<std::string>{flag, c.file.string(), "add", "800x600 60Hz"},
-                                                     std::vector<std::string>{flag, File().string(), "import", c.file.string()}}) {
-            const CliRun run = RunTool(args);
-            EXPECT_EQ(run.code, 1) << args[1] << " " << args[2];
-            EXPECT_NE(run.err.find(named), std::string::npos) << run.err;
-        }
+        refused({flag, c.file.string(), "show"}, named);
+        refused({flag, c.file.string(), "add", "800x600 60Hz"}, named);
+        refused({flag, File().string(), "import", c.file.string()},
+                "'" + c.file.string() + "': " + (c.importCause.empty() ? c.cause : c.importCause));
     }
+    const std::string over = "'" + (dir_ / "sparse-300m").string() + "': it is 314572800 bytes, " + overRegCap;
+    if (regFile) refused({flag, (dir_ / "sparse-300m").string(), "add", "800x600 60Hz"}, over);
+    refused({flag, File().string(), "import", (dir_ / "sparse-300m").string()}, over);
 }
 
 TEST_P(FileSafety, StaleNewFilesThatNoProcessHoldsAreRemoved) {

@@ -106,6 +106,19 @@ TEST(CliMonitors_Monitors, TextNamesEachFileAndSaysItsWarnings) {
     EXPECT_NE(run.out.find(file.string() + ": DELL 2408WFP"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("  warning: "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("checksum"), std::string::npos) << run.out;
+
+    // A file name's control characters never reach the terminal, in what is
+    // shown or in an error.
+    const std::filesystem::path steering = dir / "a\x1b[2Jb.bin";
+    WriteBytes(steering, bytes);
+    const CliRun named = RunTool({"monitors", "--edid", steering.string()});
+    ASSERT_EQ(named.code, 0) << named.err;
+    EXPECT_EQ(named.out.find('\x1b'), std::string::npos) << named.out;
+    EXPECT_NE(named.out.find("a\\x1b[2Jb.bin: DELL 2408WFP"), std::string::npos) << named.out;
+    const CliRun missing = RunTool({"monitors", "--edid", (dir / "no\x07such.bin").string()});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_EQ(missing.err.find('\x07'), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find("no\\x07such.bin"), std::string::npos) << missing.err;
 }
 
 TEST(CliMonitors_Monitors, FilesThatHoldNoEdidAreRefusedByName) {
@@ -114,20 +127,33 @@ TEST(CliMonitors_Monitors, FilesThatHoldNoEdidAreRefusedByName) {
         const char* name;
         std::string contents;
         int code;
+        std::string cause;
     };
+    // More than 256 blocks of 128 bytes is no EDID, raw or as hex text.
+    std::string hexText;
+    for (int i = 0; i < 257 * 128; ++i) hexText += (i % 16 == 15) ? "00\n" : "00 ";
     const Case cases[] = {
-        {"short.bin", std::string(100, '\xFF'), 2},
-        {"header.bin", std::string(128, '\0'), 2},
-        {"words.txt", "not an EDID\n", 2},
-        {"odd.txt", "00ffffffffffff0", 2},
-        {"missing.bin", "", 1},
+        {"short.bin", std::string(100, '\xFF'), 2, ""},
+        {"header.bin", std::string(128, '\0'), 2, ""},
+        {"words.txt", "not an EDID\n", 2, ""},
+        {"odd.txt", "00ffffffffffff0", 2, ""},
+        {"missing.bin", "", 1, ""},
+        {"long.bin", std::string(257 * 128, '\xFF'), 2, "holds no EDID: 32896 bytes, more than the 32768"},
+        {"long.txt", hexText, 2, "holds no EDID: 32896 bytes, more than the 32768"},
+        {"huge.bin", "", 1, "it is 1048576000 bytes, more than the 256 KiB this tool reads"},
     };
     for (const Case& c : cases) {
         const std::filesystem::path file = dir / c.name;
         if (c.code != 1) WriteBytes(file, c.contents);
+        // A file of 1000 MiB (sparse): refused by its size, before it is read.
+        if (std::string_view(c.name) == "huge.bin") {
+            WriteBytes(file, "");
+            std::filesystem::resize_file(file, std::uintmax_t{1000} << 20);
+        }
         const CliRun run = RunTool({"monitors", "--edid", file.string()});
         EXPECT_EQ(run.code, c.code) << c.name << ": " << run.err;
         EXPECT_NE(run.err.find(c.name), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.cause), std::string::npos) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_TRUE(run.out.empty()) << c.name;
     }

@@ -3,6 +3,8 @@
 // a file with other names (hard links) is refused and left as it was.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include "store/files/FileIdentity.h"
 #include "tests/cli/CliFixture.h"
 #include "tests/support/SymbolicLink.h"
@@ -45,6 +47,31 @@ TEST_P(CliWindowsFiles, HardLinksAreRefusedAndLeftAsTheyWere) {
     EXPECT_NE(run.err.find("has 1 other name(s) (hard links)"), std::string::npos) << run.err;
     EXPECT_EQ(ReadBytes(File()), original);
     EXPECT_TRUE(IdentityOfFile(File()).SameFile(IdentityOfFile(dir_ / "other-name.reg")));
+}
+
+TEST_P(CliWindowsFiles, AFileWithTheReadOnlyAttributeIsNeverWritten) {
+    WriteBytes(dir_ / "backup.reg", "an earlier export");
+    for (const fs::path& file : {File(), dir_ / "backup.reg"}) {
+        ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY)) << file;
+    }
+    const std::string original = ReadBytes(File());
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{"add", "1920x1080 60Hz", "--adapter", "0002"},
+         "'" + File().string() + "' cannot be written: it is read-only (its read-only attribute is set); nothing was written"},
+        {{"export", (dir_ / "backup.reg").string(), "--adapter", "0002", "--force"},
+         "'" + (dir_ / "backup.reg").string() + "' cannot be written: it is read-only"},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = Run(c.args);
+        EXPECT_EQ(run.code, 1) << c.args[0] << ": " << run.err;
+        EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(ReadBytes(File()), original);
+    EXPECT_EQ(ReadBytes(dir_ / "backup.reg"), "an earlier export");
+    for (const fs::path& file : {File(), dir_ / "backup.reg"}) SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 INSTANTIATE_TEST_SUITE_P(Registry, CliWindowsFiles, ::testing::Values(RegistryKind::RegFile), KindName);

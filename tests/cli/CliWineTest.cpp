@@ -6,6 +6,9 @@
 #include <thread>
 
 #include "cli/ModeRun.h"
+#include "store/CustomModes.h"
+#include "store/DeviceList.h"
+#include "store/RegistryAccess.h"
 #include "store/SaveMutex.h"
 #include "store/backends/Win32Registry.h"
 #include "tests/support/ShellCommand.h"
@@ -51,6 +54,45 @@ TEST(Cli_Live, EditsExportsAndImportsTheLiveRegistry) {
     ASSERT_EQ(RunTool({"import", file, "--adapter", "0000"}).code, 0);
     EXPECT_EQ(LiveRun(), saved);
     ASSERT_EQ(RunTool({"clear", "--adapter", "0000"}).code, 0);
+}
+
+// Replaces the live adapter 0000's run by `run`, exactly.
+void SetLiveRun(const std::vector<NamedValue>& run) {
+    Win32Registry registry;
+    RegistryAccess access(registry, FullAccess);
+    ASSERT_TRUE(access.OpenRegistryKey(AdapterKeyPath("0000")));
+    for (const NamedValue& value : cli::ReadModeRun(registry, "0000")) access.DeleteRegistryValue(value.name);
+    for (const NamedValue& value : run) access.WriteRegistryValue(value);
+}
+
+TEST(Cli_Live, AnExportOfAnOddRunRestoresExactly) {
+    std::vector<std::uint8_t> sixty = RecordsOf({"1920x1080 60Hz", "1280x1024 60Hz"});
+    sixty.resize(60, 0x11);
+    std::vector<NamedValue> seventy;
+    for (int n = 1; n <= 70; ++n) seventy.push_back({ModeValueName(n), win32::kRegBinary, RecordsOf({"1024x768 60Hz"})});
+    const std::vector<std::vector<NamedValue>> runs = {
+        {{"DALNonStandardModesBCD1", win32::kRegBinary, sixty}},
+        {{"DALNonStandardModesBCD1", win32::kRegNone, RecordsOf({"1920x1080 60Hz"})},
+         {"DALNonStandardModesBCD2", win32::kRegBinary, {0x19, 0x20, 0x10}}},
+        seventy,
+    };
+    TempDir dir;
+    const std::string first = (dir / "first.reg").string();
+    const std::string second = (dir / "second.reg").string();
+    for (const std::vector<NamedValue>& run : runs) {
+        SetLiveRun(run);
+        ASSERT_EQ(LiveRun(), run);
+        const CliRun exported = RunTool({"export", first, "--adapter", "0000"});
+        ASSERT_EQ(exported.code, 0) << exported.err;
+        ASSERT_EQ(RunTool({"clear", "--adapter", "0000", "--force"}).code, 0);
+        const CliRun imported = RunTool({"import", first, "--adapter", "0000"});
+        ASSERT_EQ(imported.code, 0) << imported.err;
+        EXPECT_EQ(LiveRun(), run);
+        ASSERT_EQ(RunTool({"export", second, "--adapter", "0000", "--force"}).code, 0);
+        EXPECT_EQ(ReadBytes(second), ReadBytes(first));
+        std::filesystem::remove(first);
+    }
+    SetLiveRun({});
 }
 
 // Another save holds the mutex (in another thread, as the window's would be

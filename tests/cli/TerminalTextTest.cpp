@@ -4,6 +4,8 @@
 
 #include "cli/TerminalText.h"
 
+#include <sstream>
+
 namespace quorvane::cli {
 namespace {
 
@@ -25,6 +27,26 @@ TEST(TerminalText_TerminalText, LettersInTheTerminalsCodePageControlsEscaped) {
 #endif
     };
     for (const TextCase& c : cases) EXPECT_EQ(TerminalText(c.ansi), c.shown) << c.ansi;
+}
+
+TEST(TerminalText_ControlEscapingStream, MessagesKeepTheirLineEndsAndLoseTheirControls) {
+    const TextCase cases[] = {
+        {"error: 'a\x1b[2Jb.reg' is locked\n", "error: 'a\\x1b[2Jb.reg' is locked\n"},
+        {"two\nlines\r\n", "two\nlines\\x0d\n"},
+        {std::string("nul\0 bell\x07 del\x7f", 15), "nul\\x00 bell\\x07 del\\x7f"},
+#ifndef _WIN32
+        // U+009B (CSI) as UTF-8; other characters stay as they are.
+        {"\xc2\x9b" "31m F\xc3\xbcr", "\\xc2\\x9b" "31m F\xc3\xbcr"},
+#endif
+    };
+    for (const TextCase& c : cases) {
+        std::ostringstream target;
+        {
+            ControlEscapingStream stream(target);
+            stream << c.ansi;
+        }
+        EXPECT_EQ(target.str(), c.shown) << c.ansi;
+    }
 }
 
 TEST(TerminalText_ContainsIgnoringCase, EveryLetterOfTheCodePage) {

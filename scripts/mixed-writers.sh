@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# mixed-writers.sh [PROCESSES] [ROUNDS] [LINUX-CLI] [WINDOWS-CLI]: PROCESSES
+# copies of the Linux build and as many of the Windows build (under Wine)
+# run at once, each adding ROUNDS resolutions of its own to one .reg file,
+# one `add` per run. Every add that succeeded must be in the file at the end:
+# the script prints the adds that succeeded and the ones lost, per build,
+# and exits 1 when any was lost. A second case holds the Linux build's
+# record lock in another process and checks that the Windows build waits
+# for it and gives up; a third gives the file modes and checks what the
+# Windows build keeps of them, and that it refuses a read-only file. Needs a Wine prefix with its
+# wineserver running (scripts/wine-env.sh); the CLIs default to the native
+# and win64 builds.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+processes=${1:-2}
+rounds=${2:-25}
+linux_cli=$(realpath -m "${3:-build/native/cli/quorvane-cli}")
+windows_cli=$(realpath "${4:-build/win64/cli/quorvane-cli.exe}")
+if [[ ! -x $linux_cli ]]; then
+  cmake --preset native >/dev/null
+  cmake --build --preset native --target quorvane-cli >/dev/null
+fi
+: "${WINEPREFIX:?run it with a Wine prefix (scripts/wine-env.sh)}"
+wine=/usr/lib/wine/wine64
+[ -x "$wine" ] || wine=wine
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp examples/demo.reg "$work/demo.reg"
+
+# Runs the tool of one build on the file: "linux" or "windows", then its arguments.
+tool() {
+  local build=$1; shift
+  if [[ $build == linux ]]; then
+    "$linux_cli" --registry "$work/demo.reg" "$@"
+  else
+    # Wine's own output goes to a file; Z: is the Unix root.
+    local out; out=$(mktemp -p "$work")
+    local rc=0
+    WINEDEBUG=-all "$wine" "$windows_cli" --registry "Z:$work/demo.reg" "$@" >"$out" 2>&1 </dev/null || rc=$?
+    cat "$out"; rm -f "$out"
+    return $rc
+  fi
+}
+count_modes() { tool linux show --adapter 0002 | grep -Eo '[0-9]+x7[0-9][0-9] 60Hz' | wc -l || true; }
+
+before=$(count_modes)
+n=0
+for build in linux windows; do
+  for ((p = 0; p < processes; p++)); do
+    (
+      good=0
+      for ((r = 0; r < rounds; r++)); do
+        if tool "$build" add "$((1000 + r))x$((700 + n)) 60Hz" --adapter 0002 >/dev/null 2>>"$work/errors.$build"; then
+          good=$((good + 1))
+        fi
+      done
+      echo "$good" >"$work/ok.$build.$p"
+    ) &
+    n=$((n + 1))
+  done
+done
+wait
+after=$(count_modes)
+ok=0
+printf '%-8s %9s %6s %10s\n' build processes rounds "adds ok"
+for build in linux windows; do
+  build_ok=0
+  for ((p = 0; p < processes; p++)); do build_ok=$((build_ok + $(cat "$work/ok.$build.$p"))); done
+  printf '%-8s %9d %6d %10d\n' "$build" "$processes" "$rounds" "$build_ok"
+  ok=$((ok + build_ok))
+done
+lost=$((ok - (after - before)))
+echo "adds lost: $lost (of $ok that succeeded; $((after - before)) found in the file)"
+for build in linux windows; do
+  if [[ -s $work/errors.$build ]]; then
+    echo "failed $build runs said (first 3 kinds):"
+    sed -E 's/[0-9]{8}-[0-9]{6}(-[0-9]+)?/<time>/g' "$work/errors.$build" | sort | uniq -c | sort -rn | head -3
+  fi
+done
+
+# The record lock of the Linux build, held by another process: the Windows
+# build must wait for it, then give up and leave the file as it was.
+held=0
+original=$(sha256sum <"$work/demo.reg")
+python3 - "$work/demo.reg" <<'PY' &
+import fcntl, os, struct, sys, time
+fd = os.open(sys.argv[1], os.O_RDWR)
+# F_OFD_SETLK (37): an exclusive lock on one byte at 2^62, as the Linux build takes it.
+lock = struct.pack("hhqqi", fcntl.F_WRLCK, 0, 1 << 62, 1, 0)
+fcntl.fcntl(fd, 37, lock)
+open(sys.argv[1] + ".held", "w").close()
+time.sleep(8)
+PY
+holder=$!
+for _ in $(seq 100); do [[ -e $work/demo.reg.held ]] && break; sleep 0.05; done
+start=$(date +%s.%N)
+if out=$(tool windows --wait 1 add "1111x777 60Hz" --adapter 0002 2>&1); then
+  echo "the Windows build wrote the file while the Linux build's lock was held: $out"
+  held=1
+elif [[ $out != *"is locked by another program"* ]]; then
+  echo "the Windows build did not say the file is locked: $out"
+  held=1
+fi
+end=$(date +%s.%N)
+kill "$holder" 2>/dev/null || true
+wait "$holder" 2>/dev/null || true
+[[ $(sha256sum <"$work/demo.reg") == "$original" ]] || { echo "the locked file changed"; held=1; }
+printf 'Windows build against a held Linux lock: refused after %.1f s (--wait 1)\n' "$(echo "$end - $start" | bc)"
+# What the Windows build leaves of a file's mode when it replaces it: under
+# Wine a new file gets Wine's mode for new files (0644 with the usual
+# umask), whatever the original's; a read-only file (no write bit) is
+# refused and stays as it was.
+umask 022
+declare -A kept=([600]=644 [640]=644 [644]=644 [664]=644 [755]=644 [444]=refused)
+modes=0
+printf '%-6s %-8s %-8s\n' mode expected found
+for mode in "${!kept[@]}"; do
+  cp examples/demo.reg "$work/mode.reg"
+  chmod "$mode" "$work/mode.reg"
+  before_bytes=$(sha256sum <"$work/mode.reg")
+  if WINEDEBUG=-all "$wine" "$windows_cli" --registry "Z:$work/mode.reg" add "1234x567 60Hz" --adapter 0002 \
+       >"$work/mode.out" 2>&1 </dev/null; then
+    found=$(stat -c %a "$work/mode.reg")
+  else
+    found=refused
+    [[ $(sha256sum <"$work/mode.reg") == "$before_bytes" ]] || found=refused-but-changed
+  fi
+  printf '%-6s %-8s %-8s\n' "$mode" "${kept[$mode]}" "$found"
+  [[ $found == "${kept[$mode]}" ]] || modes=1
+done
+[[ $lost -eq 0 && $held -eq 0 && $modes -eq 0 ]]

@@ -1,0 +1,220 @@
+// What the tool tells before a save changes stored records beyond the edit,
+// and text from files that never steers the terminal.
+#include "store/AnsiText.h"
+#include "store/CustomModes.h"
+#include "store/DeviceList.h"
+#include "tests/cli/CliFixture.h"
+#include "tests/support/TempDir.h"
+
+namespace quorvane::test {
+namespace {
+
+using Backups = CliFixture;
+
+// The bytes of one record, as stored.
+std::vector<std::uint8_t> Record(std::initializer_list<std::uint8_t> bytes) { return bytes; }
+
+std::vector<std::uint8_t> Repeated(const std::vector<std::uint8_t>& record, int times) {
+    std::vector<std::uint8_t> bytes;
+    for (int i = 0; i < times; ++i) bytes.insert(bytes.end(), record.begin(), record.end());
+    return bytes;
+}
+
+TEST_P(Backups, EveryCommandSaysWhatASaveWouldChangeBeyondTheEdit) {
+    // Three 1920x1080 60Hz records whose ignored bytes are not zero, and seven
+    // identical 1024x768 60Hz records.
+    std::vector<std::uint8_t> bytes = Repeated(Record({0x19, 0x20, 0x10, 0x80, 0x00, 0x01, 0x00, 0x60}), 3);
+    const std::vector<std::uint8_t> same = Repeated(Record({0x10, 0x24, 0x07, 0x68, 0x00, 0x00, 0x00, 0x60}), 7);
+    bytes.insert(bytes.end(), same.begin(), same.end());
+    StoreValue("0001", {"DALNonStandardModesBCD1", win32::kRegBinary, bytes});
+    const std::string adapter = "warning: adapter 0001 (Example Graphics 7800 Series): ";
+    const std::vector<std::string> said = {
+        adapter + "DALNonStandardModesBCD1, resolution 1 (1920x1080 60Hz): its bytes 5 and 6 hold 00 01, which loading "
+                  "ignores; a save writes them as zero\n",
+        adapter + "DALNonStandardModesBCD1, resolution 3 (1920x1080 60Hz): its bytes 5 and 6 hold 00 01",
+        adapter + "1920x1080 60Hz is stored 3 times (DALNonStandardModesBCD1, resolutions 1 to 3); a save keeps it once\n",
+        adapter + "1024x768 60Hz is stored 7 times (DALNonStandardModesBCD1, resolutions 4 to 10); a save keeps it once\n",
+    };
+    const std::string before = ReadBytes(File());
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"show", "--adapter", "0001"},
+          std::vector<std::string>{"add", "1280x1024 60Hz", "--adapter", "0001", "--dry-run"},
+          std::vector<std::string>{"add", "1280x1024 60Hz", "--adapter", "0001"}}) {
+        const CliRun run = Run(args);
+        ASSERT_EQ(run.code, 0) << run.err;
+        for (const std::string& text : said) EXPECT_NE(run.err.find(text), std::string::npos) << args[0] << ": " << run.err;
+    }
+    EXPECT_NE(ReadBytes(File()), before);
+    // The save wrote the normal form: said before, so nothing more to say.
+    const CliRun after = Run({"remove", "1280x1024 60Hz", "--adapter", "0001"});
+    ASSERT_EQ(after.code, 0) << after.err;
+    EXPECT_EQ(after.err.find("a save"), std::string::npos) << after.err;
+}
+
+// Windows takes no control character into a file name.
+#ifdef _WIN32
+constexpr const char* kSteeringName = "in.reg";
+constexpr const char* kSteeringTarget = "out.reg";
+#else
+constexpr const char* kSteeringName = "in\x1b]0;title\x07.reg";
+constexpr const char* kSteeringTarget = "out\x1b[2J.reg";
+#endif
+
+TEST_P(Backups, NamesFromAFileReachTheTerminalEscaped) {
+    const std::filesystem::path file = dir_ / kSteeringName;
+    WriteBytes(file, "Windows Registry Editor Version 5.00\r\n\r\n"
+                     "[HKEY_LOCAL_MACHINE\\SOFTWARE\\\x1b[31mVendor]\r\n"
+                     "\"DALNonStandardModesBCD1\"=hex:19,20,10,80,00,00,00,60\r\n");
+    const CliRun run = Run({"import", file.string(), "--adapter", "0001"});
+    EXPECT_EQ(run.code, 2) << run.err;
+    for (const char control : {'\x1b', '\x07'}) EXPECT_EQ(run.err.find(control), std::string::npos) << run.err;
+#ifndef _WIN32
+    EXPECT_NE(run.err.find("in\\x1b]0;title\\x07.reg"), std::string::npos) << run.err;
+#endif
+    EXPECT_NE(run.err.find("SOFTWARE\\\\x1b[31mVendor"), std::string::npos) << run.err;
+
+    const std::filesystem::path target = dir_ / kSteeringTarget;
+    const CliRun exported = Run({"export", target.string(), "--adapter", "0001"});
+    ASSERT_EQ(exported.code, 0) << exported.err;
+    EXPECT_EQ(exported.out.find('\x1b'), std::string::npos) << exported.out;
+#ifndef _WIN32
+    EXPECT_NE(exported.out.find("out\\x1b[2J.reg"), std::string::npos) << exported.out;
+#endif
+}
+
+TEST_P(Backups, EveryExportRestoresExactly) {
+    // Odd runs the store can meet: export, import over a changed adapter,
+    // export again: the same file, the same values.
+    std::vector<std::uint8_t> sixty = RecordsOf({"1920x1080 60Hz", "1280x1024 60Hz", "800x600 60Hz"});
+    sixty.resize(60, 0x11);  // 7 records' room and 4 stray bytes
+    std::vector<std::uint8_t> gap = RecordsOf({"1920x1080 60Hz", "1280x1024 60Hz"});
+    gap.insert(gap.begin() + 8, 8, 0);  // an empty slot in the middle
+    std::vector<NamedValue> seventy;
+    for (int n = 1; n <= 70; ++n) seventy.push_back({ModeValueName(n), win32::kRegBinary, RecordsOf({"1024x768 60Hz"})});
+    const struct {
+        std::string name;
+        std::vector<NamedValue> run;
+    } cases[] = {
+        {"60 bytes", {{"DALNonStandardModesBCD1", win32::kRegBinary, sixty}}},
+        {"REG_NONE", {{"DALNonStandardModesBCD1", win32::kRegNone, RecordsOf({"1920x1080 60Hz"})}}},
+        {"short and empty", {{"DALNonStandardModesBCD1", win32::kRegBinary, RecordsOf({"1920x1080 60Hz"})},
+                             {"DALNonStandardModesBCD2", win32::kRegBinary, {0x19, 0x20, 0x10}},
+                             {"DALNonStandardModesBCD3", win32::kRegBinary, {}}}},
+        {"empty slot", {{"DALNonStandardModesBCD1", win32::kRegBinary, gap}}},
+        {"over 512 bytes", {{"DALNonStandardModesBCD1", win32::kRegBinary, std::vector<std::uint8_t>(520, 0x19)}}},
+        {"70 values", seventy},
+    };
+    const std::filesystem::path first = dir_ / "first.reg";
+    const std::filesystem::path second = dir_ / "second.reg";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        MemoryRegistry registry = ReadRegistry();
+        for (const NamedValue& value : RunOf("0001")) registry.DeleteValue(KeyOf("0001"), value.name);
+        for (const NamedValue& value : c.run) registry.SetValue(KeyOf("0001"), value.name, value.type, value.bytes);
+        WriteRegistry(registry);
+        ASSERT_EQ(RunOf("0001"), c.run);
+        const CliRun exported = Run({"export", first.string(), "--adapter", "0001"});
+        ASSERT_EQ(exported.code, 0) << exported.err;
+        ASSERT_EQ(Run({"clear", "--adapter", "0001", "--force"}).code, 0);
+        ASSERT_NE(RunOf("0001"), c.run);
+        const CliRun imported = Run({"import", first.string(), "--adapter", "0001"});
+        ASSERT_EQ(imported.code, 0) << imported.err;
+        EXPECT_EQ(RunOf("0001"), c.run);
+        ASSERT_EQ(Run({"export", second.string(), "--adapter", "0001"}).code, 0);
+        EXPECT_EQ(ReadBytes(second), ReadBytes(first));
+        std::filesystem::remove(first);
+        std::filesystem::remove(second);
+    }
+}
+
+TEST(Backups_Skipped, LinesRegeditPassesOverAreSaidOnEveryCommand) {
+    TempDir dir;
+    const std::filesystem::path file = dir / "hand.reg";
+    const std::string key = "[HKEY_LOCAL_MACHINE\\" + AdapterKeyPath("0001") + "]\r\n";
+    WriteBytes(file, "Windows Registry Editor Version 5.00\r\n\r\n" + key +
+                         "\"DriverDesc\"=\"Example Graphics\"\r\n"
+                         "\"DALNonStandardModesBCD1\"=HEX:19,20,10,80,00,00,00,60\r\n");
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"show"},
+                                                 std::vector<std::string>{"add", "1280x1024 60Hz", "--dry-run"}}) {
+        std::vector<std::string> all{"--registry", file.string()};
+        all.insert(all.end(), args.begin(), args.end());
+        const CliRun run = RunTool(all);
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_NE(run.err.find("warning: '" + file.string() + "': line 5 is passed over, as regedit passes over it: "),
+                  std::string::npos)
+            << args[0] << ": " << run.err;
+    }
+}
+
+TEST(Backups_OwnLines, AValueThatComesBackKeepsItsLines) {
+    // A run value laid out by hand: four bytes a line, each after a tab.
+    TempDir dir;
+    const std::filesystem::path file = dir / "hand.reg";
+    std::string value = "\"DALNonStandardModesBCD1\"=hex:19,20,10,80,\\\r\n";
+    for (int line = 1; line < 16; ++line) value += std::string("\t") + (line == 1 ? "00,00,00,60" : "00,00,00,00") + (line < 15 ? ",\\" : "") + "\r\n";
+    const std::string original = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\" +
+                                 AdapterKeyPath("0001") + "]\r\n\"DriverDesc\"=\"Example Graphics\"\r\n" + value;
+    WriteBytes(file, original);
+    const CliRun added = RunTool({"--registry", file.string(), "add", "1280x1024 60Hz"});
+    ASSERT_EQ(added.code, 0) << added.err;
+    const std::string withAdded = ReadBytes(file);
+    EXPECT_NE(withAdded, original);
+    EXPECT_NE(withAdded.find("=hex:12,80,10,24,\\\r\n\t00,00,00,60,\\\r\n\t19,20,10,80,\\\r\n"), std::string::npos)
+        << withAdded;
+    const CliRun removed = RunTool({"--registry", file.string(), "remove", "1280x1024 60Hz"});
+    ASSERT_EQ(removed.code, 0) << removed.err;
+    EXPECT_EQ(ReadBytes(file), original);
+}
+
+TEST_P(Backups, ImportRefusesWhatAnExportNeverHolds) {
+    StoreValue("0001", {"DALNonStandardModesBCD2", win32::kRegBinary, RecordsOf({"640x480 60Hz"})});
+    const std::filesystem::path file = dir_ / "run.reg";
+    ASSERT_EQ(Run({"export", file.string(), "--adapter", "0001"}).code, 0);
+    const std::string whole = ReadBytes(file);
+    const auto utf16 = [](std::string_view ascii) { return Utf16LeFromAnsi(ascii); };
+    const std::string lineEnd = utf16("\r\n");
+    const std::size_t checkLine = whole.find(utf16("; quorvane-cli export: 2 values, digest "));
+    ASSERT_NE(checkLine, std::string::npos);
+    const std::size_t checkEnd = whole.find(lineEnd, checkLine) + lineEnd.size();
+    ASSERT_NE(whole.find(utf16(", deletes 3 to 64\r\n")), std::string::npos);
+    const std::size_t firstDeletion = whole.find(utf16("\"DALNonStandardModesBCD3\"=-"));
+    const std::size_t lastDeletion = whole.find(utf16("\"DALNonStandardModesBCD64\"=-"));
+    ASSERT_NE(lastDeletion, std::string::npos);
+    const std::string header = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\" + AdapterKeyPath("0001") + "]\r\n";
+    const struct {
+        std::string name;
+        std::string bytes;
+        std::string said;
+    } cases[] = {
+        {"no byte", header + "\"DALNonStandardModesBCD1\"=hex:\r\n", "sets values of the run that hold no resolution"},
+        {"empty slots only", header + "\"DALNonStandardModesBCD1\"=hex:00,00,00,00,00,00,00,00\r\n",
+         "hold no resolution: importing it would remove every custom resolution"},
+        {"a second completeness line",
+         whole.substr(0, checkEnd) + utf16("; quorvane-cli export: 1 values, digest 0123456789abcdef\r\n") +
+             whole.substr(checkEnd),
+         "it has 2 completeness lines"},
+        {"cut after its last value", whole.substr(0, firstDeletion), "deletes 0 of the 62 values"},
+        {"cut among its deletions", whole.substr(0, lastDeletion), "deletes 61 of the 62 values"},
+    };
+    const std::string before = ReadBytes(File());
+    for (const auto& c : cases) {
+        WriteBytes(file, c.bytes);
+        const CliRun run = Run({"import", file.string(), "--adapter", "0001"});
+        EXPECT_EQ(run.code, 2) << c.name << ": " << run.err;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << c.name << ": " << run.err;
+        EXPECT_EQ(ReadBytes(File()), before) << c.name;
+    }
+    // Whole, it is imported.
+    WriteBytes(file, whole);
+    EXPECT_EQ(Run({"import", file.string(), "--adapter", "0001"}).code, 0);
+}
+
+#ifdef _WIN32
+INSTANTIATE_TEST_SUITE_P(Registry, Backups, ::testing::Values(RegistryKind::RegFile), KindName);
+#else
+INSTANTIATE_TEST_SUITE_P(Registry, Backups, ::testing::Values(RegistryKind::RegFile, RegistryKind::Hive), KindName);
+#endif
+
+}  // namespace
+}  // namespace quorvane::test
