@@ -54,6 +54,19 @@ TEST_P(FileReplaced, AFileChangedByAnotherProgramDuringTheRunIsNotReplaced) {
         LoadCustomModes(source->Backend(), std::string("0001"), lists);
         lists.ListOf(AspectClass::Ratio16x10).AddIfAbsent("1920x1200 60Hz");
         ASSERT_EQ(SaveCustomModes(source->Backend(), std::string("0001"), lists), SaveOutcome::Saved);
+#ifdef _WIN32
+        // Windows renames no file over one held open: while the run holds its
+        // lock, no other program can put another file in its place.
+        if (std::string_view(c.name) == "puts another file in its place") {
+            const fs::path other = File().string() + ".theirs";
+            WriteBytes(other, ReadBytes(File()) + "\r\n");
+            std::error_code refused;
+            fs::rename(other, File(), refused);
+            EXPECT_TRUE(refused) << "another file was renamed over the locked file";
+            fs::remove(other);
+            continue;
+        }
+#endif
         c.change(File());
         const std::string theirs = ReadBytes(File());
         try {
