@@ -108,13 +108,16 @@ TEST(CliMonitors_Monitors, TextNamesEachFileAndSaysItsWarnings) {
     EXPECT_NE(run.out.find("checksum"), std::string::npos) << run.out;
 
     // A file name's control characters never reach the terminal, in what is
-    // shown or in an error.
+    // shown or in an error. Windows file names hold no control characters:
+    // there only the error is seen.
+#ifndef _WIN32
     const std::filesystem::path steering = dir / "a\x1b[2Jb.bin";
     WriteBytes(steering, bytes);
     const CliRun named = RunTool({"monitors", "--edid", steering.string()});
     ASSERT_EQ(named.code, 0) << named.err;
     EXPECT_EQ(named.out.find('\x1b'), std::string::npos) << named.out;
     EXPECT_NE(named.out.find("a\\x1b[2Jb.bin: DELL 2408WFP"), std::string::npos) << named.out;
+#endif
     const CliRun missing = RunTool({"monitors", "--edid", (dir / "no\x07such.bin").string()});
     EXPECT_EQ(missing.code, 1);
     EXPECT_EQ(missing.err.find('\x07'), std::string::npos) << missing.err;
