@@ -4,11 +4,7 @@
 
 namespace quorvane {
 
-EditSession::EditSession(RegistryBackend& backend, const std::string& deviceKey, Access access, SaveLock* lock) {
-    if (lock != nullptr && !lock->Take()) {
-        busy_ = true;
-        return;
-    }
+EditSession::EditSession(RegistryBackend& backend, const std::string& deviceKey, Access access) {
     const std::string path = AdapterKeyPath(deviceKey);
     if (access != Access::Read) {
         registry_ = std::make_unique<RegistryAccess>(backend, FullAccess);
@@ -80,7 +76,7 @@ SaveOutcome SaveCustomModes(RegistryBackend& backend, const std::optional<std::s
     if (guards.load != nullptr && !MayReplaceUnread(guards.load->StoppedOn(), guards.consent)) {
         return SaveOutcome::Declined;
     }
-    if (guards.lock != nullptr && !guards.lock->Take()) return SaveOutcome::OtherProgramSaving;
+    if (guards.lock != nullptr && HoldSaveLock(*guards.lock)) return SaveOutcome::OtherProgramSaving;
     const SaveOutcome outcome = SaveCustomModes(backend, deviceKey, lists);
     if (outcome == SaveOutcome::Saved && guards.load != nullptr) guards.load->MarkSaved();
     return outcome;

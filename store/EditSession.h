@@ -2,8 +2,10 @@
 // One edit of an adapter's stored resolutions: the one path that the
 // window's Save and every changing command of quorvane-cli take.
 //
-//   open   take the save lock (when asked), open the adapter's key, read its
-//          run once: the values a save replaces, exactly as stored
+//   lock   a save first holds the save lock (HoldSaveLock, store/SaveLock.h):
+//          the window's behind its guards, the tool's when its source opens
+//   open   open the adapter's key, read its run once: the values a save
+//          replaces, exactly as stored
 //   load   the five lists loading makes of that run, and what stopped it
 //   change the caller edits the lists
 //   plan   the values a save deletes and writes (SavePlan), checked before
@@ -77,17 +79,14 @@ public:
         WriteElseRead,  // full access; when refused, opened for reading (the refusal is kept)
     };
 
-    // Takes `lock` first when one is given and it is not held yet (nothing
-    // else is done when it is not free after its wait: Busy()), then opens
-    // the adapter's key and reads its run. A value of the run that cannot be
+    // Opens the adapter's key and reads its run; the caller holds the save
+    // lock when it saves (HoldSaveLock). A value of the run that cannot be
     // read is kept as ReadError(); the run is then empty.
-    EditSession(RegistryBackend& backend, const std::string& deviceKey, Access access, SaveLock* lock = nullptr);
+    EditSession(RegistryBackend& backend, const std::string& deviceKey, Access access);
     EditSession(EditSession&&) noexcept;
     EditSession& operator=(EditSession&&) noexcept;
     ~EditSession();
 
-    // Another program held the save lock past its wait: nothing was opened.
-    bool Busy() const { return busy_; }
     bool Opened() const;
     // Open with full access: Apply may change the key.
     bool Writable() const { return writable_; }
@@ -120,7 +119,6 @@ public:
 
 private:
     std::unique_ptr<RegistryAccess> registry_;
-    bool busy_ = false;
     bool writable_ = false;
     std::optional<RegistryError> writeRefusal_;
     std::vector<NamedValue> run_;
@@ -129,7 +127,7 @@ private:
 };
 
 // What the window's Save goes through before SaveCustomModes: the consent
-// when its last load stopped, then the save lock.
+// when its last load stopped, then the save lock (HoldSaveLock).
 struct SaveGuards {
     LoadState* load = nullptr;  // marked saved after a save
     ReplaceUnreadConsent consent;

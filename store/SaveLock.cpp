@@ -1,5 +1,7 @@
 #include "store/SaveLock.h"
 
+#include "store/files/FileLock.h"
+
 #ifdef _WIN32
 #include "store/SaveMutex.h"
 #endif
@@ -33,6 +35,16 @@ bool SaveLock::Take() {
     held_ = std::make_unique<Holding>();
 #endif
     return true;
+}
+
+SaveLockBusy::SaveLockBusy(std::chrono::milliseconds waited)
+    : Error("another program is saving custom resolutions (the Quorvane window or another quorvane-cli run holds "
+            "the save lock); gave up after " +
+            WaitText(waited) + ". Try again, or wait longer with --wait SECONDS") {}
+
+std::optional<SaveLockBusy> HoldSaveLock(SaveLock& lock) {
+    if (lock.Take()) return std::nullopt;
+    return SaveLockBusy(lock.Limit());
 }
 
 }  // namespace quorvane

@@ -4,11 +4,21 @@
 // registry keeps each value write whole, but not a delete-and-write of a
 // run). On Windows it is the named mutex of store/SaveMutex.h; elsewhere
 // there is no live registry to guard and taking it always succeeds.
+//
+// Every save takes it through HoldSaveLock, the one place: the window's
+// Save behind its guards (store/EditSession.h), waiting its own way
+// (ui/SaveWait.h), and quorvane-cli's sources opened for writing
+// (store/backends/RegistrySource.h), before anything is read.
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+
+#include "model/Error.h"
 
 namespace quorvane {
+
+class SaveLockBusy;
 
 class SaveLock {
 public:
@@ -23,19 +33,35 @@ public:
     SaveLock& operator=(SaveLock&&) noexcept;
     ~SaveLock();
 
+    bool Held() const;
+    std::chrono::milliseconds Limit() const { return limit_; }
+
+private:
+    friend std::optional<SaveLockBusy> HoldSaveLock(SaveLock& lock);
     // Takes the lock, once: true when it is held (also when it already was),
     // false when another program still held it after the wait. A lock left
     // by a process that ended while holding it is taken as free. Raises
     // Error when the lock cannot be made or waited for.
     [[nodiscard]] bool Take();
-    bool Held() const;
-    std::chrono::milliseconds Limit() const { return limit_; }
 
-private:
     struct Holding;
     std::chrono::milliseconds limit_;
     Wait wait_;
     std::unique_ptr<Holding> held_;
 };
+
+// Another program held the save lock past the wait: the message says so, and
+// how long was waited ("another program is saving custom resolutions ...
+// gave up after 30 s. Try again, or wait longer with --wait SECONDS").
+class SaveLockBusy : public Error {
+public:
+    explicit SaveLockBusy(std::chrono::milliseconds waited);
+};
+
+// Takes `lock` for a save, waiting as it was made to: nothing once it is
+// held, the refusal when another program still held it after the wait (the
+// window turns it into its outcome, the tool raises it). Raises Error when
+// the lock cannot be made or waited for.
+std::optional<SaveLockBusy> HoldSaveLock(SaveLock& lock);
 
 }  // namespace quorvane

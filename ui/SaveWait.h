@@ -3,7 +3,8 @@
 // saving program on the machine takes: while another one holds it, the
 // window waits with the progress window, painting and answering, for at
 // most as long as quorvane-cli waits by default (--wait), then gives up.
-// The lock itself is taken by the save (SaveCustomModes behind its guards).
+// The lock itself is taken where every save takes it (HoldSaveLock), by
+// SaveCustomModes behind its guards.
 #include <windows.h>
 
 #include <string_view>

@@ -26,8 +26,9 @@ namespace fs = std::filesystem;
 
 // Keeps other writers out: a lock on the file itself, which both builds
 // honour (store/files/FileLock.h), taken before the file is read; on Windows
-// first the save lock that the window's save takes too (store/SaveLock.h),
-// so that the read, the change and the write of two saves never interleave.
+// first the save lock, held as every save holds it (HoldSaveLock,
+// store/SaveLock.h), so that the read, the change and the write of two saves
+// never interleave.
 class WriterLock {
 public:
     WriterLock(const fs::path& file, SourceAccess access, std::uint64_t maxBytes)
@@ -38,11 +39,7 @@ public:
         if (!access.forWriting) return;
 #ifdef _WIN32
         const auto start = std::chrono::steady_clock::now();
-        if (!held_.Take()) {
-            throw Error("another program is saving custom resolutions (the Quorvane window or another quorvane-cli "
-                        "run holds the save lock); gave up after " +
-                        WaitText(access.wait) + ". Try again, or wait longer with --wait SECONDS");
-        }
+        if (std::optional<SaveLockBusy> busy = HoldSaveLock(held_)) throw *busy;
         if (file.empty()) return;
         const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         locked_ = LockForUpdate(file, std::max(access.wait - spent, std::chrono::milliseconds(0)), maxBytes);

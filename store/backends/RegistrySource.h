@@ -2,8 +2,10 @@
 // A registry that the tool works on, with what makes its changes lasting:
 // the live one (Windows), a .reg file taken as the whole registry, or an
 // offline SYSTEM hive (Linux). A source opened for writing keeps other
-// writers out until it is let go: on Linux a lock on the file
-// (store/files/FileLock.h), on Windows the one save lock (store/SaveLock.h).
+// writers out until it is let go, taking its locks before anything is read:
+// on Windows first the one save lock, held through HoldSaveLock as the
+// window's save holds it (store/SaveLock.h), then for a file a lock on the
+// file (store/files/FileLock.h); on Linux the lock on the file.
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -64,7 +66,8 @@ struct SourceAccess {
 std::unique_ptr<RegistrySource> OpenRegFileSource(const std::filesystem::path& file, SourceAccess access);
 
 #ifdef _WIN32
-// The live registry. Raises Error when the save lock cannot be taken in time.
+// The live registry. Raises SaveLockBusy when the save lock is not free in
+// time, Error when it cannot be taken.
 std::unique_ptr<RegistrySource> OpenLiveSource(SourceAccess access);
 #else
 struct HiveSourceOptions {

@@ -15,8 +15,8 @@
 // the lock, that the name still leads to the file it locked, and otherwise
 // locks the new one. Links are followed to the real file, which is the one
 // replaced, and a file with other names (hard links) is refused. The Windows
-// build also takes the one save mutex that the window takes
-// (store/SaveMutex.h).
+// build first holds the one save lock that the window's save holds too
+// (HoldSaveLock, store/SaveLock.h).
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
