@@ -39,9 +39,8 @@ bool StandardOutputIs(const fs::path& file) {
 #ifdef _WIN32
 // Whether `file` opens as a device (NUL, CON, ...) rather than a file on a disk.
 bool IsDevice(const fs::path& file) {
-    HANDLE opened = CreateFileW(file.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    const UniqueWinHandle handle(opened == INVALID_HANDLE_VALUE ? nullptr : opened);
+    const UniqueFileHandle handle(CreateFileW(file.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     return handle && GetFileType(handle.Get()) != FILE_TYPE_DISK;
 }
 #endif

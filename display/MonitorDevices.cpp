@@ -106,13 +106,12 @@ std::vector<OverrideBlock> ReadOverride(HKEY parameters, const std::string& moni
 
 // Fills in what the monitor's device key ("Device Parameters") holds.
 void ReadDeviceKey(HDEVINFO set, SP_DEVINFO_DATA& device, MonitorDevice& monitor) {
-    HKEY opened = LoadSetupApi().openDevRegKey(set, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_READ);
-    if (opened == INVALID_HANDLE_VALUE) {
+    const DeviceKey key(LoadSetupApi().openDevRegKey(set, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_READ));
+    if (!key) {
         const DWORD code = GetLastError();
         if (code == ERROR_FILE_NOT_FOUND || code == kErrorKeyDoesNotExist) return;
         Fail("Cannot open the device key of", monitor.name, code);
     }
-    const UniqueHKey key(opened);
     std::optional<std::vector<std::uint8_t>> read = ReadBytes(key.Get(), "EDID", monitor.name);
     monitor.badEdid = ReadBytes(key.Get(), "BAD_EDID", monitor.name).has_value();
     MergedEdid merged = MergeEdidOverride(read.value_or(std::vector<std::uint8_t>{}), ReadOverride(key.Get(), monitor.name));

@@ -37,4 +37,13 @@ struct DeviceInfoListTraits {
 // Owner of a device information set.
 using DeviceInfoList = UniqueHandle<DeviceInfoListTraits>;
 
+// A device's registry key (SetupDiOpenDevRegKey), which INVALID_HANDLE_VALUE
+// leaves empty.
+struct DeviceKeyTraits {
+    using Handle = HKEY;
+    static Handle Invalid() noexcept { return static_cast<HKEY>(INVALID_HANDLE_VALUE); }
+    static void Close(Handle key) noexcept { RegCloseKey(key); }
+};
+using DeviceKey = UniqueHandle<DeviceKeyTraits>;
+
 }  // namespace quorvane
