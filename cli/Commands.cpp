@@ -103,9 +103,7 @@ void Add(const CommandOptions& options, const std::vector<std::string>& modes,
     CheckModes(modes);
     const std::optional<AspectClass> forced = classLabel ? std::optional(ClassFromLabel(*classLabel)) : std::nullopt;
     EditLists(options, out, err, [&](const DeviceEntry& device, AspectLists& lists) {
-        // New entries are gathered per class and inserted at once: adding
-        // many modes takes n log n, not n per mode.
-        std::array<std::vector<std::string>, kAspectClasses.size()> added;
+        EntriesPerClass added;
         std::array<std::unordered_set<std::string>, kAspectClasses.size()> addedKeys;
         for (const std::string& mode : modes) {
             const ModeTextParts parts = SplitModeText(mode);
@@ -128,14 +126,7 @@ void Add(const CommandOptions& options, const std::vector<std::string>& modes,
         std::vector<std::string> fresh;
         for (const std::vector<std::string>& texts : added) fresh.insert(fresh.end(), texts.begin(), texts.end());
         WarnOfModesBeyond(options, device, fresh, err);
-        bool changed = false;
-        for (AspectClass aspect : kAspectClasses) {
-            std::vector<std::string>& texts = added[IndexOf(aspect)];
-            if (texts.empty()) continue;
-            lists.ListOf(aspect).InsertMany(std::move(texts));
-            changed = true;
-        }
-        return changed;
+        return InsertPerClass(lists, added);
     });
 }
 

@@ -142,4 +142,15 @@ void EditLists(const CommandOptions& options, std::ostream& out, std::ostream& e
     }
 }
 
+bool InsertPerClass(AspectLists& lists, EntriesPerClass& added) {
+    bool changed = false;
+    for (AspectClass aspect : kAspectClasses) {
+        std::vector<std::string>& texts = added[IndexOf(aspect)];
+        if (texts.empty()) continue;
+        lists.ListOf(aspect).InsertMany(std::move(texts));
+        changed = true;
+    }
+    return changed;
+}
+
 }  // namespace quorvane::cli

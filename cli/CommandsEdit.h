@@ -4,8 +4,11 @@
 // loaded, changed, planned and checked before the first is saved; then each
 // plan is applied, or with --dry-run shown. Its messages, the commit of a
 // file or hive (with its backup) and the JSON answer are the tool's.
+#include <array>
 #include <functional>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "cli/CommandsShared.h"
 
@@ -20,5 +23,12 @@ using ChangeLists = std::function<bool(const DeviceEntry& device, AspectLists& l
 // given (an import of an export), not by blocks of its lists.
 void EditLists(const CommandOptions& options, std::ostream& out, std::ostream& err, const ChangeLists& change,
                const std::vector<NamedValue>* exactRun = nullptr);
+
+// New entries gathered per class, to be inserted at once: adding many
+// takes n log n, not n per entry.
+using EntriesPerClass = std::array<std::vector<std::string>, kAspectClasses.size()>;
+// Inserts each class's entries into its list (moved out of `added`); true
+// when any was inserted.
+bool InsertPerClass(AspectLists& lists, EntriesPerClass& added);
 
 }  // namespace quorvane::cli

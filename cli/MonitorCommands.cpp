@@ -188,23 +188,30 @@ void Monitors(const CommandOptions& options, std::ostream& out, std::ostream&) {
     if (options.json) out << DumpJson({{"monitors", list}});
 }
 
-void Check(const CommandOptions& options, std::ostream& out, std::ostream& err) {
-    std::vector<KnownMonitor> files;
-    std::unique_ptr<DisplaySystem> display;
+JudgedAdapters::JudgedAdapters(const CommandOptions& options, const std::string& command) {
     if (!options.edidFiles.empty()) {
-        files = MonitorsOfFiles(options.edidFiles);
+        files_ = MonitorsOfFiles(options.edidFiles);
     } else {
-        RequireLiveMonitors(options, "check");
+        RequireLiveMonitors(options, command);
     }
-    // Read only: a check changes nothing.
-    std::unique_ptr<RegistrySource> source = Open(options, false);
-    const std::vector<DeviceEntry> devices = ChosenAdapters(options, *source);
-    if (options.edidFiles.empty()) display = OpenDisplay(options);
+    // Read only: judging changes nothing.
+    source_ = Open(options, false);
+    devices_ = ChosenAdapters(options, *source_);
+    if (options.edidFiles.empty()) display_ = OpenDisplay(options);
+}
+
+std::vector<KnownMonitor> JudgedAdapters::MonitorsOf(const DeviceEntry& device) const {
+    return display_ ? LiveMonitors(*display_, device) : files_;
+}
+
+void Check(const CommandOptions& options, std::ostream& out, std::ostream& err) {
+    JudgedAdapters judged(options, "check");
+    const std::vector<DeviceEntry>& devices = judged.Devices();
     json entries = json::array();
     bool unread = false;
     for (const DeviceEntry& device : devices) {
-        const std::vector<std::string> stored = StoredEntries(*source, device, err, unread);
-        const std::vector<KnownMonitor> monitors = display ? LiveMonitors(*display, device) : files;
+        const std::vector<std::string> stored = StoredEntries(judged.Source(), device, err, unread);
+        const std::vector<KnownMonitor> monitors = judged.MonitorsOf(device);
         if (!options.json) {
             if (&device != &devices.front()) out << "\n";
             out << "Adapter " << device.DeviceKey << ": " << device.Description << "\n";

@@ -5,6 +5,7 @@
 // monitors are the live ones, or those of the EDID files given with --edid;
 // with --edid, `monitors` needs no registry, and `check` works on a .reg
 // file or an offline hive too. A verdict explains; it changes nothing.
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -27,6 +28,24 @@ std::vector<KnownMonitor> MonitorsOfFiles(const std::vector<std::string>& files)
 void RequireLiveMonitors(const CommandOptions& options, const std::string& command);
 // The live monitors of `device`; CliError (1) when they cannot be read.
 std::vector<KnownMonitor> LiveMonitors(DisplaySystem& display, const DeviceEntry& device);
+
+// What `check` and `propose` read: the registry (for reading), the chosen
+// adapters, and each adapter's monitors: those of the --edid files, or the
+// live ones (RequireLiveMonitors).
+class JudgedAdapters {
+public:
+    // `command` names the command in the usage error.
+    JudgedAdapters(const CommandOptions& options, const std::string& command);
+    RegistrySource& Source() { return *source_; }
+    const std::vector<DeviceEntry>& Devices() const { return devices_; }
+    std::vector<KnownMonitor> MonitorsOf(const DeviceEntry& device) const;
+
+private:
+    std::vector<KnownMonitor> files_;
+    std::unique_ptr<RegistrySource> source_;
+    std::vector<DeviceEntry> devices_;
+    std::unique_ptr<DisplaySystem> display_;
+};
 
 // The monitors `add` judges new resolutions against on `device`: the
 // --edid files, else the live adapter's (where the registry is the live

@@ -96,7 +96,7 @@ void AddProposals(const CommandOptions& options, const std::vector<ProposalSourc
     std::ostringstream added;
     EditLists(options, out, err, [&](const DeviceEntry& device, AspectLists& lists) {
         const std::vector<KnownMonitor> monitors = MonitorsForEdit(options, device, err);
-        std::array<std::vector<std::string>, kAspectClasses.size()> fresh;
+        EntriesPerClass fresh;
         std::unordered_set<std::string> seen;
         for (const KnownMonitor& monitor : monitors) {
             if (!monitor.edid) continue;
@@ -108,14 +108,7 @@ void AddProposals(const CommandOptions& options, const std::vector<ProposalSourc
             }
         }
         if (monitors.empty()) err << "quorvane-cli: " << Named(device) << ": no monitor known, nothing to propose\n";
-        bool changed = false;
-        for (AspectClass aspect : kAspectClasses) {
-            std::vector<std::string>& texts = fresh[IndexOf(aspect)];
-            if (texts.empty()) continue;
-            lists.ListOf(aspect).InsertMany(std::move(texts));
-            changed = true;
-        }
-        return changed;
+        return InsertPerClass(lists, fresh);
     });
     if (!options.json && added.tellp() > 0) out << (options.dryRun ? "Would add:\n" : "Added:\n") << added.str();
 }
@@ -135,26 +128,18 @@ void Propose(const CommandOptions& options, const ProposeOptions& propose, std::
         // --edid alone: no registry, nothing stored.
         ProposeFor(options, sources, MonitorsOfFiles(options.edidFiles), AspectLists{}, nullptr, out, list);
     } else {
-        std::vector<KnownMonitor> files;
-        if (!options.edidFiles.empty()) {
-            files = MonitorsOfFiles(options.edidFiles);
-        } else {
-            RequireLiveMonitors(options, "propose");
-        }
-        std::unique_ptr<RegistrySource> source = Open(options, false);
-        const std::vector<DeviceEntry> devices = ChosenAdapters(options, *source);
-        std::unique_ptr<DisplaySystem> display;
-        if (options.edidFiles.empty()) display = OpenDisplay(options);
+        JudgedAdapters judged(options, "propose");
+        const std::vector<DeviceEntry>& devices = judged.Devices();
         bool unread = false;
         for (const DeviceEntry& device : devices) {
-            const Loaded loaded = Load(*source, device);
+            const Loaded loaded = Load(judged.Source(), device);
             if (loaded.Stopped()) {
                 err << "quorvane-cli: " << Named(device) << ": reading stopped at " << loaded.fault
                     << "; proposed is what the values read before it leave out\n";
                 unread = true;
             }
             if (!options.json && &device != &devices.front()) out << "\n";
-            ProposeFor(options, sources, display ? LiveMonitors(*display, device) : files, loaded.lists, &device, out,
+            ProposeFor(options, sources, judged.MonitorsOf(device), loaded.lists, &device, out,
                        list);
         }
         if (options.json) out << DumpJson({{"proposals", list}});

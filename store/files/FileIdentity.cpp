@@ -4,8 +4,6 @@
 #include <string>
 #include <system_error>
 
-#include <cstdio>
-
 #ifdef _WIN32
 #include <io.h>
 #else
