@@ -7,6 +7,7 @@
 #include <span>
 
 #include "model/ModeRecord.h"
+#include "store/AnsiText.h"
 #include "store/CustomModes.h"
 #include "store/DeviceList.h"
 #include "store/backends/RegFile.h"
@@ -280,8 +281,16 @@ ImportedRun ImportRun(std::string_view fileBytes, const std::string& fileName) {
     }
     imported.values.resize(sets.size());
     for (const auto& [number, op] : sets) {
-        imported.values[static_cast<std::size_t>(number - 1)] = op->value;
-        imported.values[static_cast<std::size_t>(number - 1)].name = ModeValueName(number);
+        NamedValue& value = imported.values[static_cast<std::size_t>(number - 1)];
+        value = op->value;
+        value.name = ModeValueName(number);
+        // The file holds texts in UTF-16LE; the store reads and writes them in
+        // ANSI, as the export read them.
+        if (win32::IsAnsiGivenType(value.type)) {
+            const std::string ansi = AnsiFromUtf16Le(
+                std::string_view(reinterpret_cast<const char*>(value.bytes.data()), value.bytes.size()));
+            value.bytes.assign(ansi.begin(), ansi.end());
+        }
     }
     const std::vector<std::string> lines = CheckLinesOf(fileBytes);
     if (lines.size() > 1) {

@@ -91,6 +91,12 @@ TEST_P(Backups, EveryExportRestoresExactly) {
     gap.insert(gap.begin() + 8, 8, 0);  // an empty slot in the middle
     std::vector<NamedValue> seventy;
     for (int n = 1; n <= 70; ++n) seventy.push_back({ModeValueName(n), win32::kRegBinary, RecordsOf({"1024x768 60Hz"})});
+    // A text as the store gives it: ANSI, ending in one NUL.
+    const auto text = [](std::string_view ansi) {
+        std::vector<std::uint8_t> bytes(ansi.begin(), ansi.end());
+        bytes.push_back(0);
+        return bytes;
+    };
     const struct {
         std::string name;
         std::vector<NamedValue> run;
@@ -103,6 +109,8 @@ TEST_P(Backups, EveryExportRestoresExactly) {
         {"empty slot", {{"DALNonStandardModesBCD1", win32::kRegBinary, gap}}},
         {"over 512 bytes", {{"DALNonStandardModesBCD1", win32::kRegBinary, std::vector<std::uint8_t>(520, 0x19)}}},
         {"70 values", seventy},
+        {"REG_SZ", {{"DALNonStandardModesBCD1", win32::kRegSz, text("1920x1080 60Hz caf\xE9")}}},
+        {"REG_EXPAND_SZ", {{"DALNonStandardModesBCD1", win32::kRegExpandSz, text("%SystemRoot%\\modes")}}},
     };
     const std::filesystem::path first = dir_ / "first.reg";
     const std::filesystem::path second = dir_ / "second.reg";
@@ -111,7 +119,14 @@ TEST_P(Backups, EveryExportRestoresExactly) {
         SetUp();
         MemoryRegistry registry = ReadRegistry();
         for (const NamedValue& value : RunOf("0001")) registry.DeleteValue(KeyOf("0001"), value.name);
-        for (const NamedValue& value : c.run) registry.SetValue(KeyOf("0001"), value.name, value.type, value.bytes);
+        for (const NamedValue& value : c.run) {
+            if (win32::IsAnsiGivenType(value.type)) {
+                const std::string ansi(value.bytes.begin(), value.bytes.end() - 1);
+                registry.SetString(KeyOf("0001"), value.name, ansi, value.type);
+            } else {
+                registry.SetValue(KeyOf("0001"), value.name, value.type, value.bytes);
+            }
+        }
         WriteRegistry(registry);
         ASSERT_EQ(RunOf("0001"), c.run);
         const CliRun exported = Run({"export", first.string(), "--adapter", "0001"});

@@ -75,6 +75,8 @@ TEST(Cli_Live, AnExportOfAnOddRunRestoresExactly) {
         {{"DALNonStandardModesBCD1", win32::kRegNone, RecordsOf({"1920x1080 60Hz"})},
          {"DALNonStandardModesBCD2", win32::kRegBinary, {0x19, 0x20, 0x10}}},
         seventy,
+        // A text, as the ANSI functions give it.
+        {{"DALNonStandardModesBCD1", win32::kRegSz, {'1', '9', '2', '0', 'x', '1', '0', '8', '0', ' ', 'c', 'a', 'f', 0xE9, 0}}},
     };
     TempDir dir;
     const std::string first = (dir / "first.reg").string();
