@@ -181,7 +181,11 @@ TEST(HiveCommit_BigData, AValueTooLargeForHivexIsNamedAndTheHiveLeftAlone) {
                            "hives, reads and writes values of at most 1000000 bytes"),
               std::string::npos)
         << run.err;
-    EXPECT_EQ(run.err.find("1015"), std::string::npos) << run.err;
+    // No Win32 code (ERROR_REGISTRY_CORRUPT) in the message; the file's path
+    // is left out, as the digits of the temporary folder's name may hold it.
+    std::string said = run.err;
+    for (std::size_t at; (at = said.find(file.string())) != std::string::npos;) said.erase(at, file.string().size());
+    EXPECT_EQ(said.find("1015"), std::string::npos) << run.err;
     EXPECT_EQ(ReadBytes(file), bytes);
 }
 
