@@ -181,8 +181,13 @@ void Import(const CommandOptions& options, const fs::path& file, std::ostream& o
             << " has no completeness line (it was not made by 'quorvane-cli export'): each line was checked, but "
                "whether the file is whole cannot be told\n";
     }
-    // The values are written back exactly as the file holds them; the lists
+    // The values are written back exactly as the file holds them, and what
+    // it deletes is deleted, as regedit does (of a file that says which
+    // numbers it holds: each held no value when it was exported); the lists
     // are what loading them shows (as far as it reads).
+    RunReplacement exact;
+    exact.written = imported.values;
+    exact.deleted = imported.deleted;
     AspectLists fromFile;
     try {
         LoadRunValues(imported.values, fromFile);
@@ -198,8 +203,10 @@ void Import(const CommandOptions& options, const fs::path& file, std::ostream& o
             lists = fromFile;
             return true;
         },
-        // A file without values clears as a save of empty lists does: one empty block.
-        imported.values.empty() ? nullptr : &imported.values);
+        // A file without values and without the numbers it deletes (one made
+        // by hand, or by an earlier version) clears as a save of empty lists
+        // does: one empty block.
+        imported.values.empty() && !imported.exact ? nullptr : &exact);
 }
 
 

@@ -19,10 +19,11 @@ using ChangeLists = std::function<bool(const DeviceEntry& device, AspectLists& l
 
 // Refuses (CliError) without --force when a load stopped on a value it could
 // not read, since saving would replace it; with --force warns to `err`.
-// With `exactRun`, each adapter's run is replaced by those values exactly as
-// given (an import of an export), not by blocks of its lists.
+// With `exactRun`, each adapter's run is replaced by its values exactly as
+// given (an import of an export), not by blocks of its lists: the run a save
+// replaces and the values `exactRun` deletes go, its values are written.
 void EditLists(const CommandOptions& options, std::ostream& out, std::ostream& err, const ChangeLists& change,
-               const std::vector<NamedValue>* exactRun = nullptr);
+               const RunReplacement* exactRun = nullptr);
 
 // New entries gathered per class, to be inserted at once: adding many
 // takes n log n, not n per entry.

@@ -96,20 +96,23 @@ void WriteExportFile(const CommandOptions& options, const RegistrySource& source
     ReplaceFileSafely(locked.realPath, write, replace);
 }
 
-// An export deletes the numbers after the run: missing values, and those
-// left behind by a longer run, which it has read. One that is there but
-// cannot be read (a damaged hive key, say) stops it: importing the export
-// would delete a value no one has seen.
+// An export deletes only numbers that hold no value. One that is there after
+// all (a value the key's listing passed over, or one that cannot be read, as
+// in a damaged hive key) stops it: importing the export would delete a value
+// no one has seen.
 void RefuseDeletingWhatIsThere(RegistryBackend& backend, const DeviceEntry& device,
                                const std::vector<std::string>& deleted) {
     RegistryResult<std::unique_ptr<RegistryKey>> key = backend.OpenKey(AdapterKeyPath(device.DeviceKey), ReadAccess);
     if (!key) return;
     for (const std::string& name : deleted) {
         const long code = (*key)->QueryValueInfo(name).Code();
-        if (code == win32::kFileNotFound || code == win32::kSuccess) continue;
-        throw CliError(kExitRegistry, Named(device) + ": " + name + " cannot be read (error " + std::to_string(code) +
-                                          "), but is there: an export deletes the values after the run, and importing "
-                                          "it would delete this one. Nothing was exported");
+        if (code == win32::kFileNotFound) continue;
+        const std::string what = code == win32::kSuccess
+                                     ? " is there, but was not listed with the key's values"
+                                     : " cannot be read (error " + std::to_string(code) + "), but is there";
+        throw CliError(kExitRegistry, Named(device) + ": " + name + what +
+                                          ": an export deletes the numbers that hold no value, and importing it "
+                                          "would delete this one. Nothing was exported");
     }
 }
 
@@ -123,13 +126,16 @@ void Export(const CommandOptions& options, const fs::path& file, std::ostream& o
     const DeviceEntry device = OneChosenAdapter(options, *source, "export");
     RegistryAccess registry(source->Backend(), ReadAccess);
     OpenForReading(registry, device.DeviceKey);
-    const std::vector<NamedValue> run = ReadModeRun(registry, device.DeviceKey);
-    // Deletions reach past 64 over the values that follow without a gap:
-    // what a longer run leaves behind when an earlier export was imported
-    // over it.
-    int deleteUpTo = std::max(kExportDeletesUpTo, static_cast<int>(run.size()));
-    while (registry.RegistryValueExists(ModeValueName(deleteUpTo + 1))) ++deleteUpTo;
-    const RunReplacement replacement = ExportReplacement(run, deleteUpTo);
+    // Every value of the run, also those beyond a gap, which loading does not
+    // read: the export gives them back as they are.
+    std::vector<NamedValue> run;
+    try {
+        run = ReadEveryRunValue(registry);
+    } catch (const RegistryError& error) {
+        throw CliError(kExitRegistry, Named(device) + ": " + error.what() + " (error " + std::to_string(error.Code()) +
+                                          "). Nothing was exported");
+    }
+    const RunReplacement replacement = ExportReplacement(run);
     RefuseDeletingWhatIsThere(source->Backend(), device, replacement.deleted);
     const std::string bytes = ExportRun(device.DeviceKey, replacement);
     if (file == "-") {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -31,19 +32,18 @@ bool HasName(const std::vector<NamedValue>& values, const std::string& name) {
     return false;
 }
 
-// Puts the replaced run back as it was and removes the blocks written beyond
-// it. Best effort: a failure here cannot be reported better than the write
-// failure that led to it.
-void RestoreRun(RegistryAccess& registry, const std::vector<NamedValue>& run, int blocksTouched) {
+// Puts the replaced run back as it was and removes the values written (or
+// tried) that it did not hold. Best effort: a failure here cannot be reported
+// better than the write failure that led to it.
+void RestoreRun(RegistryAccess& registry, const std::vector<NamedValue>& run, std::span<const NamedValue> touched) {
     for (const NamedValue& value : run) {
         try {
             registry.WriteRegistryValue(value);
         } catch (const RegistryError&) {
         }
     }
-    for (int k = 1; k <= blocksTouched; ++k) {
-        const std::string name = ModeValueName(k);
-        if (!HasName(run, name)) registry.DeleteRegistryValue(name);
+    for (const NamedValue& value : touched) {
+        if (!HasName(run, value.name)) registry.DeleteRegistryValue(value.name);
     }
 }
 
@@ -89,6 +89,20 @@ std::vector<NamedValue> ReadRunValues(RegistryAccess& registry, RunStart start) 
         return true;
     });
     return run;
+}
+
+std::vector<NamedValue> ReadEveryRunValue(RegistryAccess& registry) {
+    std::set<int> numbers;
+    for (const std::string& name : registry.RegistryValueNames()) {
+        if (const std::optional<int> number = ModeValueNumber(name)) numbers.insert(*number);
+    }
+    std::vector<NamedValue> values;
+    for (int number : numbers) {
+        const std::string name = ModeValueName(number);
+        // One that cannot be queried (gone since it was listed) is left out.
+        if (std::optional<NamedValue> value = registry.ReadRegistryValue(name)) values.push_back(std::move(*value));
+    }
+    return values;
 }
 
 void FileValueRecords(std::span<const std::uint8_t> bytes, AspectLists& lists) {
@@ -143,7 +157,7 @@ void ApplyRunReplacement(RegistryAccess& registry, const std::vector<NamedValue>
         try {
             registry.WriteRegistryValue(plan.written[i]);
         } catch (const RegistryError&) {
-            RestoreRun(registry, oldRun, static_cast<int>(i) + 1);
+            RestoreRun(registry, oldRun, std::span<const NamedValue>(plan.written).first(i + 1));
             throw;
         }
     }

@@ -40,6 +40,14 @@ void WalkModeRun(RunStart start, const std::function<bool(const std::string& nam
 // that is there but whose data cannot be fetched.
 std::vector<NamedValue> ReadRunValues(RegistryAccess& registry, RunStart start);
 
+// Every value of the run in the open key of `registry`, gaps and all (value
+// 5 when 3 and 4 are missing, value 70 when 65 is), in number order, each
+// named as ModeValueName gives it, with its type and bytes exactly as
+// stored; a value listed but not then queried is left out. Raises "Failed
+// to list the values of '%s'" when the key's values cannot be listed, and
+// "Failed to get data for '%s'" for a value whose data cannot be fetched.
+std::vector<NamedValue> ReadEveryRunValue(RegistryAccess& registry);
+
 // Files the whole records of one stored value (`bytes`, as read) into the
 // list of each record's class, as loading does; bytes after the last whole
 // record are ignored. Raises the decoder's error at the first record that
@@ -106,8 +114,9 @@ RunReplacement PlanRunReplacement(const std::vector<NamedValue>& oldRun, const S
 
 // Carries out the plan on the open key. A deletion that fails goes unnoticed
 // (the block of that number replaces the value). A write that fails puts
-// `oldRun` back exactly as it was, removes the blocks written beyond it, then
-// raises "Failed to set data for '%s'".
+// `oldRun` (every value the plan deletes or replaces) back exactly as it was,
+// removes the values written that it did not hold, then raises "Failed to set
+// data for '%s'".
 void ApplyRunReplacement(RegistryAccess& registry, const std::vector<NamedValue>& oldRun, const RunReplacement& plan);
 
 enum class SaveOutcome {

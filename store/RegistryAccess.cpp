@@ -60,6 +60,16 @@ std::optional<std::vector<std::string>> RegistryAccess::RegistrySubkeyNames(std:
     return std::move(*names);
 }
 
+std::vector<std::string> RegistryAccess::RegistryValueNames() {
+    if (!key_) throw RegistryError("Failed to list the values of no open key", win32::kInvalidHandle, "");
+    RegistryResult<std::vector<std::string>> names = key_->ValueNames();
+    if (!names) {
+        const std::string& path = names.Refusal().Name();
+        throw RegistryError("Failed to list the values of '" + path + "'", names.Code(), path);
+    }
+    return std::move(*names);
+}
+
 bool RegistryAccess::RegistryKeyExists(std::string_view path) {
     const RegistryResult<std::unique_ptr<RegistryKey>> key = backend_.OpenKey(path, kKeyExistsAccess);
     return key && *key;

@@ -37,7 +37,8 @@ inline constexpr std::uint32_t FullAccess = win32::kKeyAllAccess | win32::kKeyWo
 // The messages of the RegistryErrors raised here: "Invalid data type for
 // '%s'", "Failed to get data for '%s'" or "Failed to set data for '%s'" with
 // the value's name in place of %s; the refusal to open a key is "Failed to
-// open key '%s'" with the key's path.
+// open key '%s'" and to list its values "Failed to list the values of '%s'",
+// with the key's path.
 
 // The rule by which ReadRegistryBinary reads a value as bytes: raises
 // "Invalid data type for '%s'" for REG_SZ, REG_EXPAND_SZ and REG_DWORD and for
@@ -63,6 +64,9 @@ public:
     // access kind; nothing when the key cannot be opened or its subkeys
     // cannot be listed. Called with no key open; leaves none open.
     [[nodiscard]] std::optional<std::vector<std::string>> RegistrySubkeyNames(std::string_view path);
+    // The names of the open key's values. Raises "Failed to list the values
+    // of '%s'" with the key's path when they cannot be listed.
+    [[nodiscard]] std::vector<std::string> RegistryValueNames();
     // The text up to the first NUL of a REG_SZ or REG_EXPAND_SZ value,
     // unexpanded; "" for a value of size 0 (whatever its type); nothing when
     // it cannot be queried. Any other type raises "Invalid data type for '%s'".

@@ -159,6 +159,12 @@ public:
     virtual RegistryResult<std::vector<std::string>> SubkeyNames() {
         return RegistryRefusal(win32::kCallNotImplemented, "");
     }
+    // The names of the key's values, in ANSI (RegEnumValue; the key opened
+    // with KEY_QUERY_VALUE). A backend that does not list them refuses with
+    // ERROR_CALL_NOT_IMPLEMENTED.
+    virtual RegistryResult<std::vector<std::string>> ValueNames() {
+        return RegistryRefusal(win32::kCallNotImplemented, "");
+    }
 };
 
 class RegistryBackend {

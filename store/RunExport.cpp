@@ -77,24 +77,92 @@ std::vector<std::string> CheckLinesOf(std::string_view bytes) {
     return lines;
 }
 
-// What a completeness line says: the values written, their digest, and the
-// numbers deleted after them (files of earlier versions do not say these).
-struct CheckLine {
-    std::size_t values = 0;
-    std::string digest;
-    std::optional<std::pair<int, int>> deletes;
-};
+// Numbers as runs of consecutive ones, each [first, last], in order.
+using NumberRanges = std::vector<std::pair<int, int>>;
 
-// A number of one to six digits at the start of `text`, taken off it.
+NumberRanges RangesOf(const std::set<int>& numbers) {
+    NumberRanges ranges;
+    for (int n : numbers) {
+        if (!ranges.empty() && ranges.back().second + 1 == n) {
+            ranges.back().second = n;
+        } else {
+            ranges.emplace_back(n, n);
+        }
+    }
+    return ranges;
+}
+
+std::size_t CountOf(const NumberRanges& ranges) {
+    std::size_t count = 0;
+    for (const auto& [first, last] : ranges) count += static_cast<std::size_t>(last - first) + 1;
+    return count;
+}
+
+constexpr std::string_view kRangesJoin = " and ";
+constexpr std::string_view kRangeTo = " to ";
+
+// "3 to 4 and 6 to 64", "5", "none".
+std::string RangesText(const NumberRanges& ranges) {
+    if (ranges.empty()) return "none";
+    std::string text;
+    for (const auto& [first, last] : ranges) {
+        if (!text.empty()) text += kRangesJoin;
+        text += std::to_string(first);
+        if (last != first) text += std::string(kRangeTo) + std::to_string(last);
+    }
+    return text;
+}
+
+// A number of one to nine digits at the start of `text`, taken off it.
 std::optional<int> TakeNumber(std::string& text) {
     const std::size_t digits = std::min(text.find_first_not_of("0123456789"), text.size());
-    if (digits == 0 || digits > 6) return std::nullopt;
+    if (digits == 0 || digits > 9) return std::nullopt;
     const int number = std::stoi(text.substr(0, digits));
     text.erase(0, digits);
     return number;
 }
 
-// "2 values, digest 0123456789abcdef[, deletes 3 to 64]".
+// Takes what RangesText writes off the start of `text`: the ranges in
+// ascending order, none touching the next. A range written "A to A" (as
+// files of earlier versions did) is taken too.
+std::optional<NumberRanges> TakeRanges(std::string& text) {
+    if (text.rfind("none", 0) == 0) {
+        text.erase(0, 4);
+        return NumberRanges{};
+    }
+    NumberRanges ranges;
+    do {
+        if (!ranges.empty()) text.erase(0, kRangesJoin.size());
+        const std::optional<int> first = TakeNumber(text);
+        if (!first) return std::nullopt;
+        int last = *first;
+        if (text.rfind(kRangeTo, 0) == 0) {
+            text.erase(0, kRangeTo.size());
+            const std::optional<int> end = TakeNumber(text);
+            if (!end || *end < *first) return std::nullopt;
+            last = *end;
+        }
+        if (!ranges.empty() && *first <= ranges.back().second + 1) return std::nullopt;
+        ranges.emplace_back(*first, last);
+    } while (text.rfind(kRangesJoin, 0) == 0);
+    return ranges;
+}
+
+constexpr std::string_view kCheckHolds = ", holds ";
+
+// What a completeness line says: the values written, their digest, and the
+// numbers held and deleted (files of earlier versions do not say which
+// numbers they hold, the earliest not which they delete).
+struct CheckLine {
+    std::size_t values = 0;
+    std::string digest;
+    std::optional<NumberRanges> holds;
+    std::optional<NumberRanges> deletes;
+};
+
+// "3 values, digest 0123456789abcdef, holds 1 to 2 and 5, deletes 3 to 4 and
+// 6 to 64", or of earlier versions "2 values, digest 0123456789abcdef[,
+// deletes 3 to 64]".
 std::optional<CheckLine> ParseCheckLine(std::string text) {
     while (!text.empty() && text.back() == ' ') text.pop_back();
     CheckLine check;
@@ -107,16 +175,25 @@ std::optional<CheckLine> ParseCheckLine(std::string text) {
         return std::nullopt;
     }
     text.erase(0, 16);
+    if (text.rfind(kCheckHolds, 0) == 0) {
+        text.erase(0, kCheckHolds.size());
+        check.holds = TakeRanges(text);
+        // A line that says what it holds says what it deletes too.
+        if (!check.holds || text.rfind(kCheckDeletes, 0) != 0) return std::nullopt;
+    }
     if (text.empty()) return check;
     if (text.rfind(kCheckDeletes, 0) != 0) return std::nullopt;
     text.erase(0, kCheckDeletes.size());
-    const std::optional<int> first = TakeNumber(text);
-    if (!first || text.rfind(" to ", 0) != 0) return std::nullopt;
-    text.erase(0, 4);
-    const std::optional<int> last = TakeNumber(text);
-    if (!last || !text.empty() || *last < *first) return std::nullopt;
-    check.deletes = std::pair(*first, *last);
+    check.deletes = TakeRanges(text);
+    if (!check.deletes || !text.empty()) return std::nullopt;
+    // Earlier versions deleted one range of numbers.
+    if (!check.holds && check.deletes->size() != 1) return std::nullopt;
     return check;
+}
+
+// "DALNonStandardModesBCD3 to 4 and 6 to 64".
+std::string NamesText(const NumberRanges& ranges) {
+    return ranges.empty() ? "none" : std::string(kModeValueStem) + RangesText(ranges);
 }
 
 // Why a value set by a file without a completeness line cannot be taken as
@@ -167,17 +244,27 @@ std::string RunDigest(const std::vector<NamedValue>& values) {
     return text;
 }
 
-RunReplacement ExportReplacement(const std::vector<NamedValue>& run, int deleteUpTo) {
+RunReplacement ExportReplacement(const std::vector<NamedValue>& values) {
     RunReplacement replacement;
-    replacement.written = run;
-    for (int n = static_cast<int>(run.size()) + 1; n <= deleteUpTo; ++n) replacement.deleted.push_back(ModeValueName(n));
+    replacement.written = values;
+    std::set<int> held;
+    for (const NamedValue& value : values) held.insert(ModeValueNumber(value.name).value_or(0));
+    const int highest = held.empty() ? 0 : *held.rbegin();
+    const int last = std::min(std::max(kExportDeletesUpTo, highest + 1), kExportDeletesAtMost);
+    for (int n = 1; n <= last; ++n) {
+        if (!held.count(n)) replacement.deleted.push_back(ModeValueName(n));
+    }
     return replacement;
 }
 
 std::string ExportRun(const std::string& deviceKey, const RunReplacement& replacement) {
     const std::string path = AdapterKeyPath(deviceKey);
     std::vector<RegOperation> operations = ExportValues(path, replacement.written);
+    std::set<int> held;
+    std::set<int> deleted;
+    for (const NamedValue& value : replacement.written) held.insert(ModeValueNumber(value.name).value_or(0));
     for (const std::string& name : replacement.deleted) {
+        deleted.insert(ModeValueNumber(name).value_or(0));
         RegOperation deletion;
         deletion.kind = RegOperation::Kind::DeleteValue;
         deletion.keyPath = path;
@@ -188,15 +275,12 @@ std::string ExportRun(const std::string& deviceKey, const RunReplacement& replac
     // After the header line.
     const std::string lineEnd = Utf16LeOfAscii("\r\n");
     const std::size_t headerEnd = bytes.find(lineEnd, 2) + lineEnd.size();
-    // The numbers deleted, so that a file cut after its last value tells.
-    std::string deletes;
-    if (!replacement.deleted.empty()) {
-        deletes = std::string(kCheckDeletes) + std::to_string(*ModeValueNumber(replacement.deleted.front())) + " to " +
-                  std::to_string(*ModeValueNumber(replacement.deleted.back()));
-    }
+    // The numbers held and deleted, so that a file cut after its last value,
+    // or with a line taken out, tells.
     bytes.insert(headerEnd, Utf16LeOfAscii(std::string(kCheckMark) + std::to_string(replacement.written.size()) +
-                                           std::string(kCheckDigest) + RunDigest(replacement.written) + deletes +
-                                           "\r\n"));
+                                           std::string(kCheckDigest) + RunDigest(replacement.written) +
+                                           std::string(kCheckHolds) + RangesText(RangesOf(held)) +
+                                           std::string(kCheckDeletes) + RangesText(RangesOf(deleted)) + "\r\n"));
     return bytes;
 }
 
@@ -268,21 +352,39 @@ ImportedRun ImportRun(std::string_view fileBytes, const std::string& fileName) {
         sets.emplace_back(*number, &op);
     }
     if (keyPath.empty()) throw RunFileError(fileName + ": the file names no adapter key");
-    const int count = static_cast<int>(numbersSet.size());
-    for (const auto& [number, op] : sets) {
-        if (number > count) {
-            throw fault(op->line, "the value DALNonStandardModesBCD" + std::to_string(number) +
-                                      " follows a gap in the numbering; the run must be 1, 2, ... without gaps");
+    const std::vector<std::string> lines = CheckLinesOf(fileBytes);
+    if (lines.size() > 1) {
+        throw RunFileError(fileName + ": it has " + std::to_string(lines.size()) +
+                           " completeness lines, where an export writes one; which one holds cannot be told, and the "
+                           "file is not imported");
+    }
+    std::optional<CheckLine> check;
+    if (!lines.empty()) {
+        check = ParseCheckLine(lines.front());
+        if (!check) {
+            throw RunFileError(fileName + ": its completeness line ('" + std::string(kCheckMark.substr(2)) +
+                               lines.front() + "') is damaged; the file is not imported");
         }
     }
-    if (!numbersDeleted.empty() && *numbersDeleted.begin() <= count) {
-        throw RunFileError(fileName + ": the file deletes DALNonStandardModesBCD" +
-                                       std::to_string(*numbersDeleted.begin()) + " inside the run it sets");
+    // A line that says which numbers the file holds allows a gap: the
+    // values beyond it were exported as they stood.
+    imported.exact = check && check->holds;
+    const int count = static_cast<int>(numbersSet.size());
+    if (!imported.exact) {
+        for (const auto& [number, op] : sets) {
+            if (number > count) {
+                throw fault(op->line, "the value DALNonStandardModesBCD" + std::to_string(number) +
+                                          " follows a gap in the numbering; the run must be 1, 2, ... without gaps");
+            }
+        }
+        if (!numbersDeleted.empty() && *numbersDeleted.begin() <= count) {
+            throw RunFileError(fileName + ": the file deletes DALNonStandardModesBCD" +
+                               std::to_string(*numbersDeleted.begin()) + " inside the run it sets");
+        }
     }
-    imported.values.resize(sets.size());
+    std::sort(sets.begin(), sets.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [number, op] : sets) {
-        NamedValue& value = imported.values[static_cast<std::size_t>(number - 1)];
-        value = op->value;
+        NamedValue value = op->value;
         value.name = ModeValueName(number);
         // The file holds texts in UTF-16LE; the store reads and writes them in
         // ANSI, as the export read them.
@@ -291,19 +393,9 @@ ImportedRun ImportRun(std::string_view fileBytes, const std::string& fileName) {
                 std::string_view(reinterpret_cast<const char*>(value.bytes.data()), value.bytes.size()));
             value.bytes.assign(ansi.begin(), ansi.end());
         }
+        imported.values.push_back(std::move(value));
     }
-    const std::vector<std::string> lines = CheckLinesOf(fileBytes);
-    if (lines.size() > 1) {
-        throw RunFileError(fileName + ": it has " + std::to_string(lines.size()) +
-                           " completeness lines, where an export writes one; which one holds cannot be told, and the "
-                           "file is not imported");
-    }
-    if (!lines.empty()) {
-        const std::optional<CheckLine> check = ParseCheckLine(lines.front());
-        if (!check) {
-            throw RunFileError(fileName + ": its completeness line ('" + std::string(kCheckMark.substr(2)) +
-                               lines.front() + "') is damaged; the file is not imported");
-        }
+    if (check) {
         if (check->values != imported.values.size()) {
             throw RunFileError(fileName + ": the file holds " + std::to_string(imported.values.size()) +
                                " of the " + std::to_string(check->values) +
@@ -313,18 +405,30 @@ ImportedRun ImportRun(std::string_view fileBytes, const std::string& fileName) {
             throw RunFileError(fileName + ": its values do not match the digest written on export: the file was "
                                "changed or damaged, and is not imported");
         }
-        if (check->deletes) {
-            const auto [first, last] = *check->deletes;
-            const bool whole = numbersDeleted.size() == static_cast<std::size_t>(last - first + 1) &&
-                               *numbersDeleted.begin() == first && *numbersDeleted.rbegin() == last;
-            if (!whole) {
-                throw RunFileError(fileName + ": the file deletes " + std::to_string(numbersDeleted.size()) + " of the " +
-                                   std::to_string(last - first + 1) + " values (DALNonStandardModesBCD" +
-                                   std::to_string(first) + " to " + std::to_string(last) +
-                                   ") it was exported to delete: it was cut short or changed, and is not imported");
+        if (check->holds && RangesOf(numbersSet) != *check->holds) {
+            throw RunFileError(fileName + ": the file holds the values " + NamesText(RangesOf(numbersSet)) +
+                               " where it was exported with " + NamesText(*check->holds) +
+                               ": it was changed, and is not imported");
+        }
+        if (check->deletes && RangesOf(numbersDeleted) != *check->deletes) {
+            const NumberRanges& expected = *check->deletes;
+            for (int number : numbersDeleted) {
+                const bool listed = std::any_of(expected.begin(), expected.end(), [&](const auto& range) {
+                    return range.first <= number && number <= range.second;
+                });
+                if (!listed) {
+                    throw RunFileError(fileName + ": the file deletes DALNonStandardModesBCD" + std::to_string(number) +
+                                       ", which it was not exported to delete: it was changed, and is not imported");
+                }
             }
+            throw RunFileError(fileName + ": the file deletes " + std::to_string(numbersDeleted.size()) + " of the " +
+                               std::to_string(CountOf(expected)) + " values (" + NamesText(expected) +
+                               ") it was exported to delete: it was cut short or changed, and is not imported");
         }
         imported.verified = true;
+    }
+    if (imported.exact) {
+        for (int number : numbersDeleted) imported.deleted.push_back(ModeValueName(number));
     }
     // An export restores its values exactly, whatever they hold; a file
     // made otherwise sets only values the driver reads.

@@ -11,10 +11,13 @@
 
 namespace quorvane {
 
-// An export deletes ("name"=-) every number after the run up to at least
-// this one, the most values a save writes, so that importing it over a longer
-// run leaves no stale value behind.
+// An export deletes ("name"=-) every number that holds no value, from 1 up
+// to this one or to one past the highest value it holds, whichever is
+// higher, so that importing it over a longer run leaves no stale value
+// behind; never past kExportDeletesAtMost, which keeps the file small when a
+// stray value lies far out. It never deletes a number that holds a value.
 inline constexpr int kExportDeletesUpTo = 64;
+inline constexpr int kExportDeletesAtMost = 9999;
 
 // A run file that is not a well-formed export of one adapter's run, naming
 // the file and, where there is one, the line of the fault.
@@ -25,15 +28,18 @@ public:
 
 // The file's bytes (regedit version 5: UTF-16LE with a byte-order mark, CRLF):
 // after the header a comment line that regedit ignores and that lets an
-// import tell that the file is whole ("; quorvane-cli export: 2 values,
-// digest 0123456789abcdef, deletes 3 to 64": the number of values written,
-// RunDigest of them, and the numbers deleted, when any), the adapter's full key path below HKEY_LOCAL_MACHINE, the values
-// written exactly as given, then "name"=- for each value deleted.
+// import tell that the file is whole ("; quorvane-cli export: 3 values,
+// digest 0123456789abcdef, holds 1 to 2 and 5, deletes 3 to 4 and 6 to 64":
+// the number of values written, RunDigest of them, the numbers of the values
+// it holds and the numbers it deletes, "none" for no number), the adapter's
+// full key path below HKEY_LOCAL_MACHINE, the values written exactly as
+// given, then "name"=- for each value deleted.
 std::string ExportRun(const std::string& deviceKey, const RunReplacement& replacement);
 
-// What an export file does to the adapter's run: writes `run` (1..N) as
-// stored, then deletes N+1 up to `deleteUpTo`.
-RunReplacement ExportReplacement(const std::vector<NamedValue>& run, int deleteUpTo = kExportDeletesUpTo);
+// What an export file does to the adapter's run: writes `values` (every value
+// of the run the key holds, gaps and all, in number order) as stored, then
+// deletes the numbers that hold none (see kExportDeletesUpTo).
+RunReplacement ExportReplacement(const std::vector<NamedValue>& values);
 
 // 16 hexadecimal digits that change with any name, type or byte of the values
 // (64-bit FNV-1a over each name, type, size and bytes in order).
@@ -48,6 +54,15 @@ struct ImportedRun {
     // for a file without the line (made by hand or by regedit): it was
     // checked line by line, but whether it is whole cannot be told.
     bool verified = false;
+    // The completeness line also says which numbers the file holds and which
+    // it deletes (a file exported with the values beyond a gap): every number
+    // it deletes held no value when it was exported, and importing it sets
+    // and deletes exactly what the file says, as regedit does. Files of
+    // earlier versions said only the values 1..N and deleted numbers that
+    // were not checked; their deletions are left to regedit.
+    bool exact = false;
+    // With `exact`: the values the file deletes, in number order.
+    std::vector<std::string> deleted;
     // No value holds a resolution (none is set, or each holds only empty
     // slots or no whole record): importing it leaves the adapter none.
     bool HoldsNoResolution() const;
@@ -55,15 +70,16 @@ struct ImportedRun {
 
 // Reads a file made by ExportRun, or written by hand in the same form, and
 // checks all of it before anything is used: one key, an adapter subkey of
-// the display-adapter class; only values of the DALNonStandardModesBCD run,
-// numbered 1..N without a gap; deletions only of numbers after N. A file
-// without a completeness line sets only values the driver reads (REG_BINARY,
-// at most 512 bytes, every record readable); one with it restores its values
-// exactly as they were exported, whatever they hold, once it holds
-// exactly the number of values the line gives, matching its
-// digest and, where it says them, exactly the deletions it gives; a file
-// has at most one such line. Raises RunFileError naming `fileName` and the
-// line on the first fault.
+// the display-adapter class; only values of the DALNonStandardModesBCD run.
+// A file without a completeness line sets only values the driver reads
+// (REG_BINARY, at most 512 bytes, every record readable), numbered 1..N
+// without a gap, and deletes only numbers after N. One with it restores its
+// values exactly as they were exported, whatever they hold, once it holds
+// exactly the number of values the line gives, matching its digest, and
+// exactly the numbers and deletions it gives (a line of an earlier version,
+// without "holds": values 1..N without a gap, deletions after N); a file has
+// at most one such line. Raises RunFileError naming `fileName` and the line
+// on the first fault.
 ImportedRun ImportRun(std::string_view fileBytes, const std::string& fileName);
 
 }  // namespace quorvane

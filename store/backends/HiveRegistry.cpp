@@ -155,6 +155,30 @@ public:
 
     RegistryResult<> DeleteValue(std::string_view name) override { return RegistryOutcome(Delete(name), name); }
 
+    RegistryResult<std::vector<std::string>> ValueNames() override {
+        if ((access_ & win32::kKeyQueryValue) == 0) return RegistryRefusal(win32::kAccessDenied, path_);
+        std::vector<std::string> names;
+        if (node_ == 0) return names;
+        hive_h* hive = state_->hive.get();
+        if (const std::string fault = state_->cells.KeyFault(node_, false, false); !fault.empty()) {
+            Note("the key " + path_ + " of the hive '" + state_->file.string() + "' is damaged (" + fault +
+                 "); its values cannot be read");
+            return RegistryRefusal(kRegistryCorrupt, path_);
+        }
+        errno = 0;
+        std::unique_ptr<hive_value_h, FreeDeleter> handles(hivex_node_values(hive, node_));
+        if (!handles) return RegistryRefusal(kRegistryCorrupt, path_);
+        for (const hive_value_h* v = handles.get(); *v != 0; ++v) {
+            std::unique_ptr<char, FreeDeleter> key(hivex_value_key(hive, *v));
+            if (!key) {
+                NoteOddName(*v);
+                continue;
+            }
+            names.push_back(AnsiFromUtf8Text(key.get()));
+        }
+        return names;
+    }
+
 private:
     long Set(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> bytes) {
         if ((access_ & win32::kKeySetValue) == 0) return win32::kAccessDenied;

@@ -228,6 +228,16 @@ public:
         return names;
     }
 
+    RegistryResult<std::vector<std::string>> ValueNames() override {
+        if (node_->deleted) return RegistryRefusal(win32::kKeyDeleted, path_);
+        if ((rights_ & win32::kKeyQueryValue) == 0) return RegistryRefusal(win32::kAccessDenied, path_);
+        std::vector<std::string> names;
+        for (const auto& value : node_->values) {
+            if (value) names.push_back(Unicode() ? AnsiFromUtf8Text(value->name) : value->name);
+        }
+        return names;
+    }
+
 private:
     bool Unicode() const { return state_->form == MemoryRegistry::TextForm::Unicode; }
     // A name given in ANSI, as the registry holds it.

@@ -119,24 +119,30 @@ public:
         return RegistryOutcome(RegDeleteValueA(key_.Get(), valueName.c_str()), name);
     }
 
-    RegistryResult<std::vector<std::string>> SubkeyNames() override {
-        DWORD longest = 0;
-        if (const LONG code = RegQueryInfoKeyA(key_.Get(), nullptr, nullptr, nullptr, nullptr, &longest, nullptr,
-                                               nullptr, nullptr, nullptr, nullptr, nullptr)) {
+    RegistryResult<std::vector<std::string>> SubkeyNames() override { return Names(false); }
+    RegistryResult<std::vector<std::string>> ValueNames() override { return Names(true); }
+
+private:
+    // Every name RegEnumValueA (`values`) or RegEnumKeyExA gives.
+    RegistryResult<std::vector<std::string>> Names(bool values) {
+        DWORD longestKey = 0;
+        DWORD longestValue = 0;
+        if (const LONG code = RegQueryInfoKeyA(key_.Get(), nullptr, nullptr, nullptr, nullptr, &longestKey, nullptr,
+                                               nullptr, &longestValue, nullptr, nullptr, nullptr)) {
             return RegistryRefusal(code, path_);
         }
         std::vector<std::string> names;
-        std::vector<char> name(longest + 1);
+        std::vector<char> name((values ? longestValue : longestKey) + 1);
         for (DWORD index = 0;; ++index) {
             DWORD length = static_cast<DWORD>(name.size());
-            const LONG code = RegEnumKeyExA(key_.Get(), index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
+            const LONG code = values ? RegEnumValueA(key_.Get(), index, name.data(), &length, nullptr, nullptr, nullptr, nullptr)
+                                     : RegEnumKeyExA(key_.Get(), index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
             if (code == ERROR_NO_MORE_ITEMS) return names;
             if (code != ERROR_SUCCESS) return RegistryRefusal(code, path_);
             names.emplace_back(name.data(), length);
         }
     }
 
-private:
     UniqueHKey key_;
     std::string path_;  // as opened, for refusals
 };

@@ -3,6 +3,8 @@
 #include "store/AnsiText.h"
 #include "store/CustomModes.h"
 #include "store/DeviceList.h"
+#include "store/RunExport.h"
+#include "store/backends/RegFile.h"
 #include "tests/cli/CliFixture.h"
 #include "tests/support/TempDir.h"
 
@@ -18,6 +20,26 @@ std::vector<std::uint8_t> Repeated(const std::vector<std::uint8_t>& record, int 
     std::vector<std::uint8_t> bytes;
     for (int i = 0; i < times; ++i) bytes.insert(bytes.end(), record.begin(), record.end());
     return bytes;
+}
+
+// A file that import refuses, and the reason it gives.
+struct RefusedImport {
+    std::string name;
+    std::string bytes;
+    std::string said;
+};
+
+// Each file, written to `file`, is refused by import into adapter 0001 with
+// its reason, and changes nothing.
+void ExpectRefused(CliFixture& fixture, const std::filesystem::path& file, const std::vector<RefusedImport>& cases) {
+    const std::string before = ReadBytes(fixture.File());
+    for (const RefusedImport& c : cases) {
+        WriteBytes(file, c.bytes);
+        const CliRun run = fixture.Run({"import", file.string(), "--adapter", "0001"});
+        EXPECT_EQ(run.code, 2) << c.name << ": " << run.err;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << c.name << ": " << run.err;
+        EXPECT_EQ(ReadBytes(fixture.File()), before) << c.name;
+    }
 }
 
 TEST_P(Backups, EveryCommandSaysWhatASaveWouldChangeBeyondTheEdit) {
@@ -97,10 +119,24 @@ TEST_P(Backups, EveryExportRestoresExactly) {
         bytes.push_back(0);
         return bytes;
     };
+    // Values at the numbers given, each holding one record; gaps between.
+    const auto at = [](std::initializer_list<int> numbers) {
+        std::vector<NamedValue> values;
+        for (int n : numbers) {
+            values.push_back({ModeValueName(n), win32::kRegBinary, RecordsOf({"1024x768 " + std::to_string(n % 200 + 1) + "Hz"})});
+        }
+        return values;
+    };
     const struct {
         std::string name;
         std::vector<NamedValue> run;
     } cases[] = {
+        {"a value beyond a gap", at({1, 2, 5})},
+        {"several beyond gaps", at({1, 3, 7, 40})},
+        {"beyond 64", at({1, 2, 65, 66})},
+        {"a gap right after 1", at({1, 3})},
+        {"no value 1 but 2 and 3", at({2, 3})},
+        {"one far out", at({1, 12000})},
         {"60 bytes", {{"DALNonStandardModesBCD1", win32::kRegBinary, sixty}}},
         {"REG_NONE", {{"DALNonStandardModesBCD1", win32::kRegNone, RecordsOf({"1920x1080 60Hz"})}}},
         {"short and empty", {{"DALNonStandardModesBCD1", win32::kRegBinary, RecordsOf({"1920x1080 60Hz"})},
@@ -118,7 +154,7 @@ TEST_P(Backups, EveryExportRestoresExactly) {
         SCOPED_TRACE(c.name);
         SetUp();
         MemoryRegistry registry = ReadRegistry();
-        for (const NamedValue& value : RunOf("0001")) registry.DeleteValue(KeyOf("0001"), value.name);
+        for (const NamedValue& value : EveryRunValueOf("0001")) registry.DeleteValue(KeyOf("0001"), value.name);
         for (const NamedValue& value : c.run) {
             if (win32::IsAnsiGivenType(value.type)) {
                 const std::string ansi(value.bytes.begin(), value.bytes.end() - 1);
@@ -128,16 +164,38 @@ TEST_P(Backups, EveryExportRestoresExactly) {
             }
         }
         WriteRegistry(registry);
-        ASSERT_EQ(RunOf("0001"), c.run);
+        ASSERT_EQ(EveryRunValueOf("0001"), c.run);
         const CliRun exported = Run({"export", first.string(), "--adapter", "0001"});
         ASSERT_EQ(exported.code, 0) << exported.err;
-        ASSERT_EQ(Run({"clear", "--adapter", "0001", "--force"}).code, 0);
-        ASSERT_NE(RunOf("0001"), c.run);
+        // The adapter changed since: its run saved anew, each value beyond
+        // the run changed, and values where there were none, also beyond 64.
+        const auto change = [&] {
+            ASSERT_EQ(Run({"clear", "--adapter", "0001", "--force"}).code, 0);
+            MemoryRegistry changed = ReadRegistry();
+            for (const NamedValue& value : c.run) changed.SetValue(KeyOf("0001"), value.name, win32::kRegBinary, std::vector<std::uint8_t>{0x42});
+            const int highest = ModeValueNumber(c.run.back().name).value_or(0);
+            for (int n : {3, 64, highest + 1}) {
+                if (!changed.GetValue(KeyOf("0001"), ModeValueName(n)) && n <= kExportDeletesAtMost) {
+                    changed.SetValue(KeyOf("0001"), ModeValueName(n), win32::kRegBinary, RecordsOf({"800x600 60Hz"}));
+                }
+            }
+            WriteRegistry(changed);
+            ASSERT_NE(EveryRunValueOf("0001"), c.run);
+        };
+        change();
         const CliRun imported = Run({"import", first.string(), "--adapter", "0001"});
         ASSERT_EQ(imported.code, 0) << imported.err;
-        EXPECT_EQ(RunOf("0001"), c.run);
+        EXPECT_EQ(EveryRunValueOf("0001"), c.run);
         ASSERT_EQ(Run({"export", second.string(), "--adapter", "0001"}).code, 0);
         EXPECT_EQ(ReadBytes(second), ReadBytes(first));
+        // As regedit reads the file: the same values, none deleted that was there.
+        change();
+        MemoryRegistry byRegedit = ReadRegistry();
+        std::vector<RegOperation> operations = ParseRegFile(ReadBytes(first));
+        for (RegOperation& op : operations) op.keyPath = KeyOf("0001");  // the hive's own control set
+        ApplyRegOperations(operations, byRegedit);
+        WriteRegistry(byRegedit);
+        EXPECT_EQ(EveryRunValueOf("0001"), c.run);
         std::filesystem::remove(first);
         std::filesystem::remove(second);
     }
@@ -197,11 +255,7 @@ TEST_P(Backups, ImportRefusesWhatAnExportNeverHolds) {
     const std::size_t lastDeletion = whole.find(utf16("\"DALNonStandardModesBCD64\"=-"));
     ASSERT_NE(lastDeletion, std::string::npos);
     const std::string header = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\" + AdapterKeyPath("0001") + "]\r\n";
-    const struct {
-        std::string name;
-        std::string bytes;
-        std::string said;
-    } cases[] = {
+    const std::vector<RefusedImport> cases = {
         {"no byte", header + "\"DALNonStandardModesBCD1\"=hex:\r\n", "sets values of the run that hold no resolution"},
         {"empty slots only", header + "\"DALNonStandardModesBCD1\"=hex:00,00,00,00,00,00,00,00\r\n",
          "hold no resolution: importing it would remove every custom resolution"},
@@ -212,17 +266,81 @@ TEST_P(Backups, ImportRefusesWhatAnExportNeverHolds) {
         {"cut after its last value", whole.substr(0, firstDeletion), "deletes 0 of the 62 values"},
         {"cut among its deletions", whole.substr(0, lastDeletion), "deletes 61 of the 62 values"},
     };
-    const std::string before = ReadBytes(File());
-    for (const auto& c : cases) {
-        WriteBytes(file, c.bytes);
-        const CliRun run = Run({"import", file.string(), "--adapter", "0001"});
-        EXPECT_EQ(run.code, 2) << c.name << ": " << run.err;
-        EXPECT_NE(run.err.find(c.said), std::string::npos) << c.name << ": " << run.err;
-        EXPECT_EQ(ReadBytes(File()), before) << c.name;
-    }
+    ExpectRefused(*this, file, cases);
     // Whole, it is imported.
     WriteBytes(file, whole);
     EXPECT_EQ(Run({"import", file.string(), "--adapter", "0001"}).code, 0);
+}
+
+TEST_P(Backups, ImportRefusesAnExportWithAGapChanged) {
+    StoreValue("0001", {"DALNonStandardModesBCD2", win32::kRegBinary, RecordsOf({"640x480 60Hz"})});
+    StoreValue("0001", {"DALNonStandardModesBCD5", win32::kRegBinary, RecordsOf({"800x600 60Hz"})});
+    const std::vector<NamedValue> stored = EveryRunValueOf("0001");
+    ASSERT_EQ(stored.size(), 3u);
+    const std::filesystem::path file = dir_ / "run.reg";
+    ASSERT_EQ(Run({"export", file.string(), "--adapter", "0001"}).code, 0);
+    const std::string whole = ReadBytes(file);
+    const auto utf16 = [](std::string_view ascii) { return Utf16LeFromAnsi(ascii); };
+    ASSERT_NE(whole.find(utf16(", holds 1 to 2 and 5, deletes 3 to 4 and 6 to 64\r\n")), std::string::npos);
+    // The line that begins with `text` taken out of the file, with the lines
+    // it continues on.
+    const auto without = [&](std::string_view text) {
+        const std::size_t at = whole.find(utf16(text));
+        EXPECT_NE(at, std::string::npos) << text;
+        std::size_t end = whole.find(utf16("\r\n"), at);
+        while (end != std::string::npos && whole.compare(end - 2, 2, utf16("\\")) == 0) end = whole.find(utf16("\r\n"), end + 4);
+        return whole.substr(0, at) + whole.substr(end + 4);
+    };
+    const auto replaced = [&](std::string_view from, std::string_view to) {
+        std::string bytes = whole;
+        const std::size_t at = bytes.find(utf16(from));
+        EXPECT_NE(at, std::string::npos) << from;
+        return bytes.replace(at, utf16(from).size(), utf16(to));
+    };
+    const std::vector<RefusedImport> cases = {
+        {"the value beyond the gap taken out", without("\"DALNonStandardModesBCD5\"="), "holds 2 of the 3 values"},
+        {"a deletion in the gap taken out", without("\"DALNonStandardModesBCD4\"=-"), "deletes 60 of the 61 values"},
+        {"the numbers held changed", replaced("holds 1 to 2 and 5", "holds 1 to 3"), "where it was exported with"},
+        {"a deletion added", whole + utf16("\"DALNonStandardModesBCD70\"=-\r\n"), "which it was not exported to delete"},
+    };
+    ExpectRefused(*this, file, cases);
+    // Whole, it is imported: the value beyond the gap too.
+    WriteBytes(file, whole);
+    ASSERT_EQ(Run({"clear", "--adapter", "0001"}).code, 0);
+    StoreValue("0001", {"DALNonStandardModesBCD5", win32::kRegBinary, RecordsOf({"1024x768 60Hz"})});
+    EXPECT_EQ(Run({"import", file.string(), "--adapter", "0001"}).code, 0);
+    EXPECT_EQ(EveryRunValueOf("0001"), stored);
+}
+
+TEST_P(Backups, BackupsOfEarlierVersionsImportAsBefore) {
+    // Their completeness line gives no numbers held; the numbers they delete
+    // were not checked, so the tool leaves a value beyond the run alone.
+    const NamedValue first{"DALNonStandardModesBCD1", win32::kRegBinary, {0x19, 0x20, 0x10, 0x80, 0x00, 0x00, 0x00, 0x60}};
+    std::string deletions;
+    for (int n = 2; n <= 64; ++n) deletions += "\"" + ModeValueName(n) + "\"=-\r\n";
+    const std::string head = "Windows Registry Editor Version 5.00\r\n; quorvane-cli export: 1 values, digest " +
+                             RunDigest({first}) + ", deletes 2 to 64\r\n\r\n[HKEY_LOCAL_MACHINE\\" +
+                             AdapterKeyPath("0001") + "]\r\n\"DALNonStandardModesBCD1\"=hex:19,20,10,80,00,00,00,60\r\n";
+    const NamedValue beyond{"DALNonStandardModesBCD5", win32::kRegBinary, RecordsOf({"800x600 60Hz"})};
+    StoreValue("0001", beyond);
+    const std::filesystem::path file = dir_ / "old.reg";
+    const struct {
+        std::string name;
+        std::string bytes;
+        int code;
+        std::string said;
+    } cases[] = {
+        {"cut among its deletions", head + deletions.substr(0, deletions.rfind("\"DALNonStandardModesBCD64")), 2,
+         "deletes 62 of the 63 values (DALNonStandardModesBCD2 to 64)"},
+        {"whole", head + deletions, 0, ""},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(file, c.bytes);
+        const CliRun run = Run({"import", file.string(), "--adapter", "0001"});
+        EXPECT_EQ(run.code, c.code) << c.name << ": " << run.err;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << c.name << ": " << run.err;
+    }
+    EXPECT_EQ(EveryRunValueOf("0001"), (std::vector<NamedValue>{first, beyond}));
 }
 
 #ifdef _WIN32

@@ -309,14 +309,19 @@ TEST_P(Cli, ASaveOfMoreThan64ValuesIsRefused) {
     }
 }
 
-TEST_P(Cli, ExportDeletesPast64OverWhatALongerRunLeft) {
+TEST_P(Cli, ExportKeepsWhatALongerRunLeftPast64AndDeletesOnlyWhatIsMissing) {
     for (int n = 65; n <= 70; ++n) StoreValue("0001", {ModeValueName(n), win32::kRegBinary, RecordsOf({"640x480 60Hz"})});
     const std::filesystem::path file = dir_ / "run.reg";
     ASSERT_EQ(Run({"export", file.string(), "--adapter", "0001"}).code, 0);
     const std::string bytes = ReadBytes(file);
-    EXPECT_NE(bytes.find(Utf16LeFromAnsi("\"DALNonStandardModesBCD2\"=-\r\n")), std::string::npos);
-    EXPECT_NE(bytes.find(Utf16LeFromAnsi("\"DALNonStandardModesBCD70\"=-\r\n")), std::string::npos);
-    EXPECT_EQ(bytes.find(Utf16LeFromAnsi("DALNonStandardModesBCD71")), std::string::npos);
+    for (const char* line : {"\"DALNonStandardModesBCD2\"=-\r\n", "\"DALNonStandardModesBCD64\"=-\r\n",
+                             "\"DALNonStandardModesBCD65\"=hex:", "\"DALNonStandardModesBCD70\"=hex:",
+                             "\"DALNonStandardModesBCD71\"=-\r\n", "holds 1 and 65 to 70, deletes 2 to 64 and 71\r\n"}) {
+        EXPECT_NE(bytes.find(Utf16LeFromAnsi(line)), std::string::npos) << line;
+    }
+    for (const char* line : {"\"DALNonStandardModesBCD65\"=-", "\"DALNonStandardModesBCD70\"=-", "DALNonStandardModesBCD72"}) {
+        EXPECT_EQ(bytes.find(Utf16LeFromAnsi(line)), std::string::npos) << line;
+    }
 }
 
 TEST_P(Cli, NamesAndStringsOutsideAnsiSurviveAWrite) {

@@ -15,6 +15,7 @@
 #include "cli/ModeRun.h"
 #include "model/ClassLists.h"
 #include "model/ModeRecord.h"
+#include "store/CustomModes.h"
 #include "store/DeviceList.h"
 #include "store/backends/RegFile.h"
 #ifndef _WIN32
@@ -163,15 +164,25 @@ CliRun CliFixture::Run(std::vector<std::string> args) {
     return RunTool(args);
 }
 
-std::vector<NamedValue> CliFixture::RunOf(const std::string& deviceKey) {
+std::unique_ptr<RegistrySource> CliFixture::OpenFile() const {
     cli::SourceOptions options;
     if (GetParam() == RegistryKind::RegFile) {
         options.registryFile = file_;
     } else {
         options.hiveFile = file_;
     }
-    std::unique_ptr<RegistrySource> source = cli::OpenSource(options, false);
-    return cli::ReadModeRun(source->Backend(), deviceKey);
+    return cli::OpenSource(options, false);
+}
+
+std::vector<NamedValue> CliFixture::RunOf(const std::string& deviceKey) {
+    return cli::ReadModeRun(OpenFile()->Backend(), deviceKey);
+}
+
+std::vector<NamedValue> CliFixture::EveryRunValueOf(const std::string& deviceKey) {
+    std::unique_ptr<RegistrySource> source = OpenFile();
+    RegistryAccess registry(source->Backend(), ReadAccess);
+    cli::OpenForReading(registry, deviceKey);
+    return ReadEveryRunValue(registry);
 }
 
 std::string KindName(const ::testing::TestParamInfo<RegistryKind>& info) {

@@ -95,7 +95,11 @@ public:
 
     // The run of values of an adapter as the file now holds them.
     std::vector<NamedValue> RunOf(const std::string& deviceKey);
+    // Every value of the run, gaps and all, as the file now holds them.
+    std::vector<NamedValue> EveryRunValueOf(const std::string& deviceKey);
 
+    // The fixture's file, opened for reading.
+    std::unique_ptr<RegistrySource> OpenFile() const;
     std::filesystem::path File() const { return file_; }
     std::vector<std::string> SourceArgs() const;
 

@@ -9,7 +9,10 @@
 #include "cli/CliError.h"
 #include "cli/Commands.h"
 #include "cli/ModeRun.h"
+#include "store/CustomModes.h"
 #include "store/DeviceList.h"
+#include "store/RegistryAccess.h"
+#include "tests/support/TempDir.h"
 #include "tests/cli/CliFixture.h"
 
 namespace quorvane::test {
@@ -52,6 +55,31 @@ TEST_F(CliRights, AWriteRefusedPartWayPutsTheOldValuesBack) {
     EXPECT_NE(message.find("the previous values were put back"), std::string::npos) << message;
     EXPECT_NE(message.find("Run as administrator"), std::string::npos) << message;
     EXPECT_EQ(cli::ReadModeRun(registry_, "0002"), before);
+}
+
+TEST_F(CliRights, AnImportRefusedPartWayPutsBackWhatLiesBeyondTheRun) {
+    // A backup of values 1, 2 and 5; since then 2 went, 5 changed and 40 came.
+    const std::string key = AdapterKeyPath("0002");
+    const auto every = [&] {
+        RegistryAccess access(registry_, ReadAccess);
+        EXPECT_TRUE(access.OpenRegistryKey(key));
+        return ReadEveryRunValue(access);
+    };
+    registry_.SetValue(key, "DALNonStandardModesBCD2", win32::kRegBinary, RecordsOf({"640x480 60Hz"}));
+    registry_.SetValue(key, "DALNonStandardModesBCD5", win32::kRegBinary, RecordsOf({"800x600 60Hz"}));
+    TempDir dir;
+    const std::filesystem::path file = dir / "backup.reg";
+    ASSERT_EQ(CliOutcome([&] { cli::Export(options_, file, out_); }).first, 0);
+    registry_.DeleteValue(key, "DALNonStandardModesBCD2");
+    registry_.SetValue(key, "DALNonStandardModesBCD5", win32::kRegBinary, RecordsOf({"1024x768 60Hz"}));
+    registry_.SetValue(key, "DALNonStandardModesBCD40", win32::kRegBinary, RecordsOf({"1280x1024 60Hz"}));
+    const std::vector<NamedValue> before = every();
+    // The third write, value 5, is refused: the old 5 and 40 come back too.
+    registry_.FailNth(MemoryRegistry::Operation::Set, 3, win32::kAccessDenied);
+    const auto [code, message] = CliOutcome([&] { cli::Import(options_, file, out_, err_); });
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(message.find("Failed to set data for 'DALNonStandardModesBCD5'"), std::string::npos) << message;
+    EXPECT_EQ(every(), before);
 }
 
 }  // namespace

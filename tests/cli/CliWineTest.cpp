@@ -56,12 +56,20 @@ TEST(Cli_Live, EditsExportsAndImportsTheLiveRegistry) {
     ASSERT_EQ(RunTool({"clear", "--adapter", "0000"}).code, 0);
 }
 
-// Replaces the live adapter 0000's run by `run`, exactly.
+// Every value of the live adapter 0000's run, gaps and all.
+std::vector<NamedValue> LiveValues() {
+    Win32Registry registry;
+    RegistryAccess access(registry, ReadAccess);
+    EXPECT_TRUE(access.OpenRegistryKey(AdapterKeyPath("0000")));
+    return ReadEveryRunValue(access);
+}
+
+// Replaces every value of the live adapter 0000's run by `run`, exactly.
 void SetLiveRun(const std::vector<NamedValue>& run) {
     Win32Registry registry;
     RegistryAccess access(registry, FullAccess);
     ASSERT_TRUE(access.OpenRegistryKey(AdapterKeyPath("0000")));
-    for (const NamedValue& value : cli::ReadModeRun(registry, "0000")) access.DeleteRegistryValue(value.name);
+    for (const NamedValue& value : LiveValues()) access.DeleteRegistryValue(value.name);
     for (const NamedValue& value : run) access.WriteRegistryValue(value);
 }
 
@@ -77,21 +85,44 @@ TEST(Cli_Live, AnExportOfAnOddRunRestoresExactly) {
         seventy,
         // A text, as the ANSI functions give it.
         {{"DALNonStandardModesBCD1", win32::kRegSz, {'1', '9', '2', '0', 'x', '1', '0', '8', '0', ' ', 'c', 'a', 'f', 0xE9, 0}}},
+        // Values beyond a gap, also beyond 64, and no value 1.
+        {{"DALNonStandardModesBCD1", win32::kRegBinary, RecordsOf({"1920x1080 60Hz"})},
+         {"DALNonStandardModesBCD2", win32::kRegBinary, RecordsOf({"1280x1024 60Hz"})},
+         {"DALNonStandardModesBCD5", win32::kRegBinary, RecordsOf({"800x600 60Hz"})},
+         {"DALNonStandardModesBCD66", win32::kRegBinary, RecordsOf({"640x480 60Hz"})}},
+        {{"DALNonStandardModesBCD2", win32::kRegBinary, RecordsOf({"1280x1024 60Hz"})},
+         {"DALNonStandardModesBCD3", win32::kRegBinary, RecordsOf({"800x600 60Hz"})}},
+    };
+    // What changes on the adapter after the export: its run saved anew, a
+    // value where there was none.
+    const auto change = [] {
+        ASSERT_EQ(RunTool({"clear", "--adapter", "0000", "--force"}).code, 0);
+        Win32Registry registry;
+        RegistryAccess access(registry, FullAccess);
+        ASSERT_TRUE(access.OpenRegistryKey(AdapterKeyPath("0000")));
+        if (!access.RegistryValueExists("DALNonStandardModesBCD64")) {
+            access.WriteRegistryValue({"DALNonStandardModesBCD64", win32::kRegBinary, RecordsOf({"1024x768 60Hz"})});
+        }
     };
     TempDir dir;
     const std::string first = (dir / "first.reg").string();
     const std::string second = (dir / "second.reg").string();
     for (const std::vector<NamedValue>& run : runs) {
         SetLiveRun(run);
-        ASSERT_EQ(LiveRun(), run);
+        ASSERT_EQ(LiveValues(), run);
         const CliRun exported = RunTool({"export", first, "--adapter", "0000"});
         ASSERT_EQ(exported.code, 0) << exported.err;
-        ASSERT_EQ(RunTool({"clear", "--adapter", "0000", "--force"}).code, 0);
+        change();
         const CliRun imported = RunTool({"import", first, "--adapter", "0000"});
         ASSERT_EQ(imported.code, 0) << imported.err;
-        EXPECT_EQ(LiveRun(), run);
+        EXPECT_EQ(LiveValues(), run);
         ASSERT_EQ(RunTool({"export", second, "--adapter", "0000", "--force"}).code, 0);
         EXPECT_EQ(ReadBytes(second), ReadBytes(first));
+        // Windows' own reading of the file gives the same values back.
+        change();
+        const std::string command = "reg import \"" + first + "\" >NUL 2>&1";
+        ASSERT_EQ(RunShellCommand(command), 0) << command;
+        EXPECT_EQ(LiveValues(), run);
         std::filesystem::remove(first);
     }
     SetLiveRun({});
