@@ -223,8 +223,9 @@ std::string KeepSecurityOf(const fs::path& target, HANDLE handle) {
 
 // Creates the new file and keeps it open, for writing and renaming, until it
 // is in place: meanwhile no other process may write it or delete it, which
-// tells other runs that it is in use. A replacement gets the target's access
-// control list and attributes before any byte is written.
+// tells other runs that it is in use. A replacement gets the target's
+// attributes (KeepSecurityOf; not its access control list) before any byte
+// is written.
 UniqueFileHandle CreateNewFile(const fs::path& target, fs::path& path, bool replacing) {
     for (int attempt = 0;; ++attempt) {
         path = NewNameBeside(target);
@@ -235,7 +236,7 @@ UniqueFileHandle CreateNewFile(const fs::path& target, fs::path& path, bool repl
             if (!replacing) return handle;
             if (const std::string fault = KeepSecurityOf(target, raw); !fault.empty()) {
                 RemoveNewFile(raw);
-                Fail("cannot keep the access control list of", target, fault + "; nothing was written");
+                Fail("cannot keep the attributes of", target, fault + "; nothing was written");
             }
             return handle;
         }

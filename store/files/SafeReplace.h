@@ -13,7 +13,10 @@
 // original's owner and group and (Linux) all its extended attributes, its
 // access control list among them, before any byte is written; when they
 // cannot be kept (a user other than root replacing another user's file, an
-// attribute only root may set) the replacement is refused. Callers on Linux
+// attribute only root may set) the replacement is refused. On Windows the
+// new file gets the original's hidden, system, archive and not-indexed
+// attributes, not its access control list (under Wine the list read back
+// from a Unix mode widens the mode when set). Callers on Linux
 // pass the real file, links resolved (LockForUpdate); on Windows the
 // replacement resolves links itself and refuses a file with other names
 // (ResolveForUpdate), as LockForUpdate does on Linux.

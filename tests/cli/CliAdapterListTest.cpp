@@ -49,7 +49,7 @@ TEST_P(CliAdapters, AnAdapterWhoseDescriptionIsNoTextIsNamedAndTheOthersWork) {
     WriteRegistry(registry_);
     const std::string named = "adapter 0001: its description cannot be read: Invalid data type for 'DriverDesc'";
     Check(*this, {
-        {{"adapters"}, 0, "0000  Microsoft Basic Display Adapter\n0002  Example Graphics 580 Series  (default)\n",
+        {{"adapters"}, 0, "0000  Example Basic Display Adapter\n0002  Example Graphics 580 Series  (default)\n",
          "warning: " + named + "; it is left out"},
         {{"show"}, 0, "Adapter 0002: Example Graphics 580 Series", named},
         {{"show", "--adapter", "0000"}, 0, "Adapter 0000", ""},

@@ -45,7 +45,7 @@ TEST_P(Cli, AdaptersInScanOrderWithTheLastAsDefault) {
     const CliRun text = Run({"adapters"});
     EXPECT_EQ(text.code, 0) << text.err;
     EXPECT_EQ(text.out,
-              "0000  Microsoft Basic Display Adapter\n"
+              "0000  Example Basic Display Adapter\n"
               "0001  Example Graphics 7800 Series\n"
               "0002  Example Graphics 580 Series  (default)\n");
     const nlohmann::json json = nlohmann::json::parse(Run({"adapters", "--json"}).out);

@@ -102,7 +102,7 @@ FileSizeLimit::~FileSizeLimit() {
 #endif
 
 void AddDemoAdapters(MemoryRegistry& registry, const std::string& classKey) {
-    registry.SetString(classKey + "\\0000", "DriverDesc", "Microsoft Basic Display Adapter");
+    registry.SetString(classKey + "\\0000", "DriverDesc", "Example Basic Display Adapter");
     registry.SetString(classKey + "\\0001", "DriverDesc", "Example Graphics 7800 Series");
     registry.SetValue(classKey + "\\0001", "DALNonStandardModesBCD1", win32::kRegBinary,
                       RecordsOf({"1280x1024 60Hz", "1440x900 60Hz", "1920x1080 60Hz", "1920x1080 75Hz"}));

@@ -32,7 +32,7 @@ void WriteBytes(const std::filesystem::path& file, const std::string& bytes);
 // The names of the files in `dir`, sorted.
 std::vector<std::string> FilesIn(const std::filesystem::path& dir);
 
-// The adapters of the fixtures, below `classKey`: 0000 "Microsoft Basic
+// The adapters of the fixtures, below `classKey`: 0000 "Example Basic
 // Display Adapter" without custom resolutions, 0001 "Example Graphics 7800
 // Series" and 0002 "Example Graphics 580 Series", each with one stored value.
 void AddDemoAdapters(MemoryRegistry& registry, const std::string& classKey);
