@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "cli/Commands.h"
 #include "store/CustomModes.h"
 #include "store/DeviceList.h"
 #include "tests/cli/CliFixture.h"
+#include "tests/support/TempDir.h"
 
 namespace quorvane::test {
 namespace {
@@ -19,6 +21,9 @@ struct Calls {
     std::map<std::string, int> reads;    // QueryValueData
     std::map<std::string, int> sets;
     std::map<std::string, int> deletes;
+    // Names the key's listing of its values passes over, as one that misses
+    // a value would.
+    std::set<std::string> unlisted;
 };
 
 class CountingKey : public RegistryKey {
@@ -36,6 +41,11 @@ public:
     RegistryResult<> DeleteValue(std::string_view name) override {
         ++calls_.deletes[std::string(name)];
         return key_->DeleteValue(name);
+    }
+    RegistryResult<std::vector<std::string>> ValueNames() override {
+        RegistryResult<std::vector<std::string>> names = key_->ValueNames();
+        if (names) std::erase_if(*names, [&](const std::string& name) { return calls_.unlisted.count(name) > 0; });
+        return names;
     }
 
 private:
@@ -96,6 +106,30 @@ TEST(CliBackendCalls_Add, OneReadOfTheRunAndOneWritePass) {
     EXPECT_EQ(calls.deletes, once);
     EXPECT_EQ(calls.sets, once);
     EXPECT_NE(out.str().find("saved 10 resolutions"), std::string::npos) << out.str();
+}
+
+TEST(CliBackendCalls_Export, AValueTheListingMissesIsNeverDeleted) {
+    MemoryRegistry registry;
+    AddDemoAdapters(registry, std::string(DisplayClassKey.substr(0, DisplayClassKey.size() - 1)));
+    const std::string path = AdapterKeyPath("0001");
+    registry.SetValue(path, ModeValueName(3), win32::kRegBinary, RecordsOf({"1920x1080 60Hz"}));
+    CountingRegistry counting(registry, path);
+    counting.calls.unlisted = {ModeValueName(3)};
+    cli::CommandOptions options;
+    options.adapter = "0001";
+    options.openSource = [&](const cli::SourceOptions&, bool) {
+        return std::make_unique<BorrowedSource>(counting, "the registry in memory");
+    };
+    TempDir dir;
+    const std::filesystem::path file = dir / "backup.reg";
+    std::ostringstream out;
+    const auto [code, message] = CliOutcome([&] { cli::Export(options, file, out); });
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(message.find("DALNonStandardModesBCD3 is there, but was not listed with the key's values"),
+              std::string::npos)
+        << message;
+    EXPECT_NE(message.find("Nothing was exported"), std::string::npos) << message;
+    EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 }  // namespace
