@@ -312,6 +312,21 @@ TEST_P(Backups, ImportRefusesAnExportWithAGapChanged) {
     EXPECT_EQ(EveryRunValueOf("0001"), stored);
 }
 
+TEST_P(Backups, AnExportOfNoValueGivesBackNoValue) {
+    // Adapter 0000 has no value of the run: its backup deletes 1 to 64, and
+    // restoring it leaves none (not the empty block a clear writes).
+    const std::filesystem::path file = dir_ / "none.reg";
+    ASSERT_EQ(Run({"export", file.string(), "--adapter", "0000"}).code, 0);
+    EXPECT_NE(ReadBytes(file).find(Utf16LeFromAnsi(": 0 values, digest ")), std::string::npos);
+    EXPECT_NE(ReadBytes(file).find(Utf16LeFromAnsi(", holds none, deletes 1 to 64\r\n")), std::string::npos);
+    ASSERT_EQ(Run({"add", "1920x1080 60Hz", "--adapter", "0000"}).code, 0);
+    ASSERT_FALSE(EveryRunValueOf("0000").empty());
+    EXPECT_EQ(Run({"import", file.string(), "--adapter", "0000"}).code, 2);
+    const CliRun imported = Run({"import", file.string(), "--adapter", "0000", "--allow-empty"});
+    ASSERT_EQ(imported.code, 0) << imported.err;
+    EXPECT_EQ(EveryRunValueOf("0000"), std::vector<NamedValue>{});
+}
+
 TEST_P(Backups, BackupsOfEarlierVersionsImportAsBefore) {
     // Their completeness line gives no numbers held; the numbers they delete
     // were not checked, so the tool leaves a value beyond the run alone.
