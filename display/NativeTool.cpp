@@ -5,9 +5,29 @@
 
 namespace quorvane {
 
+namespace {
+
+// The folder part of `path`, its last separator kept ("" for none).
+std::string_view FolderOf(std::string_view path) {
+    const std::size_t slash = path.find_last_of("\\/");
+    return slash == std::string_view::npos ? std::string_view{} : path.substr(0, slash + 1);
+}
+
+// Whether the last folder of `folder` (which ends in a separator) is x86.
+bool IsX86Folder(std::string_view folder) {
+    if (folder.empty()) return false;
+    const std::string_view inner = folder.substr(0, folder.size() - 1);
+    const std::string_view name = inner.substr(FolderOf(inner).size());
+    return name.size() == 3 && (name[0] == 'x' || name[0] == 'X') && name.substr(1) == "86";
+}
+
+}  // namespace
+
 std::string NativeToolPath(std::string_view programPath) {
-    const std::size_t slash = programPath.find_last_of("\\/");
-    std::string path(slash == std::string_view::npos ? std::string_view{} : programPath.substr(0, slash + 1));
+    std::string_view folder = FolderOf(programPath);
+    // The 32-bit tool lives in the release's x86\ folder, beside x64\.
+    if (IsX86Folder(folder)) folder = FolderOf(folder.substr(0, folder.size() - 1));
+    std::string path(folder);
     path += kNativeToolPlace;
     return path;
 }

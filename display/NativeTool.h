@@ -1,7 +1,8 @@
 #pragma once
 // The 64-bit tool that restarts a driver for the 32-bit program on 64-bit
 // Windows (where a 32-bit process cannot restart a device): it lives at the
-// fixed place x64\quorvane-cli.exe in the folder of the program that starts it.
+// fixed place x64\quorvane-cli.exe in the release's folder, which holds the
+// program that starts it (Quorvane.exe) or its x86\ folder (the 32-bit tool).
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -22,7 +23,8 @@ namespace win32 {
 inline constexpr std::uint32_t kWaitTimeout = 258;  // WAIT_TIMEOUT
 }  // namespace win32
 
-// The tool's path for a program at `programPath`: its folder followed by
+// The tool's path for a program at `programPath`: its folder, or for a
+// program in a folder named x86 the folder above, followed by
 // x64\quorvane-cli.exe.
 std::string NativeToolPath(std::string_view programPath);
 

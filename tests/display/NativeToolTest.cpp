@@ -9,11 +9,17 @@
 namespace quorvane {
 namespace {
 
-TEST(NativeTool_Path, BesideTheProgramInX64) {
+TEST(NativeTool_Path, InX64OfTheReleaseFolder) {
     const std::pair<const char*, const char*> cases[] = {
         {"C:\\Program Files (x86)\\Quorvane\\Quorvane.exe", "C:\\Program Files (x86)\\Quorvane\\x64\\quorvane-cli.exe"},
         {"D:\\Tools\\Quorvane.exe", "D:\\Tools\\x64\\quorvane-cli.exe"},
         {"Quorvane.exe", "x64\\quorvane-cli.exe"},
+        // The 32-bit tool of the release hands over to its sibling.
+        {"C:\\Quorvane\\x86\\quorvane-cli.exe", "C:\\Quorvane\\x64\\quorvane-cli.exe"},
+        {"C:\\Quorvane\\X86\\quorvane-cli.exe", "C:\\Quorvane\\x64\\quorvane-cli.exe"},
+        {"x86\\quorvane-cli.exe", "x64\\quorvane-cli.exe"},
+        {"C:\\Tools\\ax86\\quorvane-cli.exe", "C:\\Tools\\ax86\\x64\\quorvane-cli.exe"},
+        {"C:\\Tools\\x86a\\quorvane-cli.exe", "C:\\Tools\\x86a\\x64\\quorvane-cli.exe"},
     };
     for (const auto& [program, tool] : cases) EXPECT_EQ(NativeToolPath(program), tool) << program;
 }
