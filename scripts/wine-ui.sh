@@ -182,11 +182,15 @@ quorvane_click_control() {
 quorvane_system_menu() {
   xdotool windowfocus --sync "$1" || return 1
   xdotool key --window "$1" alt+space
-  sleep 1
+  quorvane_pause 1
   local i
-  for ((i = 0; i < $2; i++)); do xdotool key Up; sleep 0.2; done
+  for ((i = 0; i < $2; i++)); do xdotool key Up; quorvane_pause 0.2; done
   xdotool key Return
 }
+
+# quorvane_pause SECONDS: a pause for the program to follow input, longer
+# where QUORVANE_TIME_SCALE says programs run slowly.
+quorvane_pause() { sleep "$(awk -v s="$1" -v k="$QUORVANE_TIME_SCALE" 'BEGIN { print s * k }')"; }
 
 # quorvane_screenshot WINDOW OUT.png: the window as it is on the screen.
 quorvane_screenshot() {

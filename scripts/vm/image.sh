@@ -59,13 +59,12 @@ in_root dpkg --add-architecture i386
 in_root apt-get update -qq >"$image/apt.log" 2>&1 || fail "apt-get update (see $image/apt.log)"
 in_root apt-get install -y -q --no-install-recommends --download-only "${packages[@]}" >>"$image/apt.log" 2>&1 ||
   fail "downloading the packages (see $image/apt.log)"
-# Some i386 maintainer scripts run i386 programs, which this host cannot:
-# what stays unconfigured is finished at the preparation boot.
-if ! in_root apt-get install -y -q --no-install-recommends -o Dpkg::Options::=--force-confold "${packages[@]}" >>"$image/apt.log" 2>&1; then
-  say "some packages are left to configure at the preparation boot"
-  in_root sh -c 'dpkg --unpack --skip-same-version /var/cache/apt/archives/*.deb' >>"$image/apt.log" 2>&1 || true
-  in_root dpkg --configure -a >>"$image/apt.log" 2>&1 || true
-fi
+# Two i386 maintainer scripts run i386 programs, which this host cannot
+# (glib's schema and module caches): they print "Exec format error" and go
+# on; Wine needs neither cache. The preparation boot still runs
+# dpkg --configure -a, should a package be left unconfigured.
+in_root apt-get install -y -q --no-install-recommends -o Dpkg::Options::=--force-confold "${packages[@]}" >>"$image/apt.log" 2>&1 ||
+  fail "installing the packages (see $image/apt.log)"
 in_root apt-get clean
 rm -f "$rootfs/usr/sbin/policy-rc.d"
 install -m 755 scripts/vm/guest-init.sh "$rootfs/usr/local/sbin/quorvane-vm-init"

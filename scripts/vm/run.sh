@@ -39,6 +39,8 @@ cp build/win64-release/ui/Quorvane.exe "$share/reference/"
 x86_64-w64-mingw32-g++-posix -O1 -static -o "$share/tools/window-text.exe" tests/vm/window-text.cpp ||
   fail "window-text.exe does not build"
 cc -O1 -o "$share/tools/x-set-edid" tests/e2e/x-set-edid.c -lXrandr -lX11 || fail "x-set-edid does not build"
+# QUORVANE_VM_GROUPS="6 1" runs only those test groups (a developer's quicker turn).
+echo "${QUORVANE_VM_GROUPS:-}" >"$share/groups"
 git ls-files -z CMakeLists.txt scripts tests/e2e tests/vm tests/data/edid examples | xargs -0 cp --parents -t "$share"
 
 # Each run starts from the prepared image: its changes go to an overlay.
@@ -50,7 +52,7 @@ console=$base/console.log
 say "booting the virtual machine (console: $console)"
 boot_start=$SECONDS
 # Shows the groups' lines as they come.
-tail -n +1 -F "$console" 2>/dev/null | grep -a --line-buffered -E '^(PASS|FAIL|---- vm|vm:|quorvane-vm:)' &
+tail -n +1 -F --pid=$$ "$console" 2>/dev/null | grep -a --line-buffered -E '^(PASS|FAIL|---- vm|vm:|quorvane-vm:)' &
 shower=$!
 status=0
 vm_boot "$image" "$overlay" qcow2 test "$share" "$console" 2400 || status=$?
