@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Every test of every build: native, Windows x86_64 under Wine (with Xvfb for
-# the windows), the 32-bit Windows build, the release packages, and a bounded
-# fuzzing run.
+# the windows), the 32-bit Windows build, the release packages, a bounded
+# fuzzing run, and the release's 32-bit program on 64-bit Wine in a virtual
+# machine (scripts/vm/run.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -41,6 +42,9 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
 bash scripts/fuzz.sh "${QUORVANE_FUZZ_SECONDS:-60}"
 
+step "the 32-bit program in a virtual machine"
+bash scripts/vm/run.sh 2>&1 | tee build/vm-test.log
+
 step "summary"
 passed=0; failed=0
 for log in build/ctest-native.log build/ctest-win64.log build/ctest-package.log; do
@@ -49,4 +53,7 @@ for log in build/ctest-native.log build/ctest-win64.log build/ctest-package.log;
   bad=$(sed -E 's/.*passed, ([0-9]+) tests failed.*/\1/' <<<"$line")
   passed=$((passed + total - bad)); failed=$((failed + bad))
 done
+# The virtual machine's test groups.
+line=$(grep -E '^[0-9]+ passed, [0-9]+ failed' build/vm-test.log | tail -1)
+passed=$((passed + ${line%% *})); failed=$((failed + $(sed -E 's/.* ([0-9]+) failed/\1/' <<<"$line")))
 echo "$passed passed, $failed failed"

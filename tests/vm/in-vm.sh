@@ -32,6 +32,9 @@ passed=0 failed=0
 # failed step ends only the group) and says how it went.
 group() {
   local start=$SECONDS reason status
+  # The file "groups" beside the tests (scripts/vm/run.sh writes it from
+  # QUORVANE_VM_GROUPS) can name the groups to run, for a developer's quicker turn.
+  if [ -s "$root/groups" ] && ! grep -qw "$1" "$root/groups"; then return 0; fi
   echo "---- vm $1: $2"
   (set -e; "$3") >"$out/group-$1.log" 2>&1
   status=$?
@@ -62,16 +65,15 @@ stop() {
   ((QUORVANE_EXIT_CODE == 0)) || fail "the program ended with code $QUORVANE_EXIT_CODE"
 }
 # system_menu STEPS: the main window's system menu, the item STEPS up from the first.
+# Its last three items, counted from the end: "Resolutions for this monitor…",
+# "Resolutions offered now…", "Restart display driver".
+menu_offered=2 menu_restart=3
 system_menu() { quorvane_system_menu "$main" "$1" || fail "cannot focus the main window"; }
 # answer_box TITLE FILE: the message box TITLE shows a text (its controls to
-# FILE.txt); Enter closes it.
+# FILE.txt), and is answered OK.
 answer_box() {
-  local box
-  box=$(quorvane_find_window "$1" 120) || fail "no message '$1'"
-  controls "$1" "$2"
-  xdotool windowfocus --sync "$box" 2>/dev/null || true
-  xdotool key Return
-  quorvane_wait_window_gone "$box" 20 || fail "the message did not close"
+  wine_out "$2" "$tools/window-text.exe" "$1" --ok || fail "no message '$1', or it did not close: $(cat "$2")"
+  tr -d '\r' <"$2" >"$2.txt"
 }
 
 # ---- 1. the main window -----------------------------------------------------
@@ -89,7 +91,8 @@ main_window() {
   (($(wc -l <"$out/controls-x86.txt") > 20)) || fail "too few controls: $(cat "$out/controls-x86.txt")"
   diff "$out/controls-x64.txt" "$out/controls-x86.txt" || fail "the controls differ from the x86_64 build's"
   # HotTrackingColor 0 102 204: the two links are drawn in it.
-  convert "$out/main-window-32bit.png" -unique-colors txt:- | grep -qi '#0066CC' ||
+  # (grep reads all: with pipefail, grep -q ending early would fail convert)
+  convert "$out/main-window-32bit.png" -unique-colors txt:- | grep -ci '#0066CC' >/dev/null ||
     fail "no link colour in the screenshot"
   echo "$(wc -l <"$out/controls-x86.txt") controls, as in the x86_64 build"
 }
@@ -126,18 +129,20 @@ real_input() {
 
 # ---- 3. the driver restart from the 32-bit window -------------------------
 # Handed to x64\quorvane-cli.exe, whose outcome the window shows; without
-# x64\ the message says the tool is missing; x86\quorvane-cli.exe, itself a
-# WOW64 process, says that it cannot restart a device there.
+# x64\ the message says the tool is missing. x86\quorvane-cli.exe, itself a
+# WOW64 process, hands over to x64\ too, and says the same without it.
 restart() {
   local copy=/tmp/restart-copy
   rm -rf "$copy" && cp -r "$release" "$copy"
-  wine_out "$out/restart-x64.txt" "$copy/x64/quorvane-cli.exe" restart --adapter 0000 || true
+  wine_out "$out/restart-x64.txt" "$copy/x64/quorvane-cli.exe" restart --adapter 0000 ||
+    fail "x64\\quorvane-cli.exe restart failed: $(cat "$out/restart-x64.txt")"
   tr -d '\r' <"$out/restart-x64.txt" | sed 's/^quorvane-cli: error: //' >"$out/restart-x64.msg"
   start "$copy/Quorvane.exe"
   # The tool's process, seen while the window waits for it.
-  (while :; do ps -eo args | grep -a '[x]64.quorvane-cli.exe.*restart --adapter 0000'; sleep 0.2; done) >"$out/restart-ps.txt" 2>&1 &
+  # (set +e: a look that finds nothing must not end the watcher)
+  (set +e; while :; do ps -eo args | grep -a '[x]64.quorvane-cli.exe.*restart --adapter 0000'; sleep 0.2; done) >"$out/restart-ps.txt" 2>&1 &
   local watcher=$!
-  system_menu 2
+  system_menu $menu_restart
   answer_box Information "$out/restart-window"
   kill "$watcher"
   stop
@@ -147,16 +152,21 @@ restart() {
     fail "the window showed '$(cat "$out/restart-window.txt")', the 64-bit tool said '$(cat "$out/restart-x64.msg")'"
   rm -r "$copy/x64"
   start "$copy/Quorvane.exe"
-  system_menu 2
+  system_menu $menu_restart
   answer_box Quorvane "$out/restart-missing"
   stop
   grep -qF 'the 64-bit tool x64\quorvane-cli.exe is missing' "$out/restart-missing.txt" ||
     fail "without x64\\ the window said: $(cat "$out/restart-missing.txt")"
-  if wine_out "$out/restart-x86.txt" "$release/x86/quorvane-cli.exe" restart --adapter 0000; then
-    fail "x86\\quorvane-cli.exe restart succeeded in a WOW64 process"
+  # x86\quorvane-cli.exe, itself a WOW64 process, hands over to x64\ beside its folder.
+  wine_out "$out/restart-x86.txt" "$release/x86/quorvane-cli.exe" restart --adapter 0000 ||
+    fail "x86\\quorvane-cli.exe restart failed: $(cat "$out/restart-x86.txt")"
+  diff <(tr -d '\r' <"$out/restart-x64.txt") <(tr -d '\r' <"$out/restart-x86.txt") ||
+    fail "x86\\quorvane-cli.exe restart said '$(cat "$out/restart-x86.txt")', x64\\ said '$(cat "$out/restart-x64.txt")'"
+  if wine_out "$out/restart-x86-alone.txt" "$copy/x86/quorvane-cli.exe" restart --adapter 0000; then
+    fail "x86\\quorvane-cli.exe restart without x64\\ succeeded in a WOW64 process"
   fi
-  grep -q 'A 32-bit program cannot restart a device on 64-bit Windows' "$out/restart-x86.txt" ||
-    fail "x86\\quorvane-cli.exe restart said: $(cat "$out/restart-x86.txt")"
+  grep -qF 'the 64-bit tool x64\quorvane-cli.exe is missing' "$out/restart-x86-alone.txt" ||
+    fail "x86\\quorvane-cli.exe restart without x64\\ said: $(cat "$out/restart-x86-alone.txt")"
 }
 
 # ---- 4. the monitor path --------------------------------------------------
@@ -170,7 +180,7 @@ monitor() {
   local dialog='Resolutions offered now - Wine Adapter (\\.\DISPLAY1)' window
   for build in release reference; do
     start "$root/$build/Quorvane.exe"
-    system_menu 1
+    system_menu $menu_offered
     window=$(quorvane_find_window "$dialog" 60) || fail "the offered-modes dialog of $build did not open"
     [ "$build" = reference ] || quorvane_screenshot "$window" "$out/offered-32bit.png"
     controls "$dialog" "$out/offered-$build"
@@ -194,7 +204,8 @@ msi() {
   wine_out "$out/msi-install.txt" msiexec /i "Z:${msi//\//\\}" /qn || fail "msiexec /i failed: $(cat "$out/msi-install.txt")"
   [ -f "$dir/Quorvane.exe" ] && [ -f "$dir/x64/quorvane-cli.exe" ] && [ -f "$dir/x86/quorvane-cli.exe" ] ||
     fail "not installed into Program Files (x86)\\Quorvane: $(find "$WINEPREFIX/drive_c" -name Quorvane.exe)"
-  link=$(find "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu" -name 'Quorvane.lnk' | head -1)
+  # The Start menu of all users or of this one, as the installation is per machine or per user.
+  link=$(find "$WINEPREFIX/drive_c" -path '*/Start Menu/*' -name 'Quorvane.lnk' | head -1)
   [ -n "$link" ] || fail "no Start-menu shortcut"
   # The link's paths, ANSI or UTF-16 (its zero bytes taken out).
   tr -d '\0' <"$link" | tr -c '[:print:]' '\n' >"$out/shortcut.txt"
@@ -219,7 +230,9 @@ cli() {
     quorvane_reg_delete "$adapter" DALNonStandardModesBCD{1..3} || fail "cannot clear the adapter"
     run() {  # run NAME ARGS...: one command of the tool, its output and code in NAME.txt
       local name=$1; shift
-      (cd "$place" && "$WINE64" "$release/$arch/quorvane-cli.exe" "$@" >"$name.txt" 2>&1 </dev/null; echo "exit $?" >>"$name.txt")
+      local code=0
+      (cd "$place" && "$WINE64" "$release/$arch/quorvane-cli.exe" "$@" >"$name.txt" 2>&1 </dev/null) || code=$?
+      echo "exit $code" >>"$place/$name.txt"
     }
     run adapters adapters
     run show-live show --adapter 0000

@@ -2,10 +2,13 @@
 // tests to compare: "class|left,top,width,height|text", the rectangle in the
 // client coordinates of the window, in the order of the window's children.
 // The window is the visible top-level window whose title is exactly TITLE;
-// it is waited for up to 120 s.
+// it is waited for up to 300 s. With --ok the window is a message box (a
+// dialog), which is then answered OK as its button would (WM_COMMAND IDOK)
+// and waited for until it has gone, up to 60 s: found by its Windows title
+// and class, not by an X window's name, which Wine may give another window.
 //
-//   window-text.exe TITLE
-// Exit code 0, or 1 when no such window appeared.
+//   window-text.exe TITLE [--ok]
+// Exit code 0, or 1 when no such window appeared or it did not go.
 #include <windows.h>
 
 #include <cstdio>
@@ -15,6 +18,7 @@ namespace {
 
 struct Found {
     const char* title;
+    bool dialog = false;  // only a window of the dialog class
     HWND window = nullptr;
 };
 
@@ -22,6 +26,9 @@ BOOL CALLBACK TopLevel(HWND window, LPARAM data) {
     auto* found = reinterpret_cast<Found*>(data);
     char title[256] = {};
     GetWindowTextA(window, title, sizeof title);
+    char className[64] = {};
+    GetClassNameA(window, className, sizeof className);
+    if (found->dialog && std::string(className) != "#32770") return TRUE;
     if (IsWindowVisible(window) && std::string(title) == found->title) {
         found->window = window;
         return FALSE;
@@ -50,12 +57,13 @@ BOOL CALLBACK Child(HWND control, LPARAM data) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: window-text TITLE\n");
+    const bool answer = argc == 3 && std::string(argv[2]) == "--ok";
+    if (argc != 2 && !answer) {
+        std::fprintf(stderr, "usage: window-text TITLE [--ok]\n");
         return 2;
     }
-    Found found{argv[1]};
-    for (int i = 0; i < 1200 && found.window == nullptr; ++i) {
+    Found found{argv[1], answer};
+    for (int i = 0; i < 3000 && found.window == nullptr; ++i) {
         EnumWindows(TopLevel, reinterpret_cast<LPARAM>(&found));
         if (found.window == nullptr) Sleep(100);
     }
@@ -64,5 +72,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     EnumChildWindows(found.window, Child, reinterpret_cast<LPARAM>(found.window));
+    if (!answer) return 0;
+    std::fflush(stdout);
+    PostMessageA(found.window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    for (int i = 0; i < 600 && IsWindow(found.window); ++i) Sleep(100);
+    if (IsWindow(found.window)) {
+        std::fprintf(stderr, "window-text: '%s' did not close\n", argv[1]);
+        return 1;
+    }
     return 0;
 }
