@@ -209,7 +209,7 @@ TEST_F(AddDialog, OkAddsTheResolutionAndClosesTheDialog) {
     Open(AspectClass::Ratio16x9);
     TypeKeys(Width(), "1920");
     Click(Ok());
-    PumpMessages();
+    PumpUntil([&] { return GetForegroundWindow() == Main(); });
     EXPECT_EQ(Shown(AspectClass::Ratio16x9), std::vector<std::string>{"1920x1080 60Hz"});
     EXPECT_FALSE(IsWindowVisible(Dialog()));
     EXPECT_TRUE(IsWindowEnabled(Main()));
@@ -297,7 +297,7 @@ TEST_F(AddDialog, TheCloseBoxAddsNothingAndGivesTheMainWindowBack) {
     Open(AspectClass::Ratio16x9);
     TypeKeys(Width(), "1920");
     SendMessageA(Dialog(), WM_SYSCOMMAND, SC_CLOSE, 0);
-    PumpMessages();
+    PumpUntil([&] { return GetForegroundWindow() == Main(); });
     EXPECT_FALSE(IsWindowVisible(Dialog()));
     EXPECT_TRUE(IsWindowEnabled(Main()));
     EXPECT_EQ(GetForegroundWindow(), Main());

@@ -118,11 +118,7 @@ TEST_F(Keyboard, FocusIsBackInTheListWhenTheAddDialogCloses) {
         PumpMessages();
         ASSERT_TRUE(IsWindowVisible(Dialog()));
         c.close(Dialog());
-        // Activation reaches the window through the X server: wait for it, within bounds.
-        for (int round = 0; round < 100 && GetFocus() != List(c.aspect); ++round) {
-            PumpMessages();
-            Sleep(50);
-        }
+        PumpUntil([&] { return GetFocus() == List(c.aspect); });
         EXPECT_FALSE(IsWindowVisible(Dialog()));
         EXPECT_EQ(GetForegroundWindow(), Main());
         EXPECT_EQ(GetFocus(), List(c.aspect));

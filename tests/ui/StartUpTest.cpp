@@ -212,12 +212,12 @@ TEST_F(StartUp, TheApplicationWindowPassesActivationOnAndMinimisesForTheMainWind
     PumpMessages();
 
     SetForegroundWindow(application);  // a click on the taskbar button
-    PumpMessages();
+    PumpUntil([&] { return GetForegroundWindow() == main; });
     EXPECT_EQ(GetForegroundWindow(), main);
 
     Click(program->form1->ControlNamed("JvSpeedButton7"));
     SetForegroundWindow(application);
-    PumpMessages();
+    PumpUntil([&] { return GetForegroundWindow() == program->form1->AddDialog().Handle(); });
     EXPECT_EQ(GetForegroundWindow(), program->form1->AddDialog().Handle());
     SendMessageA(program->form1->AddDialog().Handle(), WM_CLOSE, 0, 0);
 

@@ -68,6 +68,15 @@ void PumpMessages() {
     }
 }
 
+bool PumpUntil(const std::function<bool()>& done, int limitMs) {
+    for (int waited = 0; !done(); waited += 20) {
+        if (waited >= limitMs) return false;
+        PumpMessages();
+        Sleep(20);
+    }
+    return true;
+}
+
 bool TakeQuitMessage() {
     MSG message{};
     return PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;

@@ -73,6 +73,11 @@ private:
 // Dispatches the messages waiting in this thread's queue (WM_QUIT left in place).
 void PumpMessages();
 
+// Dispatches messages until `done` holds, for at most about `limitMs`:
+// activation and focus reach a window through the X server, later than the
+// call that caused them. Whether `done` held.
+bool PumpUntil(const std::function<bool()>& done, int limitMs = 5000);
+
 // Takes a WM_QUIT out of the queue; true when there was one.
 bool TakeQuitMessage();
 
