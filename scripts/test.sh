@@ -29,7 +29,7 @@ ctest --preset win64 2>&1 | tee build/ctest-win64.log
 wine_stop
 trap - EXIT
 
-step "win32 build (the shipped 32-bit program; not run here)"
+step "win32 build (the shipped 32-bit program; run in the virtual machine step)"
 cmake --preset win32 >/dev/null
 cmake --build --preset win32 -j "$jobs"
 bash tests/dll/check-imports.sh build/win32/ui/Quorvane.exe build/win32/cli/quorvane-cli.exe

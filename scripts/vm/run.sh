@@ -40,7 +40,7 @@ x86_64-w64-mingw32-g++-posix -O1 -static -o "$share/tools/window-text.exe" tests
   fail "window-text.exe does not build"
 cc -O1 -o "$share/tools/x-set-edid" tests/e2e/x-set-edid.c -lXrandr -lX11 || fail "x-set-edid does not build"
 # QUORVANE_VM_GROUPS="6 1" runs only those test groups (a developer's quicker turn).
-echo "${QUORVANE_VM_GROUPS:-}" >"$share/groups"
+printf '%s' "${QUORVANE_VM_GROUPS:-}" >"$share/groups"
 git ls-files -z CMakeLists.txt scripts tests/e2e tests/vm tests/data/edid examples | xargs -0 cp --parents -t "$share"
 
 # Each run starts from the prepared image: its changes go to an overlay.
@@ -66,4 +66,5 @@ say "image $image_seconds s; the machine ran $((SECONDS - boot_start)) s; all $(
 summary=$(grep -aE '^[0-9]+ passed, [0-9]+ failed' "$console" | tail -1 | tr -d '\r')
 [ -n "$summary" ] || fail "the tests in the machine ended without a summary (see $console)"
 echo "$summary"
-[[ $summary == *" 0 failed" ]]
+# Passed only when groups ran and none failed.
+[[ $summary == *" 0 failed" && $summary != "0 passed,"* ]]

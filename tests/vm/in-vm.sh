@@ -34,7 +34,7 @@ group() {
   local start=$SECONDS reason status
   # The file "groups" beside the tests (scripts/vm/run.sh writes it from
   # QUORVANE_VM_GROUPS) can name the groups to run, for a developer's quicker turn.
-  if [ -s "$root/groups" ] && ! grep -qw "$1" "$root/groups"; then return 0; fi
+  if grep -q '[0-9]' "$root/groups" 2>/dev/null && ! grep -qw "$1" "$root/groups"; then return 0; fi
   echo "---- vm $1: $2"
   (set -e; "$3") >"$out/group-$1.log" 2>&1
   status=$?
@@ -277,4 +277,4 @@ wine_stop
 xorg_dummy_stop
 echo "vm: the groups took $((SECONDS - start_all)) s"
 echo "$passed passed, $failed failed"
-((failed == 0))
+((failed == 0 && passed > 0))
