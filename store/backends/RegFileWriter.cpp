@@ -16,10 +16,16 @@ namespace regfile {
 
 namespace {
 
+// A text between quotes as regedit reads it back (\\, \", \n, \r): a line
+// break in a value's name would otherwise end its line.
 std::string Escaped(std::string_view text) {
     std::string out;
     for (char c : text) {
         if (c == '\\' || c == '"') out.push_back('\\');
+        if (c == '\n' || c == '\r') {
+            out += c == '\n' ? "\\n" : "\\r";
+            continue;
+        }
         out.push_back(c);
     }
     return out;

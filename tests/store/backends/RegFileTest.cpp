@@ -324,6 +324,9 @@ TEST(RegFile_Format, ValuesSurviveARoundTripAsRegeditReadsThem) {
         {{"Big", win32::kRegBinary, std::vector<std::uint8_t>(600, 0xAB)}, std::vector<std::uint8_t>(600, 0xAB)},
         {{"Odd", 0x12345678, Bytes("01 02 03")}, Bytes("01 02 03")},
         {{"", win32::kRegBinary, {}}, {}},
+        // Line breaks and quotes in a name are escaped, or the name would end its line.
+        {{"Line\r\nBreak \"\\", win32::kRegDword, Bytes("01 00 00 00")}, Bytes("01 00 00 00")},
+        {{"Cr\rOnly", win32::kRegSz, Bytes("41 00")}, Bytes("41 00")},
         // regedit ends a text without its NUL with one.
         {{"NoNul", win32::kRegSz, Bytes("41 42")}, Bytes("41 42 00")},
         // REG_MULTI_SZ is given as stored, in UTF-16LE.
