@@ -20,7 +20,12 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # Modes of the adapter 0002 that this loop adds: heights 700 + process number.
-count_modes() { "$cli" "$@" show --adapter 0002 | grep -Eo '[0-9]+x7[0-9][0-9] 60Hz' | wc -l || true; }
+# (a failing show fails the count; grep finding nothing, status 1, is a count of 0)
+count_modes() {
+  local shown
+  shown=$("$cli" "$@" show --adapter 0002) || return 1
+  { grep -Eo '[0-9]+x7[0-9][0-9] 60Hz' <<<"$shown" || (($? == 1)); } | wc -l
+}
 
 lost_total=0
 run_case() {  # name, source args...

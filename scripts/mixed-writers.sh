@@ -41,7 +41,12 @@ tool() {
     return $rc
   fi
 }
-count_modes() { tool linux show --adapter 0002 | grep -Eo '[0-9]+x7[0-9][0-9] 60Hz' | wc -l || true; }
+# (a failing show fails the count; grep finding nothing, status 1, is a count of 0)
+count_modes() {
+  local shown
+  shown=$(tool linux show --adapter 0002) || return 1
+  { grep -Eo '[0-9]+x7[0-9][0-9] 60Hz' <<<"$shown" || (($? == 1)); } | wc -l
+}
 
 before=$(count_modes)
 n=0
