@@ -7,6 +7,7 @@
 
 #include "cli/CliError.h"
 #include "cli/Json.h"
+#include "cli/KeptCommands.h"
 #include "cli/ModeRun.h"
 
 namespace quorvane::cli {
@@ -73,6 +74,18 @@ void MakeExact(SavePlan& plan, RegistryBackend& backend, const DeviceEntry& devi
     for (auto& [number, name] : deleted) plan.replacement.deleted.push_back(std::move(name));
 }
 
+// What keeps a copy after each save: the live registry's keeper; none for a
+// file or hive. A registry stood in for the live one keeps only where its
+// adapters are stood in too (the devices SetupAPI lists are not its own).
+std::optional<SaveKeeper> KeeperFor(const CommandOptions& options, const RegistrySource& source) {
+    if (!source.Live()) return std::nullopt;
+    if (options.openSource && !options.presentAdapters) return std::nullopt;
+#ifndef _WIN32
+    if (!options.presentAdapters) return std::nullopt;
+#endif
+    return SaveKeeper([&options] { return PresentAdaptersOf(options); });
+}
+
 void PrintPlan(std::ostream& out, const RunReplacement& plan) {
     for (const std::string& name : plan.DeletedForGood()) out << "  delete " << name << "\n";
     for (const NamedValue& value : plan.written) {
@@ -87,11 +100,14 @@ void EditLists(const CommandOptions& options, std::ostream& out, std::ostream& e
     std::unique_ptr<RegistrySource> source = Open(options, !options.dryRun);
     const std::vector<DeviceEntry> devices = ChosenAdapters(options, *source);
     const EditSession::Access access = options.dryRun ? EditSession::Access::Read : EditSession::Access::WriteElseRead;
+    if (options.keep && !source->Live()) RequireLive(*source, "--keep");
+    const std::optional<SaveKeeper> keeper = KeeperFor(options, *source);
     // Every adapter is read and checked before the first one is changed.
     std::vector<EditSession> sessions;
     std::vector<Loaded> loads;
     for (const DeviceEntry& device : devices) {
         sessions.emplace_back(source->Backend(), device.DeviceKey, access);
+        if (keeper) sessions.back().KeepAfterSave(&*keeper);
         WarnOfStoredForm(sessions.back(), device, err);
         loads.push_back(LoadOf(sessions.back(), device));
         const std::string& error = loads.back().fault;
@@ -148,6 +164,12 @@ void EditLists(const CommandOptions& options, std::ostream& out, std::ostream& e
                                                   std::to_string(error.Code()) + "); the previous values were put back" + hint);
             }
             saved = true;
+            if (const std::string& fault = session.KeepFault(); !fault.empty()) {
+                if (options.keep) {
+                    throw CliError(kExitRegistry, Named(device) + ": saved, but no copy was kept: " + fault);
+                }
+                err << "quorvane-cli: warning: " << Named(device) << ": saved, but no copy was kept: " << fault << "\n";
+            }
         }
         const std::size_t total = loaded.lists.Saved().EntryCount();
         if (options.json) {

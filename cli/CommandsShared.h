@@ -14,6 +14,7 @@
 #include "model/ClassLists.h"
 #include "store/DeviceList.h"
 #include "store/EditSession.h"
+#include "store/KeptStore.h"
 
 namespace quorvane::cli {
 
@@ -33,6 +34,12 @@ struct CommandOptions {
     // Opens the live display system (restart, modes, try) in place of
     // OpenLiveDisplay when set (tests stand in a display of their own).
     std::function<std::unique_ptr<DisplaySystem>()> openDisplay;
+    // Who the present adapters are, in place of SetupAPI's display devices
+    // when set (tests stand in their own).
+    PresentAdapters presentAdapters;
+    // --keep (import): the copy kept after the save must be taken, or the
+    // command fails; without it a copy that cannot be kept is a warning.
+    bool keep = false;
     // Where warnings go (standard error); none when null.
     std::ostream* warnings = nullptr;
 };

@@ -198,6 +198,11 @@ LoadResult LoadCustomModes(RegistryBackend& backend, const std::optional<std::st
 
 SaveOutcome SaveCustomModes(RegistryBackend& backend, const std::optional<std::string>& deviceKey,
                             AspectLists& lists) {
+    return SaveCustomModes(backend, deviceKey, lists, nullptr, nullptr);
+}
+
+SaveOutcome SaveCustomModes(RegistryBackend& backend, const std::optional<std::string>& deviceKey, AspectLists& lists,
+                            const SaveKeeper* keeper, std::string* keepFault) {
     lists.Flatten();
     if (!deviceKey) return SaveOutcome::NothingSaved;
     EditSession session(backend, *deviceKey, EditSession::Access::Write);
@@ -205,7 +210,9 @@ SaveOutcome SaveCustomModes(RegistryBackend& backend, const std::optional<std::s
     // Everything that can fail comes before the first change: the values
     // replaced and the blocks to write.
     if (session.ReadError()) throw *session.ReadError();
+    session.KeepAfterSave(keeper);
     session.Apply(session.Plan(lists));
+    if (keepFault != nullptr) *keepFault = session.KeepFault();
     return SaveOutcome::Saved;
 }
 

@@ -1,10 +1,12 @@
 #include "store/EditSession.h"
 
 #include "store/DeviceList.h"
+#include "store/KeptStore.h"
 
 namespace quorvane {
 
-EditSession::EditSession(RegistryBackend& backend, const std::string& deviceKey, Access access) {
+EditSession::EditSession(RegistryBackend& backend, const std::string& deviceKey, Access access)
+    : backend_(&backend), deviceKey_(deviceKey) {
     const std::string path = AdapterKeyPath(deviceKey);
     if (access != Access::Read) {
         registry_ = std::make_unique<RegistryAccess>(backend, FullAccess);
@@ -69,6 +71,13 @@ void EditSession::Apply(const SavePlan& plan) {
     if (readError_) throw *readError_;
     if (!writable_) throw RegistryError("the adapter's key is not open for writing", win32::kInvalidHandle, "");
     ApplyRunReplacement(*registry_, plan.replaced, plan.replacement);
+    keepFault_.clear();
+    if (keeper_ == nullptr) return;
+    try {
+        keeper_->Keep(*backend_, deviceKey_);
+    } catch (const Error& error) {
+        keepFault_ = error.what();
+    }
 }
 
 SaveOutcome SaveCustomModes(RegistryBackend& backend, const std::optional<std::string>& deviceKey, AspectLists& lists,
@@ -77,7 +86,7 @@ SaveOutcome SaveCustomModes(RegistryBackend& backend, const std::optional<std::s
         return SaveOutcome::Declined;
     }
     if (guards.lock != nullptr && HoldSaveLock(*guards.lock)) return SaveOutcome::OtherProgramSaving;
-    const SaveOutcome outcome = SaveCustomModes(backend, deviceKey, lists);
+    const SaveOutcome outcome = SaveCustomModes(backend, deviceKey, lists, guards.keeper, guards.keepFault);
     if (outcome == SaveOutcome::Saved && guards.load != nullptr) guards.load->MarkSaved();
     return outcome;
 }

@@ -32,6 +32,8 @@
 
 namespace quorvane {
 
+class SaveKeeper;
+
 // A save writes t div 8 + 1 values for t entries: the last value is never
 // full (with t a multiple of 8 it holds only zeros). 64 values thus hold at
 // most 63 x 8 + 7 = 511 entries; 512 entries would take a 65th value.
@@ -115,9 +117,22 @@ public:
     // fails goes unnoticed (the block of that number replaces the value); a
     // write that fails puts the run back as it was, removes the blocks
     // written beyond it, then raises "Failed to set data for '%s'".
+    // After it, the keeper given to KeepAfterSave takes its copy.
     void Apply(const SavePlan& plan);
 
+    // After each save Apply carries out, `keeper` keeps a copy of the
+    // adapter's run (store/KeptStore.h). Given for the live registry only:
+    // a file or hive the user holds keeps nothing.
+    void KeepAfterSave(const SaveKeeper* keeper) { keeper_ = keeper; }
+    // Why the copy after the last save could not be kept; "" when it was, or
+    // when none was to be kept. The save itself stands.
+    const std::string& KeepFault() const { return keepFault_; }
+
 private:
+    RegistryBackend* backend_ = nullptr;
+    std::string deviceKey_;
+    const SaveKeeper* keeper_ = nullptr;
+    std::string keepFault_;
     std::unique_ptr<RegistryAccess> registry_;
     bool writable_ = false;
     std::optional<RegistryError> writeRefusal_;
@@ -132,6 +147,8 @@ struct SaveGuards {
     LoadState* load = nullptr;  // marked saved after a save
     ReplaceUnreadConsent consent;
     SaveLock* lock = nullptr;
+    const SaveKeeper* keeper = nullptr;  // keeps a copy after the save (the live registry)
+    std::string* keepFault = nullptr;    // why that copy could not be kept, if given
 };
 
 // SaveCustomModes behind its guards: Declined when the consent was refused,
@@ -139,5 +156,10 @@ struct SaveGuards {
 // then opened or changed.
 SaveOutcome SaveCustomModes(RegistryBackend& backend, const std::optional<std::string>& deviceKey, AspectLists& lists,
                             const SaveGuards& guards);
+
+// SaveCustomModes (store/CustomModes.h) with a copy kept after the save;
+// `keepFault` gets why it could not be kept ("" when it was).
+SaveOutcome SaveCustomModes(RegistryBackend& backend, const std::optional<std::string>& deviceKey, AspectLists& lists,
+                            const SaveKeeper* keeper, std::string* keepFault);
 
 }  // namespace quorvane

@@ -7,11 +7,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "model/ClassLists.h"
 #include "store/CustomModes.h"
 #include "store/DeviceList.h"
+#include "store/KeptStore.h"
 #include "store/RegistryBackend.h"
 #include "ui/Form.h"
 #include "ui/MessageBoxes.h"
@@ -30,6 +32,8 @@ inline constexpr std::string_view kNothingSavedText =
     "Nothing was saved: no display adapter is selected, or its registry key could not be opened.";
 inline constexpr std::string_view kOtherProgramSavesText =
     "Another program is saving custom resolutions. Nothing was written; choose Save again when it has finished.";
+inline constexpr std::string_view kNotKeptText =
+    "\r\rNo copy was kept to restore them after a driver update: ";
 inline constexpr std::string_view kConfirmCaption = "Confirm";
 inline constexpr std::string_view kIncompleteLoadQuestion =
     "Some of the custom resolutions stored for this display adapter could not be read, so the lists "
@@ -120,6 +124,12 @@ private:
     void ShowList(AspectClass aspect);
     void ShowAllLists();
     void DrawDeviceItem(const DRAWITEMSTRUCT& item) const;
+    // After the first paint: the kept sets are looked at on a thread of
+    // their own, and a set the driver lost is told of when they are in.
+    void LookAtKeptSets();
+    void KeptSetsLookedAt(std::vector<KeptReport>* reports);
+    void AskAboutLostSet(const KeptReport& report);
+    void ShowSaved(const std::string& keepFault);
 
     Application& application_;
     RegistryBackend& registry_;
@@ -128,6 +138,10 @@ private:
     AspectLists lists_;
     std::vector<DeviceEntry> devices_;
     LoadState load_;
+    // Keeps a copy after each save (the adapters told through SetupAPI).
+    SaveKeeper keeper_;
+    bool painted_ = false;
+    std::thread keptLook_;
 };
 
 }  // namespace quorvane

@@ -1,6 +1,7 @@
 #include "store/backends/Win32Registry.h"
 
 #include <windows.h>
+#include <sddl.h>
 
 #include <algorithm>
 #include <string>
@@ -122,7 +123,59 @@ public:
     RegistryResult<std::vector<std::string>> SubkeyNames() override { return Names(false); }
     RegistryResult<std::vector<std::string>> ValueNames() override { return Names(true); }
 
+    RegistryResult<KeyWriters> Writers() override {
+        const SECURITY_INFORMATION wanted = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+        DWORD size = 0;
+        LONG code = RegGetKeySecurity(key_.Get(), wanted, nullptr, &size);
+        if (code != ERROR_INSUFFICIENT_BUFFER) return RegistryRefusal(code == ERROR_SUCCESS ? ERROR_INVALID_DATA : code, path_);
+        std::vector<std::uint8_t> buffer(size);
+        code = RegGetKeySecurity(key_.Get(), wanted, buffer.data(), &size);
+        if (code != ERROR_SUCCESS) return RegistryRefusal(code, path_);
+        const auto descriptor = static_cast<PSECURITY_DESCRIPTOR>(buffer.data());
+        KeyWriters writers;
+        PSID owner = nullptr;
+        BOOL defaulted = FALSE;
+        if (GetSecurityDescriptorOwner(descriptor, &owner, &defaulted) && owner != nullptr) writers.owner = SidText(owner);
+        BOOL present = FALSE;
+        PACL dacl = nullptr;
+        if (!GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted)) {
+            return RegistryRefusal(static_cast<long>(GetLastError()), path_);
+        }
+        if (!present || dacl == nullptr) {
+            writers.writers.push_back("S-1-1-0");  // no access list: everyone
+            return writers;
+        }
+        // The rights that change a key, its values or who may.
+        constexpr ACCESS_MASK kChanging = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | WRITE_DAC |
+                                          WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL | MAXIMUM_ALLOWED;
+        for (DWORD index = 0; index < dacl->AceCount; ++index) {
+            void* ace = nullptr;
+            if (!GetAce(dacl, index, &ace)) return RegistryRefusal(static_cast<long>(GetLastError()), path_);
+            const auto* header = static_cast<const ACE_HEADER*>(ace);
+            if ((header->AceFlags & INHERIT_ONLY_ACE) != 0) continue;  // for subkeys only
+            if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) {
+                // A denial takes nothing away from what another entry allows;
+                // an allowing entry of another form is counted as allowing all.
+                if (header->AceType == ACCESS_DENIED_ACE_TYPE) continue;
+                writers.writers.push_back("an access entry of type " + std::to_string(header->AceType));
+                continue;
+            }
+            const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(ace);
+            if ((allowed->Mask & kChanging) == 0) continue;
+            writers.writers.push_back(SidText(const_cast<DWORD*>(&allowed->SidStart)));
+        }
+        return writers;
+    }
+
 private:
+    static std::string SidText(PSID sid) {
+        char* text = nullptr;
+        if (!ConvertSidToStringSidA(sid, &text) || text == nullptr) return "an unreadable SID";
+        std::string result(text);
+        LocalFree(text);
+        return result;
+    }
+
     // Every name RegEnumValueA (`values`) or RegEnumKeyExA gives.
     RegistryResult<std::vector<std::string>> Names(bool values) {
         DWORD longestKey = 0;
@@ -147,7 +200,47 @@ private:
     std::string path_;  // as opened, for refusals
 };
 
+// Owned by Administrators; they and SYSTEM have full access, users may read;
+// nothing inherited from the parent.
+constexpr const char* kAdministratorsOnly = "O:BAD:P(A;OICI;KA;;;SY)(A;OICI;KA;;;BA)(A;OICI;KR;;;BU)";
+
+struct LocalMemory {
+    void* memory = nullptr;
+    ~LocalMemory() { LocalFree(memory); }
+};
+
 }  // namespace
+
+RegistryResult<std::unique_ptr<RegistryKey>> Win32Registry::CreateKey(std::string_view path, std::uint32_t access,
+                                                                      KeyProtection protection) {
+    std::string subKey(path);
+    LocalMemory descriptor;
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, FALSE};
+    if (protection == KeyProtection::AdministratorsOnly) {
+        if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(kAdministratorsOnly, SDDL_REVISION_1,
+                                                                  &descriptor.memory, nullptr)) {
+            return RegistryRefusal(static_cast<long>(GetLastError()), path);
+        }
+        attributes.lpSecurityDescriptor = descriptor.memory;
+    }
+    UniqueHKey created;
+    const LONG code = RegCreateKeyExA(HKEY_LOCAL_MACHINE, subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access,
+                                      descriptor.memory != nullptr ? &attributes : nullptr, created.Receive(), nullptr);
+    if (code != ERROR_SUCCESS) return RegistryRefusal(code, path);
+    return std::unique_ptr<RegistryKey>(std::make_unique<Win32Key>(std::move(created), std::move(subKey)));
+}
+
+RegistryResult<> Win32Registry::DeleteKeyTree(std::string_view path) {
+    const std::string subKey(path);
+    {
+        UniqueHKey key;
+        const LONG code = RegOpenKeyExA(HKEY_LOCAL_MACHINE, subKey.c_str(), 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY,
+                                        key.Receive());
+        if (code != ERROR_SUCCESS) return RegistryRefusal(code, path);
+        if (const LONG inner = RegDeleteTreeA(key.Get(), nullptr)) return RegistryRefusal(inner, path);
+    }
+    return RegistryOutcome(RegDeleteKeyExA(HKEY_LOCAL_MACHINE, subKey.c_str(), KEY_WOW64_64KEY, 0), path);
+}
 
 RegistryResult<std::unique_ptr<RegistryKey>> Win32Registry::OpenKey(std::string_view path, std::uint32_t access) {
     std::string subKey(path);

@@ -1,0 +1,278 @@
+#include "cli/KeptCommands.h"
+
+#include "cli/CliError.h"
+#include "cli/CommandsEdit.h"
+#include "cli/Json.h"
+#include "cli/RestoreTask.h"
+#include "cli/TerminalText.h"
+#include "model/TextCase.h"
+#include "store/KeptStore.h"
+#include "store/RunExport.h"
+
+#ifdef _WIN32
+#include "display/AdapterDevice.h"
+#endif
+
+namespace quorvane::cli {
+namespace {
+
+std::string Plural(std::size_t count, const char* one) {
+    return std::to_string(count) + " " + one + (count == 1 ? "" : "s");
+}
+
+// "adapter 0003 (Contoso Graphics)", or the kept set's own name when its
+// adapter was not found.
+std::string WhereText(const KeptReport& report) {
+    if (!report.adapter) return "the adapter " + TerminalText(report.entry.set.adapter.instanceId);
+    return "adapter " + report.adapter->deviceKey + " (" + TerminalText(report.entry.set.driver.description) + ")";
+}
+
+// "; the driver changed from 31.0.1 to 32.0.2", or "".
+std::string DriverChangeText(const KeptReport& report) {
+    const std::string change = quorvane::DriverChangeText(report.entry.set.driver, report.driverNow);
+    return change.empty() ? change : "; " + TerminalText(change);
+}
+
+nlohmann::json StampJson(const DriverStamp& stamp) {
+    return {{"description", AnsiToJsonText(stamp.description)}, {"version", AnsiToJsonText(stamp.version)},
+            {"date", AnsiToJsonText(stamp.date)},           {"infPath", AnsiToJsonText(stamp.infPath)},
+            {"matchingDeviceId", AnsiToJsonText(stamp.matchingDeviceId)}};
+}
+
+nlohmann::json ReportJson(const KeptReport& report) {
+    const KeptSet& set = report.entry.set;
+    return {{"instanceId", AnsiToJsonText(set.adapter.instanceId)},
+            {"hardwareId", AnsiToJsonText(set.adapter.hardwareId)},
+            {"locationPath", AnsiToJsonText(set.adapter.locationPath)},
+            {"keptAdapterKey", set.adapter.deviceKey},
+            {"adapterKey", report.adapter ? nlohmann::json(report.adapter->deviceKey) : nlohmann::json(nullptr)},
+            {"state", std::string(StateText(report.state))},
+            {"driverChanged", report.driverChanged},
+            {"keptDriver", StampJson(set.driver)},
+            {"driver", report.adapter ? StampJson(report.driverNow) : nlohmann::json(nullptr)},
+            {"kept", set.keptAt},
+            {"values", set.values.size()},
+            {"resolutions", ResolutionCount(set.values)},
+            {"refused", report.entry.Trusted() ? nlohmann::json(nullptr) : nlohmann::json(AnsiToJsonText(report.entry.refusal))}};
+}
+
+// The kept sets over the registry the options name, with their states.
+std::vector<KeptReport> Survey(const CommandOptions& options, const std::string& command) {
+    std::unique_ptr<RegistrySource> source = Open(options, false);
+    RequireLive(*source, command);
+    const std::vector<AdapterIdentity> present = PresentAdaptersOf(options);
+    try {
+        return SurveyKeptSets(source->Backend(), present);
+    } catch (const RegistryError& error) {
+        throw CliError(kExitRegistry, std::string(error.what()) + " (error " + std::to_string(error.Code()) + ")");
+    }
+}
+
+// The kept sets that --adapter or --adapter-match choose (all without them):
+// by the key of the adapter each belongs to now, or by its description.
+std::vector<KeptReport> Chosen(const CommandOptions& options, std::vector<KeptReport> reports) {
+    if (!options.adapter && !options.adapterMatch) return reports;
+    std::vector<KeptReport> chosen;
+    for (KeptReport& report : reports) {
+        const bool match =
+            options.adapter ? report.adapter && report.adapter->deviceKey == DeviceKeyOf(std::stoi(*options.adapter))
+                            : ContainsIgnoringCase(report.adapter ? report.driverNow.description : report.entry.set.driver.description,
+                                                   AnsiOfTerminalText(*options.adapterMatch));
+        if (match) chosen.push_back(std::move(report));
+    }
+    return chosen;
+}
+
+void CheckAdapterOption(const CommandOptions& options) {
+    if (!options.adapter) return;
+    const std::string& key = *options.adapter;
+    if (key.empty() || key.size() > 4 || key.find_first_not_of("0123456789") != std::string::npos) {
+        throw CliError(kExitUsage, "--adapter '" + key + "' is no adapter key; keys are 0000 to 0999, as "
+                                                         "'quorvane-cli adapters' lists them");
+    }
+}
+
+SaveKeeper KeeperOf(const CommandOptions& options) {
+    return SaveKeeper([&options] { return PresentAdaptersOf(options); });
+}
+
+}  // namespace
+
+std::vector<AdapterIdentity> PresentAdaptersOf(const CommandOptions& options) {
+    if (options.presentAdapters) return options.presentAdapters();
+#ifdef _WIN32
+    try {
+        return PresentAdapterIdentities();
+    } catch (const Error& error) {
+        throw CliError(kExitRegistry, error.what());
+    }
+#else
+    throw CliError(kExitUsage, "kept sets belong to the display devices of a running Windows");
+#endif
+}
+
+void RequireLive(const RegistrySource& source, const std::string& command) {
+    if (source.Live()) return;
+    throw CliError(kExitUsage, command + " works on the live registry only: kept sets are kept there, and " +
+                                   source.Describe() + " keeps none");
+}
+
+void Kept(const CommandOptions& options, std::ostream& out, std::ostream& err) {
+    CheckAdapterOption(options);
+    const std::vector<KeptReport> reports = Chosen(options, Survey(options, "kept"));
+    if (options.json) {
+        nlohmann::json list = nlohmann::json::array();
+        for (const KeptReport& report : reports) list.push_back(ReportJson(report));
+        out << DumpJson({{"kept", list}});
+        return;
+    }
+    if (reports.empty()) {
+        out << "No resolutions are kept: a save to the registry keeps a copy, and 'quorvane-cli keep' takes one.\n";
+        return;
+    }
+    for (const KeptReport& report : reports) {
+        const KeptSet& set = report.entry.set;
+        out << TerminalText(set.adapter.instanceId) << "\n"
+            << "  " << StateText(report.state) << ": " << Plural(ResolutionCount(set.values), "resolution") << " ("
+            << Plural(set.values.size(), "value") << ") kept on " << KeptDateText(set.keptAt) << " for "
+            << WhereText(report) << DriverChangeText(report) << "\n";
+        if (!report.entry.Trusted()) {
+            out << "  refused: " << TerminalText(report.entry.refusal) << "; it is never restored\n";
+        }
+        if (!report.fault.empty()) err << "quorvane-cli: " << WhereText(report) << ": " << report.fault << "\n";
+    }
+}
+
+void Keep(const CommandOptions& options, std::ostream& out) {
+    std::unique_ptr<RegistrySource> source = Open(options, true);
+    RequireLive(*source, "keep");
+    const std::vector<DeviceEntry> devices = ChosenAdapters(options, *source);
+    const SaveKeeper keeper = KeeperOf(options);
+    for (const DeviceEntry& device : devices) {
+        KeptSet kept;
+        try {
+            kept = keeper.Keep(source->Backend(), device.DeviceKey);
+        } catch (const Error& error) {
+            throw CliError(kExitRegistry, Named(device) + ": " + error.what());
+        }
+        out << Named(device) << ": kept " << Plural(ResolutionCount(kept.values), "resolution") << " ("
+            << Plural(kept.values.size(), "value") << ")\n";
+    }
+}
+
+void Forget(const CommandOptions& options, const std::optional<std::string>& name, std::ostream& out) {
+    CheckAdapterOption(options);
+    if (name && (options.adapter || options.adapterMatch)) {
+        throw CliError(kExitUsage, "forget takes a kept set's name or --adapter/--adapter-match, not both");
+    }
+    std::vector<std::string> names;
+    if (name) {
+        names.push_back(*name);
+    } else {
+        std::unique_ptr<RegistrySource> source = Open(options, false);
+        const std::vector<DeviceEntry> devices = ChosenAdapters(options, *source);
+        for (const KeptReport& report : Survey(options, "forget")) {
+            for (const DeviceEntry& device : devices) {
+                if (report.adapter && report.adapter->deviceKey == device.DeviceKey) names.push_back(report.entry.set.name);
+            }
+        }
+    }
+    std::unique_ptr<RegistrySource> source = Open(options, true);
+    RequireLive(*source, "forget");
+    std::size_t forgotten = 0;
+    for (std::string wanted : names) {
+        // The name as 'kept' shows it: an instance ID, backslashes and all.
+        for (char& c : wanted) {
+            if (c == '\\') c = '#';
+        }
+        try {
+            if (!ForgetKeptSet(source->Backend(), wanted)) continue;
+        } catch (const RegistryError& error) {
+            throw CliError(kExitRegistry, std::string(error.what()) +
+                                              (error.Code() == win32::kAccessDenied ? "; " + ElevationHint() : ""));
+        }
+        ++forgotten;
+        out << "Forgot the resolutions kept for " << TerminalText(name ? *name : wanted) << "\n";
+    }
+    if (forgotten == 0) throw CliError(kExitRegistry, "no kept set to forget; 'quorvane-cli kept' lists them");
+}
+
+int RestoreKept(const CommandOptions& options, const RestoreKeptOptions& restore, std::ostream& out,
+                std::ostream& err) {
+    CheckAdapterOption(options);
+    if (restore.installTask || restore.removeTask) {
+        if (restore.installTask && restore.removeTask) {
+            throw CliError(kExitUsage, "--install-task and --remove-task go one at a time");
+        }
+        if (restore.installTask) {
+            InstallRestoreTask(options, out);
+        } else {
+            RemoveRestoreTask(options, out);
+        }
+        return kExitDone;
+    }
+    const std::vector<KeptReport> reports = Chosen(options, Survey(options, "restore-kept"));
+    std::vector<const KeptReport*> toRestore;
+    std::size_t needing = 0;
+    bool refused = false;
+    for (const KeptReport& report : reports) {
+        if (!report.fault.empty()) err << "quorvane-cli: " << WhereText(report) << ": " << report.fault << "\n";
+        if (report.state != KeptState::Missing && report.state != KeptState::Changed) continue;
+        ++needing;
+        if (!report.entry.Trusted()) {
+            err << "quorvane-cli: the resolutions kept for " << WhereText(report)
+                << " are not restored: " << TerminalText(report.entry.refusal) << "\n";
+            refused = true;
+            continue;
+        }
+        if (report.state == KeptState::Changed && !options.force && !restore.check) {
+            out << WhereText(report) << ": its resolutions changed since they were kept on "
+                << KeptDateText(report.entry.set.keptAt)
+                << "; not restored (give --force to put back the kept ones)\n";
+            continue;
+        }
+        toRestore.push_back(&report);
+    }
+    if (restore.check) {
+        if (needing == 0) {
+            out << "In place: " << Plural(reports.size(), "kept set") << ".\n";
+            return kExitDone;
+        }
+        out << "Needs restoring: ";
+        bool first = true;
+        for (const KeptReport& report : reports) {
+            if (report.state != KeptState::Missing && report.state != KeptState::Changed) continue;
+            out << (first ? "" : ", ") << WhereText(report) << " " << StateText(report.state);
+            first = false;
+        }
+        out << ".\n";
+        return kExitRegistry;
+    }
+    if (toRestore.empty() && !refused) {
+        if (needing == 0) out << "Every kept set is in place; nothing to restore.\n";
+        return kExitDone;
+    }
+    for (const KeptReport* report : toRestore) {
+        CommandOptions one = options;
+        one.adapter = report->adapter->deviceKey;
+        one.adapterMatch.reset();
+        const RunReplacement exact = ExportReplacement(report->entry.set.values);
+        out << WhereText(*report) << ": restoring " << Plural(ResolutionCount(report->entry.set.values), "resolution")
+            << " kept on " << KeptDateText(report->entry.set.keptAt) << DriverChangeText(*report) << "\n";
+        EditLists(
+            one, out, err,
+            [&](const DeviceEntry&, AspectLists& lists) {
+                lists = AspectLists();
+                try {
+                    LoadRunValues(report->entry.set.values, lists);
+                } catch (const Error&) {
+                }
+                return true;
+            },
+            &exact);
+    }
+    if (refused) throw CliError(kExitRegistry, "a kept set could not be trusted and was not restored");
+    return kExitDone;
+}
+
+}  // namespace quorvane::cli
