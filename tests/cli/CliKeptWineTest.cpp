@@ -4,6 +4,7 @@
 // back the exact bytes; the scheduled task's definition as schtasks takes it.
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -98,7 +99,9 @@ TEST_F(KeptLive, TheKeptSetsKeyIsChangedOnlyByAdministratorsAndSystem) {
     const RegistryResult<KeyWriters> writers = (*key)->Writers();
     ASSERT_TRUE(writers) << writers.Code();
     EXPECT_EQ(writers->owner, "S-1-5-32-544");
-    EXPECT_EQ(writers->writers, (std::vector<std::string>{"S-1-5-18", "S-1-5-32-544"}));
+    // Wine gives the access list without SYSTEM's entry; Windows with it.
+    EXPECT_NE(std::find(writers->writers.begin(), writers->writers.end(), "S-1-5-32-544"), writers->writers.end());
+    EXPECT_EQ(WritersFault(*writers), "");
 }
 
 // The task's definition, handed to schtasks as the tool hands it.
