@@ -148,10 +148,8 @@ DriverStamp ReadDriverStamp(RegistryAccess& registry) {
 }
 
 std::vector<NamedValue> ReadRunAsExported(RegistryBackend& backend, std::string_view deviceKey) {
-    RegistryAccess registry(backend, ReadAccess);
-    const std::string path = AdapterKeyPath(deviceKey);
-    if (std::optional<RegistryError> refusal = registry.OpenRegistryKeyOrRefusal(path)) throw *refusal;
-    return ReadEveryRunValue(registry);
+    const std::string key(deviceKey);
+    return ReadRunForExport(backend, key, "adapter " + key).written;
 }
 
 std::size_t ResolutionCount(const std::vector<NamedValue>& values) {

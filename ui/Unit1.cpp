@@ -1,10 +1,9 @@
 #include "ui/Unit1.h"
 
+#include "display/AdapterDevice.h"
 #include "model/Error.h"
-#include "store/CustomModes.h"
 #include "store/EditSession.h"
 #include "ui/Application.h"
-#include "display/AdapterDevice.h"
 #include "ui/DisplayActions.h"
 #include "ui/KeptNotice.h"
 #include "ui/Dpi.h"
@@ -300,7 +299,7 @@ void TForm1::Button1Click() {
     guards.keeper = &keeper_;
     std::string keepFault;
     guards.keepFault = &keepFault;
-    switch (SaveCustomModes(registry_, SelectedDeviceKey(), lists_, guards)) {
+    switch (SaveBehindGuards(registry_, SelectedDeviceKey(), lists_, guards)) {
         case SaveOutcome::Saved:
             ShowSaved(keepFault);
             break;
