@@ -5,6 +5,7 @@
 
 #include "model/ClassLists.h"
 #include "store/CustomModes.h"
+#include "store/ModeRun.h"
 #include "store/DeviceList.h"
 #include "store/EditSession.h"
 #include "store/RunExport.h"
