@@ -100,7 +100,7 @@ std::vector<NamedValue> ReadEveryRunValue(RegistryAccess& registry) {
     for (int number : numbers) {
         const std::string name = ModeValueName(number);
         // One that cannot be queried (gone since it was listed) is left out.
-        if (std::optional<NamedValue> value = registry.ReadRegistryValue(name)) values.push_back(std::move(*value));
+        if (std::optional<NamedValue> value = registry.ReadStoredValue(name)) values.push_back(std::move(*value));
     }
     return values;
 }
@@ -155,7 +155,11 @@ void ApplyRunReplacement(RegistryAccess& registry, const std::vector<NamedValue>
     for (const std::string& name : plan.deleted) registry.DeleteRegistryValue(name);
     for (std::size_t i = 0; i < plan.written.size(); ++i) {
         try {
-            registry.WriteRegistryValue(plan.written[i]);
+            if (plan.asStored) {
+                registry.WriteStoredValue(plan.written[i]);
+            } else {
+                registry.WriteRegistryValue(plan.written[i]);
+            }
         } catch (const RegistryError&) {
             RestoreRun(registry, oldRun, std::span<const NamedValue>(plan.written).first(i + 1));
             throw;

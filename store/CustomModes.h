@@ -43,7 +43,8 @@ std::vector<NamedValue> ReadRunValues(RegistryAccess& registry, RunStart start);
 // Every value of the run in the open key of `registry`, gaps and all (value
 // 5 when 3 and 4 are missing, value 70 when 65 is), in number order, each
 // named as ModeValueName gives it, with its type and bytes exactly as
-// stored; a value listed but not then queried is left out. Raises "Failed
+// stored, texts too (in UTF-16LE: RegistryAccess::ReadStoredValue); a value
+// listed but not then queried is left out. Raises "Failed
 // to list the values of '%s'" when the key's values cannot be listed, and
 // "Failed to get data for '%s'" for a value whose data cannot be fetched.
 std::vector<NamedValue> ReadEveryRunValue(RegistryAccess& registry);
@@ -102,6 +103,13 @@ private:
 struct RunReplacement {
     std::vector<std::string> deleted;  // in number order
     std::vector<NamedValue> written;   // in number order
+    // The values written are as the registry holds them, texts in UTF-16LE
+    // (a backup's), and are stored byte for byte (RegistryAccess::WriteStoredValue).
+    bool asStored = false;
+    // A backup that says which numbers it deletes (an export's): the values
+    // of the adapter it neither writes nor deletes stay, as regedit leaves
+    // them. Otherwise a restore replaces the adapter's whole run.
+    bool leavesUnnamed = false;
     // The deleted values that are not written again.
     std::vector<std::string> DeletedForGood() const;
 };

@@ -33,7 +33,10 @@ public:
 // the number of values written, RunDigest of them, the numbers of the values
 // it holds and the numbers it deletes, "none" for no number), the adapter's
 // full key path below HKEY_LOCAL_MACHINE, the values written exactly as
-// given, then "name"=- for each value deleted.
+// given, then "name"=- for each value deleted. The values are as the
+// registry holds them (ReadEveryRunValue: texts in UTF-16LE), and the file
+// holds every byte of them: a text without its terminating NUL, of an odd
+// length or with characters no code page holds comes back byte for byte.
 std::string ExportRun(const std::string& deviceKey, const RunReplacement& replacement);
 
 // What an export file does to the adapter's run: writes `values` (every value
@@ -46,7 +49,9 @@ RunReplacement ExportReplacement(const std::vector<NamedValue>& values);
 std::string RunDigest(const std::vector<NamedValue>& values);
 
 // A run read back from such a file: the adapter key the file names (for
-// information) and the values 1..N.
+// information) and the values 1..N, as the registry holds them (texts in
+// UTF-16LE, exactly as the file writes them: no NUL is added, as regedit
+// adds one), to be stored as they are (RegistryAccess::WriteStoredValue).
 struct ImportedRun {
     std::string deviceKey;
     std::vector<NamedValue> values;
