@@ -1,13 +1,11 @@
 #include "cli/CommandsEdit.h"
 
-#include <algorithm>
 #include <optional>
-#include <set>
 #include <sstream>
 
 #include "cli/CliError.h"
 #include "cli/Json.h"
-#include "cli/ModeRun.h"
+#include "store/RunExport.h"
 
 namespace quorvane::cli {
 namespace {
@@ -32,88 +30,17 @@ void CheckSaveSize(const DeviceEntry& device, const SavePlan& plan) {
                                    " resolutions (the last value is never full). Nothing was written");
 }
 
-// "DALNonStandardModesBCD65 to 70 and 72".
-std::string NumbersText(const std::set<int>& numbers) {
-    std::string text;
-    for (auto it = numbers.begin(); it != numbers.end();) {
-        int last = *it;
-        auto next = std::next(it);
-        while (next != numbers.end() && *next == last + 1) last = *next++;
-        text += text.empty() ? ModeValueName(*it) : " and " + std::to_string(*it);
-        if (last != *it) text += " to " + std::to_string(last);
-        it = next;
-    }
-    return text;
-}
-
-// Turns the plan of a save into the save of `exact` over the session's run:
-// those values `exact` deletes that are there go, its values are written,
-// and the rest of the run goes too unless `exact` leaves the values it does
-// not name (a backup that says what it deletes: then they stay, as regedit
-// leaves them, and `err` says which, and whether the driver reads them).
-// Every value it deletes or replaces is kept in `replaced`, so that a write
-// that fails puts it back.
-void MakeExact(SavePlan& plan, RegistryBackend& backend, const DeviceEntry& device, const EditSession& session,
-               const RunReplacement& exact, std::ostream& err) {
-    plan.replaced = session.Run();
-    plan.replacement = {};
-    plan.replacement.written = exact.written;
-    plan.replacement.asStored = exact.asStored;
-    std::set<std::string> inRun;
-    std::set<std::string> named(exact.deleted.begin(), exact.deleted.end());
-    for (const NamedValue& value : exact.written) named.insert(value.name);
-    std::vector<std::pair<int, std::string>> deleted;  // by number
-    for (const NamedValue& value : session.Run()) {
-        inRun.insert(value.name);
-        if (exact.leavesUnnamed && !named.count(value.name)) continue;
-        deleted.emplace_back(ModeValueNumber(value.name).value_or(0), value.name);
-    }
-    // What the deletions and writes reach beyond the run, as it stands.
-    std::vector<std::pair<std::string, bool>> beyond;  // name, deleted
-    for (const std::string& name : exact.deleted) {
-        if (!inRun.count(name)) beyond.emplace_back(name, true);
-    }
-    for (const NamedValue& value : exact.written) {
-        if (!inRun.count(value.name)) beyond.emplace_back(value.name, false);
-    }
-    std::set<int> left;  // the numbers that hold a value and stay
-    if (!session.ReadError() && (!beyond.empty() || exact.leavesUnnamed)) {
-        RegistryAccess registry(backend, ReadAccess);
-        OpenForReading(registry, device.DeviceKey);
-        try {
-            for (const auto& [name, isDeleted] : beyond) {
-                std::optional<NamedValue> value = registry.ReadRegistryValue(name);
-                if (!value) continue;
-                plan.replaced.push_back(std::move(*value));
-                if (isDeleted) deleted.emplace_back(ModeValueNumber(name).value_or(0), name);
-            }
-            if (exact.leavesUnnamed) {
-                for (const std::string& name : registry.RegistryValueNames()) {
-                    const std::optional<int> number = ModeValueNumber(name);
-                    if (number && !named.count(ModeValueName(*number))) left.insert(*number);
-                }
-            }
-        } catch (const RegistryError& error) {
-            throw CliError(kExitRegistry, "adapter " + device.DeviceKey + ": " + error.what());
-        }
-    }
-    std::sort(deleted.begin(), deleted.end());
-    for (auto& [number, name] : deleted) plan.replacement.deleted.push_back(std::move(name));
-    if (left.empty()) return;
-    // The driver reads from value 1 up to the first number that holds none.
-    std::set<int> after = left;
-    for (const NamedValue& value : exact.written) after.insert(ModeValueNumber(value.name).value_or(0));
-    std::set<int> read;
-    for (int n = 1; after.count(n); ++n) {
-        if (left.count(n)) read.insert(n);
-    }
-    const bool one = left.size() == 1;
+// The values of the run that an import leaves as they are, and whether the
+// driver reads them.
+void WarnOfValuesLeft(const DeviceEntry& device, const ValuesLeft& left, std::ostream& err) {
+    if (left.numbers.empty()) return;
+    const bool one = left.numbers.size() == 1;
     err << "quorvane-cli: warning: " << Named(device) << ": the backup neither sets nor deletes "
-        << NumbersText(left) << ", which the adapter holds: " << (one ? "it stays" : "they stay")
+        << ValueNamesText(left.numbers) << ", which the adapter holds: " << (one ? "it stays" : "they stay")
         << ", as regedit and reg import leave " << (one ? "it" : "them")
-        << (read.empty() ? std::string(" (the driver does not read ") + (one ? "it" : "them") +
-                               ": a number without a value comes first)"
-                         : "; the driver reads " + NumbersText(read) + " after the backup's values")
+        << (left.read.empty() ? std::string(" (the driver does not read ") + (one ? "it" : "them") +
+                                    ": a number without a value comes first)"
+                              : "; the driver reads " + ValueNamesText(left.read) + " after the backup's values")
         << "\n";
 }
 
@@ -158,11 +85,12 @@ void EditLists(const CommandOptions& options, std::ostream& out, std::ostream& e
             plans.emplace_back();
             continue;
         }
-        plans.push_back(sessions[i].Plan(loads[i].lists));
         if (exactRun) {
-            MakeExact(*plans.back(), source->Backend(), devices[i], sessions[i], *exactRun, err);
+            plans.push_back(sessions[i].PlanExact(loads[i].lists, *exactRun));
+            WarnOfValuesLeft(devices[i], plans.back()->left, err);
             continue;
         }
+        plans.push_back(sessions[i].Plan(loads[i].lists));
         CheckSaveSize(devices[i], *plans.back());
     }
     nlohmann::json report = nlohmann::json::array();

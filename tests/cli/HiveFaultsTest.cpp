@@ -3,7 +3,7 @@
 // sound hive.
 #include <gtest/gtest.h>
 
-#include "store/CustomModes.h"
+#include "store/ModeRun.h"
 #include "store/RunExport.h"
 #include "tests/cli/CliFixture.h"
 #include "tests/store/backends/HiveBuilder.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "store/AnsiText.h"
-#include "store/CustomModes.h"
+#include "store/ModeRun.h"
 #include "store/RunExport.h"
 
 namespace quorvane::test {
