@@ -44,7 +44,7 @@ cp examples/demo.reg "$work/demo.reg"
 # The wineserver of this prefix: the one whose environment names it.
 prefix_server() {
   local pid
-  for pid in $(pgrep -x wineserver || true); do
+  for pid in $(pgrep '^wineserver' || true); do
     if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
       echo "$pid"
       return 0
