@@ -6,6 +6,7 @@
 #include "cli/CliError.h"
 #include "cli/Json.h"
 #include "cli/KeptCommands.h"
+#include "store/RunExport.h"
 
 namespace quorvane::cli {
 namespace {
@@ -23,7 +24,7 @@ std::string WriteRefusal(const RegistrySource& source, const DeviceEntry& device
 void CheckSaveSize(const DeviceEntry& device, const SavePlan& plan) {
     if (!plan.TooManyValues()) return;
     const std::size_t entries = plan.entries;
-    throw CliError(kExitUsage, Named(device) + ": " + std::to_string(entries) + " resolutions would take " +
+    throw CliError(ErrorKind::BadInput, Named(device) + ": " + std::to_string(entries) + " resolutions would take " +
                                    std::to_string(entries / kRecordsPerBlock + 1) + " values; a save writes at most " +
                                    std::to_string(kMostSavedValues) + " values, which hold " +
                                    std::to_string(kMostSavedEntries) +
@@ -40,6 +41,20 @@ std::optional<SaveKeeper> KeeperFor(const CommandOptions& options, const Registr
     if (!options.presentAdapters) return std::nullopt;
 #endif
     return SaveKeeper([&options] { return PresentAdaptersOf(options); });
+}
+
+// The values of the run that an import leaves as they are, and whether the
+// driver reads them.
+void WarnOfValuesLeft(const DeviceEntry& device, const ValuesLeft& left, std::ostream& err) {
+    if (left.numbers.empty()) return;
+    const bool one = left.numbers.size() == 1;
+    err << "quorvane-cli: warning: " << Named(device) << ": the backup neither sets nor deletes "
+        << ValueNamesText(left.numbers) << ", which the adapter holds: " << (one ? "it stays" : "they stay")
+        << ", as regedit and reg import leave " << (one ? "it" : "them")
+        << (left.read.empty() ? std::string(" (the driver does not read ") + (one ? "it" : "them") +
+                                    ": a number without a value comes first)"
+                              : "; the driver reads " + ValueNamesText(left.read) + " after the backup's values")
+        << "\n";
 }
 
 void PrintPlan(std::ostream& out, const RunReplacement& plan) {
@@ -69,7 +84,7 @@ void EditLists(const CommandOptions& options, std::ostream& out, std::ostream& e
         const std::string& error = loads.back().fault;
         sessions.back().MayReplaceUnread([&](const std::string&) {
             if (!options.force) {
-                throw CliError(kExitRegistry,
+                throw CliError(ErrorKind::System,
                                Named(device) + ": the stored resolutions cannot all be read (" + error +
                                    "); saving would drop the unreadable values. Keep a copy with 'quorvane-cli export "
                                    "FILE.reg', then run again with --force to replace them");
@@ -88,6 +103,7 @@ void EditLists(const CommandOptions& options, std::ostream& out, std::ostream& e
         }
         if (exactRun) {
             plans.push_back(sessions[i].PlanExact(loads[i].lists, *exactRun));
+            WarnOfValuesLeft(devices[i], plans.back()->left, err);
             continue;
         }
         plans.push_back(sessions[i].Plan(loads[i].lists));
@@ -108,21 +124,21 @@ void EditLists(const CommandOptions& options, std::ostream& out, std::ostream& e
         const SavePlan& plan = *plans[i];
         if (!options.dryRun) {
             EditSession& session = sessions[i];
-            if (session.WriteRefusal()) throw CliError(kExitRegistry, WriteRefusal(*source, device, *session.WriteRefusal()));
+            if (session.WriteRefusal()) throw CliError(ErrorKind::System, WriteRefusal(*source, device, *session.WriteRefusal()));
             if (session.ReadError()) {
-                throw CliError(kExitRegistry, "adapter " + device.DeviceKey + ": " + session.ReadError()->what());
+                throw CliError(ErrorKind::System, "adapter " + device.DeviceKey + ": " + session.ReadError()->what());
             }
             try {
                 session.Apply(plan);
             } catch (const RegistryError& error) {
                 const std::string hint = error.Code() == win32::kAccessDenied && source->Live() ? "; " + ElevationHint() : "";
-                throw CliError(kExitRegistry, Named(device) + ": " + error.what() + " (error " +
-                                                  std::to_string(error.Code()) + "); the previous values were put back" + hint);
+                throw InContext(Named(device) + ": ", error,
+                                " (error " + std::to_string(error.Code()) + "); the previous values were put back" + hint);
             }
             saved = true;
             if (const std::string& fault = session.KeepFault(); !fault.empty()) {
                 if (options.keep) {
-                    throw CliError(kExitRegistry, Named(device) + ": saved, but no copy was kept: " + fault);
+                    throw CliError(ErrorKind::System, Named(device) + ": saved, but no copy was kept: " + fault);
                 }
                 err << "quorvane-cli: warning: " << Named(device) << ": saved, but no copy was kept: " << fault << "\n";
             }

@@ -2,6 +2,7 @@
 
 #include "cli/CliError.h"
 #include "cli/CommandsEdit.h"
+#include "cli/ExitCodes.h"
 #include "cli/Json.h"
 #include "cli/RestoreTask.h"
 #include "cli/TerminalText.h"
@@ -64,7 +65,7 @@ std::vector<KeptReport> Survey(const CommandOptions& options, const std::string&
     try {
         return SurveyKeptSets(source->Backend(), present);
     } catch (const RegistryError& error) {
-        throw CliError(kExitRegistry, std::string(error.what()) + " (error " + std::to_string(error.Code()) + ")");
+        throw CliError(ErrorKind::System, std::string(error.what()) + " (error " + std::to_string(error.Code()) + ")");
     }
 }
 
@@ -87,7 +88,7 @@ void CheckAdapterOption(const CommandOptions& options) {
     if (!options.adapter) return;
     const std::string& key = *options.adapter;
     if (key.empty() || key.size() > 4 || key.find_first_not_of("0123456789") != std::string::npos) {
-        throw CliError(kExitUsage, "--adapter '" + key + "' is no adapter key; keys are 0000 to 0999, as "
+        throw CliError(ErrorKind::BadInput, "--adapter '" + key + "' is no adapter key; keys are 0000 to 0999, as "
                                                          "'quorvane-cli adapters' lists them");
     }
 }
@@ -104,16 +105,16 @@ std::vector<AdapterIdentity> PresentAdaptersOf(const CommandOptions& options) {
     try {
         return PresentAdapterIdentities();
     } catch (const Error& error) {
-        throw CliError(kExitRegistry, error.what());
+        throw CliError(ErrorKind::System, error.what());
     }
 #else
-    throw CliError(kExitUsage, "kept sets belong to the display devices of a running Windows");
+    throw CliError(ErrorKind::BadInput, "kept sets belong to the display devices of a running Windows");
 #endif
 }
 
 void RequireLive(const RegistrySource& source, const std::string& command) {
     if (source.Live()) return;
-    throw CliError(kExitUsage, command + " works on the live registry only: kept sets are kept there, and " +
+    throw CliError(ErrorKind::BadInput, command + " works on the live registry only: kept sets are kept there, and " +
                                    source.Describe() + " keeps none");
 }
 
@@ -153,7 +154,7 @@ void Keep(const CommandOptions& options, std::ostream& out) {
         try {
             kept = keeper.Keep(source->Backend(), device.DeviceKey);
         } catch (const Error& error) {
-            throw CliError(kExitRegistry, Named(device) + ": " + error.what());
+            throw CliError(ErrorKind::System, Named(device) + ": " + error.what());
         }
         out << Named(device) << ": kept " << Plural(ResolutionCount(kept.values), "resolution") << " ("
             << Plural(kept.values.size(), "value") << ")\n";
@@ -163,7 +164,7 @@ void Keep(const CommandOptions& options, std::ostream& out) {
 void Forget(const CommandOptions& options, const std::optional<std::string>& name, std::ostream& out) {
     CheckAdapterOption(options);
     if (name && (options.adapter || options.adapterMatch)) {
-        throw CliError(kExitUsage, "forget takes a kept set's name or --adapter/--adapter-match, not both");
+        throw CliError(ErrorKind::BadInput, "forget takes a kept set's name or --adapter/--adapter-match, not both");
     }
     std::vector<std::string> names;
     if (name) {
@@ -188,13 +189,13 @@ void Forget(const CommandOptions& options, const std::optional<std::string>& nam
         try {
             if (!ForgetKeptSet(source->Backend(), wanted)) continue;
         } catch (const RegistryError& error) {
-            throw CliError(kExitRegistry, std::string(error.what()) +
+            throw CliError(ErrorKind::System, std::string(error.what()) +
                                               (error.Code() == win32::kAccessDenied ? "; " + ElevationHint() : ""));
         }
         ++forgotten;
         out << "Forgot the resolutions kept for " << TerminalText(name ? *name : wanted) << "\n";
     }
-    if (forgotten == 0) throw CliError(kExitRegistry, "no kept set to forget; 'quorvane-cli kept' lists them");
+    if (forgotten == 0) throw CliError(ErrorKind::System, "no kept set to forget; 'quorvane-cli kept' lists them");
 }
 
 int RestoreKept(const CommandOptions& options, const RestoreKeptOptions& restore, std::ostream& out,
@@ -202,7 +203,7 @@ int RestoreKept(const CommandOptions& options, const RestoreKeptOptions& restore
     CheckAdapterOption(options);
     if (restore.installTask || restore.removeTask) {
         if (restore.installTask && restore.removeTask) {
-            throw CliError(kExitUsage, "--install-task and --remove-task go one at a time");
+            throw CliError(ErrorKind::BadInput, "--install-task and --remove-task go one at a time");
         }
         if (restore.installTask) {
             InstallRestoreTask(options, out);
@@ -271,7 +272,7 @@ int RestoreKept(const CommandOptions& options, const RestoreKeptOptions& restore
             },
             &exact);
     }
-    if (refused) throw CliError(kExitRegistry, "a kept set could not be trusted and was not restored");
+    if (refused) throw CliError(ErrorKind::System, "a kept set could not be trusted and was not restored");
     return kExitDone;
 }
 

@@ -132,13 +132,13 @@ void RunSchtasks(const std::string& arguments, const std::string& doing) {
     const std::string program = SchtasksPath();
     const ProcessRun run = RunAndCapture(program, "\"" + program + "\" " + arguments, 60000);
     if (run.error != 0) {
-        throw CliError(kExitRegistry, "schtasks.exe could not be started to " + doing + " (error " + std::to_string(run.error) + ")");
+        throw CliError(ErrorKind::System, "schtasks.exe could not be started to " + doing + " (error " + std::to_string(run.error) + ")");
     }
-    if (run.timedOut) throw CliError(kExitRegistry, "schtasks.exe did not finish within 60 seconds to " + doing);
+    if (run.timedOut) throw CliError(ErrorKind::System, "schtasks.exe did not finish within 60 seconds to " + doing);
     if (run.exitCode != 0) {
         std::string said = run.output;
         while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == ' ')) said.pop_back();
-        throw CliError(kExitRegistry, "schtasks.exe failed to " + doing + " (exit code " + std::to_string(run.exitCode) +
+        throw CliError(ErrorKind::System, "schtasks.exe failed to " + doing + " (exit code " + std::to_string(run.exitCode) +
                                           (said.empty() ? ")" : "): " + said));
     }
 }
@@ -148,14 +148,14 @@ void RunSchtasks(const std::string& arguments, const std::string& doing) {
 void InstallRestoreTask(const CommandOptions&, std::ostream& out) {
     const std::filesystem::path tool = ThisTool();
     if (!InProgramFiles(tool)) {
-        throw CliError(kExitUsage, "the task runs this tool as SYSTEM, so it must lie where only administrators may "
+        throw CliError(ErrorKind::BadInput, "the task runs this tool as SYSTEM, so it must lie where only administrators may "
                                    "change it: install Quorvane with its MSI (or copy the tool into a Program Files "
                                    "folder) and run --install-task from there; this one is " + Utf8OfWide(tool.wstring()));
     }
     const std::string xml = RestoreTaskXml(Utf8OfWide(tool.wstring()));
     wchar_t folder[MAX_PATH + 1];
     const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
-    if (length == 0 || length > MAX_PATH) throw CliError(kExitRegistry, "no folder for temporary files");
+    if (length == 0 || length > MAX_PATH) throw CliError(ErrorKind::System, "no folder for temporary files");
     const std::filesystem::path file = std::filesystem::path(std::wstring(folder, length)) /
                                        ("quorvane-task-" + std::to_string(GetCurrentProcessId()) + ".xml");
     {
@@ -163,7 +163,7 @@ void InstallRestoreTask(const CommandOptions&, std::ostream& out) {
         std::ofstream stream(file, std::ios::binary | std::ios::trunc);
         stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         stream.close();
-        if (!stream) throw CliError(kExitRegistry, "the task's definition could not be written to " + Utf8OfWide(file.wstring()));
+        if (!stream) throw CliError(ErrorKind::System, "the task's definition could not be written to " + Utf8OfWide(file.wstring()));
     }
     struct Remove {
         std::filesystem::path file;
@@ -184,11 +184,11 @@ void RemoveRestoreTask(const CommandOptions&, std::ostream& out) {
 }
 #else
 void InstallRestoreTask(const CommandOptions&, std::ostream&) {
-    throw CliError(kExitUsage, "--install-task registers a Windows scheduled task; it works on Windows only");
+    throw CliError(ErrorKind::BadInput, "--install-task registers a Windows scheduled task; it works on Windows only");
 }
 
 void RemoveRestoreTask(const CommandOptions&, std::ostream&) {
-    throw CliError(kExitUsage, "--remove-task removes a Windows scheduled task; it works on Windows only");
+    throw CliError(ErrorKind::BadInput, "--remove-task removes a Windows scheduled task; it works on Windows only");
 }
 #endif
 
