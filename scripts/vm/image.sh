@@ -12,7 +12,9 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
 source scripts/vm/qemu.sh
-mirror=${QUORVANE_VM_MIRROR:-http://deb.debian.org/debian}
+# The Debian mirror: the one apt-get on this machine uses (scripts/vm/host-mirror.sh),
+# or QUORVANE_VM_MIRROR.
+mirror=${QUORVANE_VM_MIRROR:-}
 base=$root/build/vm
 hash=$(cat scripts/vm/packages.txt scripts/vm/image.sh scripts/vm/guest-init.sh scripts/vm/prepare.sh |
   sha256sum | cut -c1-16)
@@ -26,6 +28,14 @@ if [ "${CI:-}" != true ] && [ -e "$image/ready" ]; then
   exit 0
 fi
 [ "$(id -u)" = 0 ] || fail "run as root (debootstrap and chroot)"
+if [ -z "$mirror" ]; then
+  mirror=$(bash scripts/vm/host-mirror.sh) || fail "no Debian mirror: set QUORVANE_VM_MIRROR"
+fi
+# The proxy apt-get on this machine goes through, if any, for debootstrap
+# and for apt-get in the chroot.
+proxy=
+eval "$(apt-config shell proxy Acquire::http::Proxy)"
+[ -z "$proxy" ] || [ "$proxy" = DIRECT ] || export http_proxy=$proxy
 rm -rf "$base"/image-*
 mkdir -p "$image"
 rootfs=$image/rootfs
@@ -56,6 +66,9 @@ in_root() { chroot "$rootfs" env DEBIAN_FRONTEND=noninteractive LANG=C.UTF-8 "$@
 mapfile -t packages < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' scripts/vm/packages.txt)
 say "apt-get install ${#packages[@]} packages (amd64 and i386)"
 in_root dpkg --add-architecture i386
+if [ -n "${http_proxy:-}" ]; then
+  printf 'Acquire::http::Proxy "%s";\n' "$http_proxy" >"$rootfs/etc/apt/apt.conf.d/01proxy"
+fi
 in_root apt-get update -qq >"$image/apt.log" 2>&1 || fail "apt-get update (see $image/apt.log)"
 in_root apt-get install -y -q --no-install-recommends --download-only "${packages[@]}" >>"$image/apt.log" 2>&1 ||
   fail "downloading the packages (see $image/apt.log)"
