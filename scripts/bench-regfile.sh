@@ -6,8 +6,11 @@
 # export repeated under renamed keys). Prints, for each size, the medians of
 # the rounds, the ratios to the copy (median of each round's ratio: show to
 # one copy, add and remove to two), the highest peak memory (/usr/bin/time
-# %M) against the file's size, and the time per MB at both sizes (a ratio of
-# 1.0 between them means linear growth); the load average before and after.
+# %M) against the file's size beyond the fixed part (the same command on the
+# 2 KB demo file), and the time per MB at both sizes (a ratio of
+# 1.0 between them means linear growth); the processor time of the tool,
+# which the load of other work disturbs less; the load average before and
+# after.
 #   bash scripts/bench-regfile.sh [ROUNDS] [EXPORT.reg]
 # Without EXPORT.reg the export is made under Wine in a throwaway prefix.
 # Uses the native build (built if missing) and build/bench-regfile/.
@@ -74,7 +77,7 @@ timed() {
   shift
   local start end
   start=$(now)
-  /usr/bin/time -f %M -o "$work/peak" "$@" >/dev/null
+  /usr/bin/time -f '%M %U %S' -o "$work/peak" "$@" >/dev/null
   end=$(now)
   echo "$(( (end - start) / 1000 )) $(cat "$work/peak")" >>"$out"
 }
@@ -100,12 +103,14 @@ for file in "$small" "$large"; do
   rm -f "$work/$name".*.warm
 done
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+# The fixed part of the memory: the same show on the 2 KB demo file.
+/usr/bin/time -f %M -o "$work/fixed" "$cli" --registry examples/demo.reg show >/dev/null
 
 python3 - "$work" "$small" "$large" <<'PY'
 import os, statistics, sys
 work, files = sys.argv[1], sys.argv[2:]
 def rows(name, what):
-    return [tuple(map(int, line.split())) for line in open(os.path.join(work, '%s.%s.times' % (name, what)))]
+    return [tuple(map(float, line.split())) for line in open(os.path.join(work, '%s.%s.times' % (name, what)))]
 perMb = {}
 for file in files:
     name = os.path.basename(file)[:-4]
@@ -115,11 +120,15 @@ for file in files:
     median = lambda values: statistics.median(values) / 1e6
     showRatio = statistics.median(s[0] / c[0] for s, c in zip(show, copy))
     editRatio = statistics.median(e / (2 * c[0]) for e, c in zip(edit, copy))
-    peak = max(row[1] for row in show + add + remove)
+    peak = max(int(row[1]) for row in show + add + remove)
+    fixed = int(open(os.path.join(work, 'fixed')).read())
     print('%s: %.1f MB, %d rounds' % (name, size / 1e6, len(copy)))
     print('  copy+sync %.3f s   show %.3f s   add+remove %.3f s' % (median(c[0] for c in copy), median(s[0] for s in show), median(edit)))
     print('  ratio: show / copy %.2f   add+remove / two copies %.2f' % (showRatio, editRatio))
-    print('  peak memory %.1f MB = %.2f x the file' % (peak / 1024, peak * 1024 / size))
+    print('  processor time of show %.3f s (user and system), of add+remove %.3f s' % (
+        statistics.median(s[2] + s[3] for s in show), statistics.median(a[2] + a[3] + r[2] + r[3] for a, r in zip(add, remove))))
+    print('  peak memory %.1f MB = %.1f MB fixed (the demo file\'s) + %.2f x the file' % (
+        peak / 1024, fixed / 1024, (peak - fixed) * 1024 / size))
     perMb[name] = (median(s[0] for s in show) / (size / 1e6), median(edit) / (size / 1e6))
 small, large = (os.path.basename(f)[:-4] for f in files)
 print('time per MB, %s / %s: show %.2f, add+remove %.2f (1.0: linear)' % (
