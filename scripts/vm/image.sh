@@ -46,6 +46,10 @@ cleanup() {
   rm -rf "$rootfs"
 }
 trap cleanup EXIT
+# Ended from outside (scripts/test.sh ends it when a step fails): the mounts
+# go all the same.
+trap 'exit 143' TERM
+trap 'exit 130' INT
 
 start=$SECONDS
 say "debootstrap bookworm (amd64) from $mirror"
@@ -91,6 +95,15 @@ mkfs.ext4 -q -F -L quorvane-vm -d "$rootfs" "$image/rootfs.img" 8G >"$image/mkfs
   fail "mkfs.ext4 (see $image/mkfs.log)"
 rm -rf "$rootfs"
 
+# QUORVANE_VM_BOOT_AFTER=FILE: the boot waits until FILE exists (scripts/test.sh
+# makes it once its builds are done, so that the emulation slows no build).
+if [ -n "${QUORVANE_VM_BOOT_AFTER:-}" ] && [ ! -e "$QUORVANE_VM_BOOT_AFTER" ]; then
+  say "the packages and the file system are ready; the boot waits for $QUORVANE_VM_BOOT_AFTER"
+  wait_start=$SECONDS
+  while [ ! -e "$QUORVANE_VM_BOOT_AFTER" ]; do sleep 2; done
+  say "waited $((SECONDS - wait_start)) s"
+  start=$((start + SECONDS - wait_start))
+fi
 say "preparation boot: finishing the i386 packages, making the Wine prefix"
 boot_start=$SECONDS
 mkdir -p "$image/share"
