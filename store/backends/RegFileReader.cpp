@@ -591,7 +591,7 @@ Layout ReadRegFile(std::string_view bytes, ReadEvents& events, bool textsAsWritt
 
 void ReadRegFileLines(std::string_view bytes, const Layout& layout, std::size_t begin, std::size_t end, int number,
                       ReadEvents& events) {
-    Reader(bytes, events).RunLines(layout, begin, end, number);
+    Reader(bytes, events, false).RunLines(layout, begin, end, number);
 }
 
 }  // namespace regfile

@@ -229,6 +229,10 @@ public:
         return key_->SetValue(name, type, bytes);
     }
     RegistryResult<> DeleteValue(std::string_view name) override { return key_->DeleteValue(name); }
+    RegistryResult<ValueData> QueryStoredData(std::string_view name) override { return key_->QueryStoredData(name); }
+    RegistryResult<> SetStoredValue(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> bytes) override {
+        return key_->SetStoredValue(name, type, bytes);
+    }
     RegistryResult<std::vector<std::string>> ValueNames() override { return key_->ValueNames(); }
     RegistryResult<std::vector<std::string>> SubkeyNames() override {
         if ((rights_ & win32::kKeyEnumerateSubKeys) == 0) return RegistryRefusal(win32::kAccessDenied, path_);

@@ -87,6 +87,10 @@ void ExpectSameKeys(RegistryBackend& expected, RegistryBackend& actual, const st
         ASSERT_TRUE(wantData && gotData) << name;
         EXPECT_EQ(gotData->type, wantData->type) << name;
         EXPECT_EQ(gotData->bytes, wantData->bytes) << name;
+        const auto wantStored = (*want)->QueryStoredData(name);
+        const auto gotStored = (*got)->QueryStoredData(name);
+        ASSERT_TRUE(wantStored && gotStored) << name;
+        EXPECT_EQ(gotStored->bytes, wantStored->bytes) << name;
     }
     const auto wantSubkeys = (*want)->SubkeyNames();
     const auto gotSubkeys = (*got)->SubkeyNames();
