@@ -173,6 +173,37 @@ TEST_P(Cli, RemoveTakesTheEntryFromItsList) {
     EXPECT_EQ(ReadBytes(File()), before);
 }
 
+TEST_P(Cli, TheSameNumbersWrittenAnotherWayAreOneEntry) {
+    // 0002 holds 1024x768 60Hz.
+    const std::string before = ReadBytes(File());
+    for (const std::vector<std::string>& modes : {std::vector<std::string>{"1024x0768 60Hz"},
+                                                  std::vector<std::string>{"1024x768 060Hz", "1024x0768 60Hz"}}) {
+        std::vector<std::string> args{"add"};
+        args.insert(args.end(), modes.begin(), modes.end());
+        const CliRun run = Run(args);
+        EXPECT_EQ(run.code, 0) << run.err;
+        for (const std::string& mode : modes) {
+            EXPECT_NE(run.err.find(mode + " is already listed under 4:3 as 1024x768 60Hz\n"), std::string::npos)
+                << run.err;
+        }
+        EXPECT_NE(run.out.find("nothing to change"), std::string::npos) << run.out;
+        EXPECT_EQ(ReadBytes(File()), before) << modes.front();
+    }
+
+    // Two new texts of the same numbers in one add: the first is added.
+    const CliRun twice = Run({"add", "0800x600 60Hz", "800x0600 60Hz"});
+    ASSERT_EQ(twice.code, 0) << twice.err;
+    EXPECT_NE(twice.err.find("800x0600 60Hz is already listed under 4:3\n"), std::string::npos) << twice.err;
+    EXPECT_EQ(ModesOf(ShowJson(*this, {})["adapters"][0], "4:3"),
+              (std::vector<std::string>{"1024x768 60Hz", "800x600 60Hz"}));
+
+    // remove takes the entry out however its numbers are written.
+    const CliRun removed = Run({"remove", "1024x0768 060Hz", "0800x0600 60Hz"});
+    ASSERT_EQ(removed.code, 0) << removed.err;
+    EXPECT_EQ(removed.err, "");
+    EXPECT_EQ(ModesOf(ShowJson(*this, {})["adapters"][0], "4:3"), std::vector<std::string>{});
+}
+
 TEST_P(Cli, SuggestAndClearWriteWholeBlocks) {
     ASSERT_EQ(Run({"suggest", "--adapter-match", "Graphics"}).code, 0);
     for (const char* key : {"0001", "0002"}) {
