@@ -53,9 +53,8 @@ void WriteToOutput(std::ostream& out, const std::string& bytes) {
         _setmode(_fileno(stdout), _O_BINARY);
     }
 #endif
+    // A write that fails is reported where every command's output is checked (cli/Cli.cpp).
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) throw CliError(kExitRegistry, "cannot write the export to standard output");
 }
 
 // Writes an export to `file`: a new file, or with --force a regular file

@@ -8,6 +8,10 @@
 #include "store/DeviceList.h"
 #include "store/backends/RegFile.h"
 #include "tests/cli/CliFixture.h"
+#include "cli/Cli.h"
+
+#include <sstream>
+#include <streambuf>
 
 namespace quorvane::test {
 namespace {
@@ -658,6 +662,40 @@ const auto kKinds = ::testing::Values(RegistryKind::RegFile);
 const auto kKinds = ::testing::Values(RegistryKind::RegFile, RegistryKind::Hive);
 #endif
 INSTANTIATE_TEST_SUITE_P(Registry, Cli, kKinds, KindName);
+
+// Standard output on a full disk: every write fails.
+class FullDisk : public std::streambuf {
+protected:
+    int_type overflow(int_type) override { return traits_type::eof(); }
+    std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+TEST_P(Cli, OutputThatCannotBeWrittenFailsTheCommand) {
+    const std::string panel = std::string(QUORVANE_EDID_DATA_DIR) + "/dell-2408wfp-dp";
+    const std::vector<std::string> commands[] = {
+        {"adapters"},
+        {"show", "--json"},
+        {"check", "--json", "--edid", panel},
+        {"add", "1000x600 60Hz"},
+        {"export", "-"},
+        {"timing", "1920x1080 60Hz"},
+        {"--help"},
+    };
+    for (const std::vector<std::string>& command : commands) {
+        std::vector<std::string> args = SourceArgs();
+        args.insert(args.end(), command.begin(), command.end());
+        FullDisk full;
+        std::ostream out(&full);
+        std::ostringstream err;
+        EXPECT_EQ(cli::RunCli(args, out, err), 1) << command.front();
+        EXPECT_EQ(err.str(), "quorvane-cli: error: standard output cannot be written: what the command printed is "
+                             "incomplete\n")
+            << command.front();
+    }
+    // What the command changed stays changed: only what it said is lost.
+    EXPECT_EQ(ModesOf(ShowJson(*this, {})["adapters"][0], "Other"),
+              (std::vector<std::string>{"1000x600 60Hz", "720x480 60Hz"}));
+}
 
 TEST(Cli_Help, HelpForTheToolAndEachCommand) {
     const CliRun help = RunTool({"--help"});
