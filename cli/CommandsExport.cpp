@@ -147,11 +147,11 @@ void Export(const CommandOptions& options, const fs::path& file, std::ostream& o
     }
     WriteExportFile(options, *source, file, bytes);
     if (options.json) {
-        out << DumpJson({{"adapter", AdapterJson(device)}, {"file", file.string()}, {"values", run.size()}});
+        out << DumpJson({{"adapter", AdapterJson(device)}, {"file", SystemToJsonText(file.string())}, {"values", run.size()}});
         return;
     }
     out << "Exported " << run.size() << (run.size() == 1 ? " value" : " values") << " of " << Named(device) << " to "
-        << EscapedControls(file.string()) << "\n";
+        << TerminalText(file.string(), TextFrom::System) << "\n";
 }
 
 }  // namespace quorvane::cli

@@ -451,6 +451,28 @@ TEST_P(Cli, DescriptionsReachTheTerminalAsTextAndMatchInAnyCase) {
     }
     const CliRun added = Run({"add", "1000x600 60Hz", "--adapter-match", match, "--dry-run"});
     EXPECT_NE(added.out.find("adapter 0001 (" + shown + "): would save"), std::string::npos) << added.out << added.err;
+
+    // The commands that judge against EDID files name the adapter the same way.
+    const std::string panel = std::string(QUORVANE_EDID_DATA_DIR) + "/dell-2408wfp-dp";
+    for (const char* command : {"check", "propose"}) {
+        const CliRun run = Run({command, "--adapter", "0001", "--edid", panel});
+        EXPECT_EQ(run.code, 0) << command << ": " << run.err;
+        EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "Adapter 0001: " + shown) << command;
+        EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << command;
+    }
+#ifndef _WIN32
+    // And so does propose --add of an EDID file's name (Windows file names
+    // hold no control characters).
+    const std::filesystem::path steering = dir_ / "a\x1b]0;title\x07" "b.bin";
+    WriteBytes(steering, ReadBytes(panel));
+    for (const char* dryRun : {"--dry-run", "--force"}) {
+        const CliRun run = Run({"propose", "--add", dryRun, "--adapter", "0001", "--edid", steering.string()});
+        EXPECT_EQ(run.code, 0) << dryRun << ": " << run.err;
+        EXPECT_EQ(run.out.find_first_of("\x1b\x07"), std::string::npos) << dryRun << ": " << run.out;
+        EXPECT_NE(run.out.find("\nadapter 0001 (" + shown + "): "), std::string::npos) << dryRun << ": " << run.out;
+        EXPECT_NE(run.out.find("a\\x1b]0;title\\x07b.bin)\n"), std::string::npos) << dryRun << ": " << run.out;
+    }
+#endif
 }
 
 #ifdef _WIN32
