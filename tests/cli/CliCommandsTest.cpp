@@ -135,6 +135,8 @@ TEST_P(Cli, BadInputIsRefusedAndNothingWritten) {
         {{"add", "1920x1080 60Hz", "--adapter", "1", "--adapter-match", "Example"}, 2, "excludes"},
         {{"add", "1920x1080 60Hz", "--adapter", "0007"}, 1, "no adapter with the key '0007'"},
         {{"show", "--adapter", "Graphics"}, 2, "--adapter 'Graphics' is no adapter key"},
+        {{"show", "--adapter", "9999"}, 2, "--adapter '9999' is no adapter key; keys are 0000 to 0999"},
+        {{"add", "1920x1080 60Hz", "--adapter", "1000"}, 2, "--adapter '1000' is no adapter key"},
         {{"clear", "--adapter-match", "Quorbit"}, 1, "contains 'Quorbit'"},
         {{"add"}, 2, "MODE"},
         {{"clear", "--adapter-match", ""}, 2, "--adapter-match '' is blank"},
