@@ -15,7 +15,7 @@
 #include "cli/Cli.h"
 #include "model/ModeList.h"
 #include "model/ModeRecord.h"
-#include "store/CustomModes.h"
+#include "store/ModeRun.h"
 #include "store/DeviceList.h"
 #include "store/backends/MemoryRegistry.h"
 

@@ -8,7 +8,6 @@
 #include "cli/CommandsEdit.h"
 #include "cli/ModeArgument.h"
 #include "cli/Json.h"
-#include "cli/ModeRun.h"
 #include "cli/MonitorCommands.h"
 #include "cli/TerminalText.h"
 #include "model/ModeText.h"

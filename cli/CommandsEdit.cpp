@@ -1,13 +1,10 @@
 #include "cli/CommandsEdit.h"
 
-#include <algorithm>
 #include <optional>
-#include <set>
 #include <sstream>
 
 #include "cli/CliError.h"
 #include "cli/Json.h"
-#include "cli/ModeRun.h"
 
 namespace quorvane::cli {
 namespace {
@@ -30,47 +27,6 @@ void CheckSaveSize(const DeviceEntry& device, const SavePlan& plan) {
                                    std::to_string(kMostSavedValues) + " values, which hold " +
                                    std::to_string(kMostSavedEntries) +
                                    " resolutions (the last value is never full). Nothing was written");
-}
-
-// Turns the plan of a save into the save of `exact` over the session's run:
-// the run and those values `exact` deletes that are there go, its values are
-// written. Every value it deletes or replaces is kept in `replaced`, so that
-// a write that fails puts it back.
-void MakeExact(SavePlan& plan, RegistryBackend& backend, const DeviceEntry& device, const EditSession& session,
-               const RunReplacement& exact) {
-    plan.replaced = session.Run();
-    plan.replacement = {};
-    plan.replacement.written = exact.written;
-    std::set<std::string> inRun;
-    std::vector<std::pair<int, std::string>> deleted;  // by number
-    for (const NamedValue& value : session.Run()) {
-        inRun.insert(value.name);
-        deleted.emplace_back(ModeValueNumber(value.name).value_or(0), value.name);
-    }
-    // What the deletions and writes reach beyond the run, as it stands.
-    std::vector<std::pair<std::string, bool>> beyond;  // name, deleted
-    for (const std::string& name : exact.deleted) {
-        if (!inRun.count(name)) beyond.emplace_back(name, true);
-    }
-    for (const NamedValue& value : exact.written) {
-        if (!inRun.count(value.name)) beyond.emplace_back(value.name, false);
-    }
-    if (!beyond.empty() && !session.ReadError()) {
-        RegistryAccess registry(backend, ReadAccess);
-        OpenForReading(registry, device.DeviceKey);
-        try {
-            for (const auto& [name, isDeleted] : beyond) {
-                std::optional<NamedValue> value = registry.ReadRegistryValue(name);
-                if (!value) continue;
-                plan.replaced.push_back(std::move(*value));
-                if (isDeleted) deleted.emplace_back(ModeValueNumber(name).value_or(0), name);
-            }
-        } catch (const RegistryError& error) {
-            throw CliError(kExitRegistry, "adapter " + device.DeviceKey + ": " + error.what());
-        }
-    }
-    std::sort(deleted.begin(), deleted.end());
-    for (auto& [number, name] : deleted) plan.replacement.deleted.push_back(std::move(name));
 }
 
 void PrintPlan(std::ostream& out, const RunReplacement& plan) {
@@ -114,11 +70,11 @@ void EditLists(const CommandOptions& options, std::ostream& out, std::ostream& e
             plans.emplace_back();
             continue;
         }
-        plans.push_back(sessions[i].Plan(loads[i].lists));
         if (exactRun) {
-            MakeExact(*plans.back(), source->Backend(), devices[i], sessions[i], *exactRun);
+            plans.push_back(sessions[i].PlanExact(loads[i].lists, *exactRun));
             continue;
         }
+        plans.push_back(sessions[i].Plan(loads[i].lists));
         CheckSaveSize(devices[i], *plans.back());
     }
     nlohmann::json report = nlohmann::json::array();

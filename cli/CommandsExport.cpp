@@ -10,7 +10,6 @@
 
 #include "cli/CliError.h"
 #include "cli/Json.h"
-#include "cli/ModeRun.h"
 #include "cli/TerminalText.h"
 #include "store/FileAccess.h"
 #include "store/RunExport.h"
@@ -95,26 +94,6 @@ void WriteExportFile(const CommandOptions& options, const RegistrySource& source
     ReplaceFileSafely(locked.realPath, write, replace);
 }
 
-// An export deletes only numbers that hold no value. One that is there after
-// all (a value the key's listing passed over, or one that cannot be read, as
-// in a damaged hive key) stops it: importing the export would delete a value
-// no one has seen.
-void RefuseDeletingWhatIsThere(RegistryBackend& backend, const DeviceEntry& device,
-                               const std::vector<std::string>& deleted) {
-    RegistryResult<std::unique_ptr<RegistryKey>> key = backend.OpenKey(AdapterKeyPath(device.DeviceKey), ReadAccess);
-    if (!key) return;
-    for (const std::string& name : deleted) {
-        const long code = (*key)->QueryValueInfo(name).Code();
-        if (code == win32::kFileNotFound) continue;
-        const std::string what = code == win32::kSuccess
-                                     ? " is there, but was not listed with the key's values"
-                                     : " cannot be read (error " + std::to_string(code) + "), but is there";
-        throw CliError(kExitRegistry, Named(device) + ": " + name + what +
-                                          ": an export deletes the numbers that hold no value, and importing it "
-                                          "would delete this one. Nothing was exported");
-    }
-}
-
 }  // namespace
 
 void Export(const CommandOptions& options, const fs::path& file, std::ostream& out) {
@@ -123,19 +102,10 @@ void Export(const CommandOptions& options, const fs::path& file, std::ostream& o
     }
     std::unique_ptr<RegistrySource> source = Open(options, false);
     const DeviceEntry device = OneChosenAdapter(options, *source, "export");
-    RegistryAccess registry(source->Backend(), ReadAccess);
-    OpenForReading(registry, device.DeviceKey);
     // Every value of the run, also those beyond a gap, which loading does not
     // read: the export gives them back as they are.
-    std::vector<NamedValue> run;
-    try {
-        run = ReadEveryRunValue(registry);
-    } catch (const RegistryError& error) {
-        throw CliError(kExitRegistry, Named(device) + ": " + error.what() + " (error " + std::to_string(error.Code()) +
-                                          "). Nothing was exported");
-    }
-    const RunReplacement replacement = ExportReplacement(run);
-    RefuseDeletingWhatIsThere(source->Backend(), device, replacement.deleted);
+    const RunReplacement replacement = ReadRunForExport(source->Backend(), device.DeviceKey, Named(device));
+    const std::vector<NamedValue>& run = replacement.written;
     const std::string bytes = ExportRun(device.DeviceKey, replacement);
     if (file == "-") {
         if (const std::optional<fs::path> edited = source->File(); edited && &out == &std::cout && StandardOutputIs(*edited)) {

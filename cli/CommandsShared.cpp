@@ -1,9 +1,9 @@
 #include "cli/CommandsShared.h"
 
 #include "cli/CliError.h"
-#include "cli/ModeRun.h"
 #include "cli/TerminalText.h"
 #include "model/TextCase.h"
+#include "store/ModeRun.h"
 
 namespace quorvane::cli {
 namespace {

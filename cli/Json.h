@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "model/ClassLists.h"
-#include "store/CustomModes.h"
+#include "store/ModeRun.h"
 #include "store/DeviceList.h"
 
 namespace quorvane::cli {

@@ -15,6 +15,7 @@
 #include "model/ClassLists.h"
 #include "model/Error.h"
 #include "store/CustomModes.h"
+#include "store/EditSession.h"
 #include "store/DeviceList.h"
 #include "store/backends/HiveRegistry.h"
 

@@ -15,6 +15,8 @@
 #include "model/ClassLists.h"
 #include "model/Error.h"
 #include "store/CustomModes.h"
+#include "store/EditSession.h"
+#include "store/ModeRun.h"
 #include "store/DeviceList.h"
 #include "store/backends/MemoryRegistry.h"
 #include "store/RegistryAccess.h"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything (Linux, Windows x86_64 and i686) and runs the Windows
-# program under Wine, in a Wine prefix of its own (build/wineprefix-run).
+# Builds the Windows x86_64 program (build/win64/ui/Quorvane.exe, the
+# program alone: the tests are built by scripts/test.sh, in the same build
+# folder) and runs it under Wine, in a Wine prefix of its own
+# (build/wineprefix-run).
 #
 # With a display (DISPLAY set) the program runs until you close it. Without
 # one, the program is started on a virtual X server, a screenshot of its main
@@ -10,16 +12,15 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 bash scripts/setup.sh
-for preset in native win64 win32; do
-  echo "Building $preset"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$(nproc)" >"build/$preset.build.log" 2>&1 ||
-    { tail -40 "build/$preset.build.log"; exit 1; }
-done
+echo "Building Quorvane.exe (win64)"
+cmake --preset win64 >/dev/null
+mkdir -p build
+cmake --build --preset win64 -j "$(nproc)" --target Quorvane >build/win64.run.log 2>&1 ||
+  { tail -40 build/win64.run.log; exit 1; }
 
 exe=$root/build/win64/ui/Quorvane.exe
 [ -x "$exe" ] || { echo "run: $exe was not built" >&2; exit 1; }
-echo "Built: $exe (the 32-bit build is build/win32/ui/Quorvane.exe; this machine runs the 64-bit one)"
+echo "Built: $exe (this machine runs the 64-bit program; bash scripts/package.sh builds the 32-bit one)"
 
 source scripts/wine-env.sh
 source scripts/wine-ui.sh

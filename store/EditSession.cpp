@@ -1,10 +1,13 @@
 #include "store/EditSession.h"
 
+#include <utility>
+
 #include "store/DeviceList.h"
 
 namespace quorvane {
 
-EditSession::EditSession(RegistryBackend& backend, const std::string& deviceKey, Access access) {
+EditSession::EditSession(RegistryBackend& backend, const std::string& deviceKey, Access access)
+    : deviceKey_(deviceKey) {
     const std::string path = AdapterKeyPath(deviceKey);
     if (access != Access::Read) {
         registry_ = std::make_unique<RegistryAccess>(backend, FullAccess);
@@ -15,7 +18,8 @@ EditSession::EditSession(RegistryBackend& backend, const std::string& deviceKey,
     if (!writable_ && access != Access::Write) {
         // Read as loading reads: a key that does not open holds nothing.
         registry_ = std::make_unique<RegistryAccess>(backend, ReadAccess);
-        if (!registry_->OpenRegistryKey(path)) registry_.reset();
+        readRefusal_ = registry_->OpenRegistryKeyOrRefusal(path);
+        if (readRefusal_) registry_.reset();
     }
     if (!registry_) return;
     try {
@@ -64,6 +68,30 @@ SavePlan EditSession::Plan(AspectLists& lists) const {
     return plan;
 }
 
+SavePlan EditSession::PlanExact(AspectLists& lists, const RunReplacement& exact) const {
+    SavePlan plan = Plan(lists);
+    std::vector<NamedValue> beyond;
+    const std::vector<std::string> names = NamesBeyondRun(run_, exact);
+    if (!names.empty() && !readError_) {
+        if (!registry_) {
+            // Open for neither writing nor reading.
+            const RegistryError& refusal = readRefusal_ ? *readRefusal_ : *writeRefusal_;
+            throw RegistryError("the key of adapter " + deviceKey_ + " cannot be opened for reading", refusal.Code(),
+                                refusal.Name());
+        }
+        try {
+            for (const std::string& name : names) {
+                if (std::optional<NamedValue> value = registry_->ReadRegistryValue(name)) beyond.push_back(std::move(*value));
+            }
+        } catch (const RegistryError& error) {
+            throw InAdapter(error, deviceKey_);
+        }
+    }
+    plan.replacement = PlanExactReplacement(run_, beyond, exact);
+    plan.replaced.insert(plan.replaced.end(), beyond.begin(), beyond.end());
+    return plan;
+}
+
 void EditSession::Apply(const SavePlan& plan) {
     if (writeRefusal_) throw *writeRefusal_;
     if (readError_) throw *readError_;
@@ -71,8 +99,21 @@ void EditSession::Apply(const SavePlan& plan) {
     ApplyRunReplacement(*registry_, plan.replaced, plan.replacement);
 }
 
-SaveOutcome SaveCustomModes(RegistryBackend& backend, const std::optional<std::string>& deviceKey, AspectLists& lists,
-                            const SaveGuards& guards) {
+SaveOutcome SaveCustomModes(RegistryBackend& backend, const std::optional<std::string>& deviceKey,
+                            AspectLists& lists) {
+    lists.Flatten();
+    if (!deviceKey) return SaveOutcome::NothingSaved;
+    EditSession session(backend, *deviceKey, EditSession::Access::Write);
+    if (!session.Opened()) return SaveOutcome::NothingSaved;
+    // Everything that can fail comes before the first change: the values
+    // replaced and the blocks to write.
+    if (session.ReadError()) throw *session.ReadError();
+    session.Apply(session.Plan(lists));
+    return SaveOutcome::Saved;
+}
+
+SaveOutcome SaveBehindGuards(RegistryBackend& backend, const std::optional<std::string>& deviceKey,
+                             AspectLists& lists, const SaveGuards& guards) {
     if (guards.load != nullptr && !MayReplaceUnread(guards.load->StoppedOn(), guards.consent)) {
         return SaveOutcome::Declined;
     }

@@ -13,9 +13,10 @@
 //          the values a load could not read
 //   apply  delete and write; a write that fails puts the run back
 //
-// The window loads with LoadCustomModes and saves with SaveCustomModes
-// (store/CustomModes.h), which take this path; the tool's commands use the
-// session directly, one per adapter.
+// The window loads with LoadCustomModes (store/CustomModes.h) and saves with
+// SaveCustomModes below, which takes this path; the tool's commands use the
+// session directly, one per adapter. The rules of the run itself (its
+// numbering, reading, replacing) are store/ModeRun.h's.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,21 +24,13 @@
 #include <vector>
 
 #include "model/ClassLists.h"
-#include "model/ModeRecord.h"
 #include "store/CustomModes.h"
+#include "store/ModeRun.h"
 #include "store/RegistryAccess.h"
 #include "store/RegistryBackend.h"
-#include "store/RunExport.h"
 #include "store/SaveLock.h"
 
 namespace quorvane {
-
-// A save writes t div 8 + 1 values for t entries: the last value is never
-// full (with t a multiple of 8 it holds only zeros). 64 values thus hold at
-// most 63 x 8 + 7 = 511 entries; 512 entries would take a 65th value.
-// Export deletes up to as many values as a save writes.
-inline constexpr std::size_t kMostSavedValues = kExportDeletesUpTo;
-inline constexpr std::size_t kMostSavedEntries = kMostSavedValues * kRecordsPerBlock - 1;
 
 // Asked before a save replaces stored values that the lists do not show,
 // since the load stopped on `fault` (its message): true lets the save go on.
@@ -110,6 +103,14 @@ public:
     // Flattens `lists` and plans their save over the run. Raises when an
     // entry does not fit a record. Touches no registry.
     SavePlan Plan(AspectLists& lists) const;
+    // Flattens `lists` and plans the replacement of the run by `exact`'s
+    // values as given (an import of an export), not by blocks of the lists:
+    // the run and those values `exact` deletes that are there go, its values
+    // are written. The values it deletes or replaces beyond the run are read
+    // first and kept with the run, so that a write that fails puts them back.
+    // Raises RegistryError when such a value cannot be read, or the key
+    // cannot be opened for reading to read them.
+    SavePlan PlanExact(AspectLists& lists, const RunReplacement& exact) const;
     // Carries out the plan: raises the refusal when the key is not open for
     // writing, the read error when the run could not be read. A deletion that
     // fails goes unnoticed (the block of that number replaces the value); a
@@ -118,13 +119,35 @@ public:
     void Apply(const SavePlan& plan);
 
 private:
+    std::string deviceKey_;
     std::unique_ptr<RegistryAccess> registry_;
     bool writable_ = false;
     std::optional<RegistryError> writeRefusal_;
+    std::optional<RegistryError> readRefusal_;
     std::vector<NamedValue> run_;
     std::optional<RegistryError> readError_;
     std::string unread_;
 };
+
+enum class SaveOutcome {
+    Saved,
+    NothingSaved,  // no adapter selected, or its key could not be opened with full access
+    // Only behind the window's guards (SaveBehindGuards): nothing opened.
+    Declined,            // the user kept the values the last load could not read
+    OtherProgramSaving,  // the save lock was not free after its wait
+};
+
+// The window's save. Flattens the lists and replaces the adapter's run of
+// values (value 1 if present, then 2, 3, ... up to the first missing number
+// from 2 on) by t div 8 + 1 blocks of 64 bytes, t the number of entries;
+// values beyond a gap in the numbering stay. Nothing is changed when an
+// entry does not fit a record or an old value of the run cannot be read
+// (the error is raised). A deletion that fails goes unnoticed (the block of
+// that number replaces the value). A write that fails puts the run back
+// exactly as it was, removes the blocks written beyond it, then raises
+// "Failed to set data for '%s'". One session: open, plan, apply.
+SaveOutcome SaveCustomModes(RegistryBackend& backend, const std::optional<std::string>& deviceKey,
+                            AspectLists& lists);
 
 // What the window's Save goes through before SaveCustomModes: the consent
 // when its last load stopped, then the save lock (HoldSaveLock).
@@ -137,7 +160,7 @@ struct SaveGuards {
 // SaveCustomModes behind its guards: Declined when the consent was refused,
 // OtherProgramSaving when the lock was not free after its wait; nothing is
 // then opened or changed.
-SaveOutcome SaveCustomModes(RegistryBackend& backend, const std::optional<std::string>& deviceKey, AspectLists& lists,
-                            const SaveGuards& guards);
+SaveOutcome SaveBehindGuards(RegistryBackend& backend, const std::optional<std::string>& deviceKey,
+                             AspectLists& lists, const SaveGuards& guards);
 
 }  // namespace quorvane

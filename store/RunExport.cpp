@@ -8,8 +8,9 @@
 
 #include "model/ModeRecord.h"
 #include "store/AnsiText.h"
-#include "store/CustomModes.h"
 #include "store/DeviceList.h"
+#include "store/ModeRun.h"
+#include "store/RegistryAccess.h"
 #include "store/backends/RegFile.h"
 #include "store/RegistryPath.h"
 
@@ -254,6 +255,47 @@ RunReplacement ExportReplacement(const std::vector<NamedValue>& values) {
     for (int n = 1; n <= last; ++n) {
         if (!held.count(n)) replacement.deleted.push_back(ModeValueName(n));
     }
+    return replacement;
+}
+
+namespace {
+
+// An export deletes only numbers that hold no value. One that is there after
+// all stops it.
+void RefuseDeletingWhatIsThere(RegistryBackend& backend, const std::string& deviceKey, const std::string& shownName,
+                               const std::vector<std::string>& deleted) {
+    RegistryResult<std::unique_ptr<RegistryKey>> key = backend.OpenKey(AdapterKeyPath(deviceKey), ReadAccess);
+    if (!key) return;
+    for (const std::string& name : deleted) {
+        const long code = (*key)->QueryValueInfo(name).Code();
+        if (code == win32::kFileNotFound) continue;
+        const std::string what = code == win32::kSuccess
+                                     ? " is there, but was not listed with the key's values"
+                                     : " cannot be read (error " + std::to_string(code) + "), but is there";
+        throw RegistryError(shownName + ": " + name + what +
+                                ": an export deletes the numbers that hold no value, and importing it "
+                                "would delete this one. Nothing was exported",
+                            code, name);
+    }
+}
+
+}  // namespace
+
+RunReplacement ReadRunForExport(RegistryBackend& backend, const std::string& deviceKey, const std::string& shownName) {
+    std::vector<NamedValue> run;
+    {
+        RegistryAccess registry(backend, ReadAccess);
+        OpenAdapterForReading(registry, deviceKey);
+        try {
+            run = ReadEveryRunValue(registry);
+        } catch (const RegistryError& error) {
+            throw RegistryError(shownName + ": " + error.what() + " (error " + std::to_string(error.Code()) +
+                                    "). Nothing was exported",
+                                error.Code(), error.Name());
+        }
+    }
+    RunReplacement replacement = ExportReplacement(run);
+    RefuseDeletingWhatIsThere(backend, deviceKey, shownName, replacement.deleted);
     return replacement;
 }
 

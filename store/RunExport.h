@@ -6,17 +6,18 @@
 #include <vector>
 
 #include "model/Error.h"
-#include "store/CustomModes.h"
+#include "store/ModeRun.h"
 #include "store/RegistryBackend.h"
 
 namespace quorvane {
 
 // An export deletes ("name"=-) every number that holds no value, from 1 up
-// to this one or to one past the highest value it holds, whichever is
-// higher, so that importing it over a longer run leaves no stale value
-// behind; never past kExportDeletesAtMost, which keeps the file small when a
-// stray value lies far out. It never deletes a number that holds a value.
-inline constexpr int kExportDeletesUpTo = 64;
+// to this one (the most values a save writes) or to one past the highest
+// value it holds, whichever is higher, so that importing it over a longer
+// run leaves no stale value behind; never past kExportDeletesAtMost, which
+// keeps the file small when a stray value lies far out. It never deletes a
+// number that holds a value.
+inline constexpr int kExportDeletesUpTo = static_cast<int>(kMostSavedValues);
 inline constexpr int kExportDeletesAtMost = 9999;
 
 // A run file that is not a well-formed export of one adapter's run, naming
@@ -40,6 +41,18 @@ std::string ExportRun(const std::string& deviceKey, const RunReplacement& replac
 // of the run the key holds, gaps and all, in number order) as stored, then
 // deletes the numbers that hold none (see kExportDeletesUpTo).
 RunReplacement ExportReplacement(const std::vector<NamedValue>& values);
+
+// What an export of adapter `deviceKey`'s run writes and deletes: every
+// value of the run the key holds (ReadEveryRunValue: also those beyond a
+// gap, which loading does not read) as ExportReplacement makes of them.
+// Raises RegistryError when the key does not open for reading (the message
+// of OpenAdapterForReading), when the run cannot be listed or read, and when
+// a number the export would delete holds a value after all (one the key's
+// listing passed over, or one that cannot be read, as in a damaged hive
+// key): importing the export would delete a value no one has seen. The
+// messages of the last two begin with `shownName`, the adapter as the caller
+// names it, and end in "Nothing was exported".
+RunReplacement ReadRunForExport(RegistryBackend& backend, const std::string& deviceKey, const std::string& shownName);
 
 // 16 hexadecimal digits that change with any name, type or byte of the values
 // (64-bit FNV-1a over each name, type, size and bytes in order).

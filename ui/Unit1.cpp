@@ -1,7 +1,6 @@
 #include "ui/Unit1.h"
 
 #include "model/Error.h"
-#include "store/CustomModes.h"
 #include "store/EditSession.h"
 #include "ui/Application.h"
 #include "ui/DisplayActions.h"
@@ -285,7 +284,7 @@ void TForm1::Button1Click() {
                               MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
     };
     guards.lock = &lock;
-    switch (SaveCustomModes(registry_, SelectedDeviceKey(), lists_, guards)) {
+    switch (SaveBehindGuards(registry_, SelectedDeviceKey(), lists_, guards)) {
         case SaveOutcome::Saved:
             ShowMessageBox(hwnd_, kSavedText, kInformationCaption, MB_OK | MB_ICONINFORMATION);
             break;

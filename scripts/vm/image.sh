@@ -12,7 +12,9 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
 source scripts/vm/qemu.sh
-mirror=${QUORVANE_VM_MIRROR:-http://deb.debian.org/debian}
+# The Debian mirror: the one apt-get on this machine uses (scripts/vm/host-mirror.sh),
+# or QUORVANE_VM_MIRROR.
+mirror=${QUORVANE_VM_MIRROR:-}
 base=$root/build/vm
 hash=$(cat scripts/vm/packages.txt scripts/vm/image.sh scripts/vm/guest-init.sh scripts/vm/prepare.sh |
   sha256sum | cut -c1-16)
@@ -26,6 +28,14 @@ if [ "${CI:-}" != true ] && [ -e "$image/ready" ]; then
   exit 0
 fi
 [ "$(id -u)" = 0 ] || fail "run as root (debootstrap and chroot)"
+if [ -z "$mirror" ]; then
+  mirror=$(bash scripts/vm/host-mirror.sh) || fail "no Debian mirror: set QUORVANE_VM_MIRROR"
+fi
+# The proxy apt-get on this machine goes through, if any, for debootstrap
+# and for apt-get in the chroot.
+proxy=
+eval "$(apt-config shell proxy Acquire::http::Proxy)"
+[ -z "$proxy" ] || [ "$proxy" = DIRECT ] || export http_proxy=$proxy
 rm -rf "$base"/image-*
 mkdir -p "$image"
 rootfs=$image/rootfs
@@ -36,6 +46,10 @@ cleanup() {
   rm -rf "$rootfs"
 }
 trap cleanup EXIT
+# Ended from outside (scripts/test.sh ends it when a step fails): the mounts
+# go all the same.
+trap 'exit 143' TERM
+trap 'exit 130' INT
 
 start=$SECONDS
 say "debootstrap bookworm (amd64) from $mirror"
@@ -56,6 +70,9 @@ in_root() { chroot "$rootfs" env DEBIAN_FRONTEND=noninteractive LANG=C.UTF-8 "$@
 mapfile -t packages < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' scripts/vm/packages.txt)
 say "apt-get install ${#packages[@]} packages (amd64 and i386)"
 in_root dpkg --add-architecture i386
+if [ -n "${http_proxy:-}" ]; then
+  printf 'Acquire::http::Proxy "%s";\n' "$http_proxy" >"$rootfs/etc/apt/apt.conf.d/01proxy"
+fi
 in_root apt-get update -qq >"$image/apt.log" 2>&1 || fail "apt-get update (see $image/apt.log)"
 in_root apt-get install -y -q --no-install-recommends --download-only "${packages[@]}" >>"$image/apt.log" 2>&1 ||
   fail "downloading the packages (see $image/apt.log)"
@@ -78,6 +95,15 @@ mkfs.ext4 -q -F -L quorvane-vm -d "$rootfs" "$image/rootfs.img" 8G >"$image/mkfs
   fail "mkfs.ext4 (see $image/mkfs.log)"
 rm -rf "$rootfs"
 
+# QUORVANE_VM_BOOT_AFTER=FILE: the boot waits until FILE exists (scripts/test.sh
+# makes it once its builds are done, so that the emulation slows no build).
+if [ -n "${QUORVANE_VM_BOOT_AFTER:-}" ] && [ ! -e "$QUORVANE_VM_BOOT_AFTER" ]; then
+  say "the packages and the file system are ready; the boot waits for $QUORVANE_VM_BOOT_AFTER"
+  wait_start=$SECONDS
+  while [ ! -e "$QUORVANE_VM_BOOT_AFTER" ]; do sleep 2; done
+  say "waited $((SECONDS - wait_start)) s"
+  start=$((start + SECONDS - wait_start))
+fi
 say "preparation boot: finishing the i386 packages, making the Wine prefix"
 boot_start=$SECONDS
 mkdir -p "$image/share"

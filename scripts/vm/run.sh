@@ -3,7 +3,8 @@
 # MSI, as users download them) on 64-bit Wine with its 32-bit side, in a
 # Debian 12 amd64 virtual machine under qemu's software emulation, since
 # this host runs no 32-bit code. Builds the image (scripts/vm/image.sh,
-# reused while its package list is unchanged; new with CI=true), the release
+# reused while its package list is unchanged; new with CI=true; or the one
+# QUORVANE_VM_IMAGE names), the release
 # (scripts/package.sh) and the x86_64 program to compare with, boots the
 # machine and runs tests/vm/in-vm.sh in it. Prints one PASS or FAIL line per
 # test group and "N passed, N failed"; the serial console is kept in
@@ -20,7 +21,15 @@ say() { printf '[vm %s] %s\n' "$(date +%T)" "$*"; }
 fail() { say "FAIL: $*"; echo "0 passed, 1 failed"; exit 1; }
 start=$SECONDS
 
-image=$(bash scripts/vm/image.sh) || fail "the image could not be built"
+# QUORVANE_VM_IMAGE names an image made already (scripts/test.sh makes it
+# while the builds and the other tests run).
+if [ -n "${QUORVANE_VM_IMAGE:-}" ]; then
+  [ -e "$QUORVANE_VM_IMAGE/ready" ] || fail "$QUORVANE_VM_IMAGE is no finished image"
+  image=$QUORVANE_VM_IMAGE
+  say "the image made before: $image"
+else
+  image=$(bash scripts/vm/image.sh) || fail "the image could not be built"
+fi
 image_seconds=$((SECONDS - start))
 
 say "the release (scripts/package.sh) and the x86_64 program"

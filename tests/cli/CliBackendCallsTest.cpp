@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "cli/Commands.h"
-#include "store/CustomModes.h"
+#include "store/ModeRun.h"
 #include "store/DeviceList.h"
 #include "tests/cli/CliFixture.h"
 #include "tests/support/TempDir.h"

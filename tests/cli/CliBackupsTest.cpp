@@ -1,7 +1,7 @@
 // What the tool tells before a save changes stored records beyond the edit,
 // and text from files that never steers the terminal.
 #include "store/AnsiText.h"
-#include "store/CustomModes.h"
+#include "store/ModeRun.h"
 #include "store/DeviceList.h"
 #include "store/RunExport.h"
 #include "store/backends/RegFile.h"

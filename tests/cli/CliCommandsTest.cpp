@@ -1,9 +1,10 @@
 // Every command of quorvane-cli against a .reg file and an offline hive.
 #include <nlohmann/json.hpp>
 
-#include "cli/ModeRun.h"
+#include "store/ModeRun.h"
 #include "model/ClassLists.h"
 #include "store/CustomModes.h"
+#include "store/EditSession.h"
 #include "store/AnsiText.h"
 #include "store/DeviceList.h"
 #include "store/backends/RegFile.h"
@@ -42,7 +43,7 @@ std::vector<NamedValue> WindowSaveOf(const std::vector<NamedValue>& stored, cons
     LoadCustomModes(memory, std::string("0001"), lists);
     edit(lists);
     SaveCustomModes(memory, std::string("0001"), lists);
-    return cli::ReadModeRun(memory, "0001");
+    return ReadAdapterRun(memory, "0001");
 }
 
 TEST_P(Cli, AdaptersInScanOrderWithTheLastAsDefault) {

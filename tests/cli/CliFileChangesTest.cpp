@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <functional>
 
-#include "store/CustomModes.h"
 #include "store/backends/RegistrySource.h"
 #include "tests/cli/CliFixture.h"
 

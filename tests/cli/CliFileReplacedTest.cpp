@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "store/CustomModes.h"
+#include "store/EditSession.h"
 #include "store/backends/RegistrySource.h"
 #include "tests/cli/CliFixture.h"
 

@@ -17,7 +17,7 @@
 #include <sstream>
 
 #include "cli/Cli.h"
-#include "cli/ModeRun.h"
+#include "store/ModeRun.h"
 #include "store/files/FileLock.h"
 #include "store/files/SafeReplace.h"
 #include "store/SystemHandles.h"

@@ -12,10 +12,9 @@
 #include "cli/Backends.h"
 #include "cli/Cli.h"
 #include "cli/CliError.h"
-#include "cli/ModeRun.h"
+#include "store/ModeRun.h"
 #include "model/ClassLists.h"
 #include "model/ModeRecord.h"
-#include "store/CustomModes.h"
 #include "store/DeviceList.h"
 #include "store/backends/RegFile.h"
 #ifndef _WIN32
@@ -175,13 +174,13 @@ std::unique_ptr<RegistrySource> CliFixture::OpenFile() const {
 }
 
 std::vector<NamedValue> CliFixture::RunOf(const std::string& deviceKey) {
-    return cli::ReadModeRun(OpenFile()->Backend(), deviceKey);
+    return ReadAdapterRun(OpenFile()->Backend(), deviceKey);
 }
 
 std::vector<NamedValue> CliFixture::EveryRunValueOf(const std::string& deviceKey) {
     std::unique_ptr<RegistrySource> source = OpenFile();
     RegistryAccess registry(source->Backend(), ReadAccess);
-    cli::OpenForReading(registry, deviceKey);
+    OpenAdapterForReading(registry, deviceKey);
     return ReadEveryRunValue(registry);
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/ModeRun.h"
+#include "store/ModeRun.h"
 #include "store/AnsiText.h"
 #include "store/DeviceList.h"
 #include "store/RegistryPath.h"
@@ -45,11 +45,11 @@ DWORD RunAndWait(std::string commandLine) {
 void SetLiveRun(const std::vector<std::string>& modes) {
     Win32Registry registry;
     const std::string key = "HKLM\\" + std::string(DisplayClassKey) + "0000";
-    for (const NamedValue& value : cli::ReadModeRun(registry, "0000")) {
+    for (const NamedValue& value : ReadAdapterRun(registry, "0000")) {
         const std::string command = "reg delete \"" + key + "\" /v " + value.name + " /f >NUL 2>&1";
         ASSERT_EQ(RunShellCommand(command), 0) << command;
     }
-    ASSERT_TRUE(cli::ReadModeRun(registry, "0000").empty());
+    ASSERT_TRUE(ReadAdapterRun(registry, "0000").empty());
     if (modes.empty()) return;
     std::vector<std::string> args{"add"};
     args.insert(args.end(), modes.begin(), modes.end());
@@ -197,7 +197,7 @@ TEST(Cli_RegeditExport, AddThenRemoveGivesBackTheExportAndAddTouchesOnlyTheRun) 
             EXPECT_TRUE(removeDiff.removed.empty());
             ExpectOnlyRunLines(removedLines, removeDiff.added, "removed");
             MemoryRegistry registry = LoadRegFile(file);
-            EXPECT_EQ(cli::ReadModeRun(registry, "0000"),
+            EXPECT_EQ(ReadAdapterRun(registry, "0000"),
                       (std::vector<NamedValue>{{"DALNonStandardModesBCD1", win32::kRegBinary,
                                                 std::vector<std::uint8_t>(64, 0)}}));
         }

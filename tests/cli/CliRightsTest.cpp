@@ -8,8 +8,7 @@
 #include "cli/Backends.h"
 #include "cli/CliError.h"
 #include "cli/Commands.h"
-#include "cli/ModeRun.h"
-#include "store/CustomModes.h"
+#include "store/ModeRun.h"
 #include "store/DeviceList.h"
 #include "store/RegistryAccess.h"
 #include "tests/support/TempDir.h"
@@ -36,25 +35,25 @@ protected:
 
 TEST_F(CliRights, AKeyThatRefusesWritingAsksForAnElevatedPrompt) {
     registry_.DenyAccess(AdapterKeyPath("0002"), win32::kKeySetValue);
-    const std::vector<NamedValue> before = cli::ReadModeRun(registry_, "0002");
+    const std::vector<NamedValue> before = ReadAdapterRun(registry_, "0002");
     const auto [code, message] = CliOutcome([&] { cli::Add(options_, {"1920x1080 60Hz"}, std::nullopt, out_, err_); });
     EXPECT_EQ(code, 1);
     EXPECT_NE(message.find("needs administrator rights"), std::string::npos) << message;
     EXPECT_NE(message.find("Run as administrator"), std::string::npos) << message;
-    EXPECT_EQ(cli::ReadModeRun(registry_, "0002"), before);
+    EXPECT_EQ(ReadAdapterRun(registry_, "0002"), before);
     // Reading needs no elevation.
     EXPECT_EQ(CliOutcome([&] { cli::Show(options_, out_, err_); }).first, 0);
 }
 
 TEST_F(CliRights, AWriteRefusedPartWayPutsTheOldValuesBack) {
-    const std::vector<NamedValue> before = cli::ReadModeRun(registry_, "0002");
+    const std::vector<NamedValue> before = ReadAdapterRun(registry_, "0002");
     registry_.FailNth(MemoryRegistry::Operation::Set, 2, win32::kAccessDenied);
     const auto [code, message] = CliOutcome([&] { cli::Suggest(options_, out_, err_); });
     EXPECT_EQ(code, 1);
     EXPECT_NE(message.find("Failed to set data for 'DALNonStandardModesBCD2'"), std::string::npos) << message;
     EXPECT_NE(message.find("the previous values were put back"), std::string::npos) << message;
     EXPECT_NE(message.find("Run as administrator"), std::string::npos) << message;
-    EXPECT_EQ(cli::ReadModeRun(registry_, "0002"), before);
+    EXPECT_EQ(ReadAdapterRun(registry_, "0002"), before);
 }
 
 TEST_F(CliRights, AnImportRefusedPartWayPutsBackWhatLiesBeyondTheRun) {

@@ -5,8 +5,7 @@
 #include <future>
 #include <thread>
 
-#include "cli/ModeRun.h"
-#include "store/CustomModes.h"
+#include "store/ModeRun.h"
 #include "store/DeviceList.h"
 #include "store/RegistryAccess.h"
 #include "store/SaveMutex.h"
@@ -19,7 +18,7 @@ namespace {
 
 std::vector<NamedValue> LiveRun() {
     Win32Registry registry;
-    return cli::ReadModeRun(registry, "0000");
+    return ReadAdapterRun(registry, "0000");
 }
 
 TEST(Cli_Live, EditsExportsAndImportsTheLiveRegistry) {

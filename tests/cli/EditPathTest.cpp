@@ -125,7 +125,7 @@ TEST(EditPath_SameBytes, WindowAndToolStoreTheSame) {
         SaveGuards guards;
         guards.load = &load;
         guards.consent = [](const std::string&) { return true; };
-        ASSERT_EQ(SaveCustomModes(windowRegistry, kAdapter, lists, guards), SaveOutcome::Saved) << c.name;
+        ASSERT_EQ(SaveBehindGuards(windowRegistry, kAdapter, lists, guards), SaveOutcome::Saved) << c.name;
 
         MemoryRegistry toolRegistry = Seeded(c.stored);
         cli::CommandOptions options;

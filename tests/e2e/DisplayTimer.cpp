@@ -13,7 +13,7 @@
 
 #include "display/ModeTrial.h"
 #include "model/Error.h"
-#include "store/CustomModes.h"
+#include "store/EditSession.h"
 #include "store/backends/Win32Registry.h"
 #include "tests/e2e/XStandIn.h"
 

@@ -9,6 +9,7 @@
 #include "model/Error.h"
 #include "model/Timing.h"
 #include "store/CustomModes.h"
+#include "store/EditSession.h"
 #include "store/backends/Win32Registry.h"
 
 namespace quorvane::test {

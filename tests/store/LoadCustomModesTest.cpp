@@ -1,6 +1,7 @@
 // Loading over the in-memory registry: every size and type of value, every
 // kind of digit a record can hold, and keys that cannot be read.
 #include "store/CustomModes.h"
+#include "store/ModeRun.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "store/CustomModes.h"
+#include "store/ModeRun.h"
 
 namespace quorvane {
 namespace {

@@ -14,6 +14,8 @@
 
 #include "model/ClassLists.h"
 #include "store/CustomModes.h"
+#include "store/EditSession.h"
+#include "store/ModeRun.h"
 #include "store/DeviceList.h"
 #include "store/backends/Win32Registry.h"
 #include "tests/store/WineRegistryFixture.h"

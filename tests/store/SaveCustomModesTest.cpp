@@ -1,10 +1,10 @@
 // Saving over the in-memory registry: what the live registry cannot be made
 // to do on demand (refused keys, failures on the n-th call).
-#include "store/CustomModes.h"
-
 #include <gtest/gtest.h>
 
+#include "store/CustomModes.h"
 #include "store/EditSession.h"
+#include "store/ModeRun.h"
 #include "store/RegistryAccess.h"
 #include "tests/store/MemoryAdapter.h"
 #include "tests/store/StoreFixtures.h"
@@ -87,7 +87,7 @@ TEST(SaveCustomModes_Guards, ConsentOnlyAfterAStoppedLoad) {
             EXPECT_EQ(fault, "Invalid data type for 'DALNonStandardModesBCD2'") << c.name;
             return c.answer;
         };
-        EXPECT_EQ(SaveCustomModes(adapter.Registry(), std::string("0000"), lists, guards), c.outcome) << c.name;
+        EXPECT_EQ(SaveBehindGuards(adapter.Registry(), std::string("0000"), lists, guards), c.outcome) << c.name;
         EXPECT_EQ(asked, c.asked) << c.name;
         if (c.outcome == SaveOutcome::Declined) {
             EXPECT_EQ(adapter.Registry().CallCount(Operation::Open), opened) << c.name;

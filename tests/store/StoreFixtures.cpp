@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "store/AnsiText.h"
-#include "store/CustomModes.h"
+#include "store/ModeRun.h"
 #include "store/DeviceList.h"
 #include "store/backends/RegFile.h"
 

@@ -10,6 +10,8 @@
 #include "model/Error.h"
 #include "store/AnsiText.h"
 #include "store/CustomModes.h"
+#include "store/EditSession.h"
+#include "store/ModeRun.h"
 #include "store/DeviceList.h"
 #include "store/RegistryAccess.h"
 #include "tests/store/StoreFixtures.h"

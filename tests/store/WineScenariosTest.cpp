@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "store/CustomModes.h"
+#include "store/ModeRun.h"
 #include "store/DeviceList.h"
 #include "store/RegistryAccess.h"
 #include "store/backends/Win32Registry.h"

@@ -17,7 +17,7 @@
 
 #include "model/ClassLists.h"
 #include "store/AnsiText.h"
-#include "store/CustomModes.h"
+#include "store/EditSession.h"
 #include "store/DeviceList.h"
 #include "store/backends/RegFile.h"
 #include "store/RegistryAccess.h"

@@ -11,7 +11,7 @@
 
 #include "UiTestSupport.h"
 #include "model/Error.h"
-#include "store/CustomModes.h"
+#include "store/ModeRun.h"
 #include "store/SaveMutex.h"
 #include "ui/Dpi.h"
 #include "ui/ErrorBox.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "UiTestSupport.h"
-#include "store/CustomModes.h"
+#include "store/ModeRun.h"
 #include "ui/ErrorBox.h"
 #include "ui/Layout.h"
 

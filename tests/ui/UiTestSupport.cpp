@@ -7,7 +7,7 @@
 
 #include "model/ModeList.h"
 #include "model/ModeText.h"
-#include "store/CustomModes.h"
+#include "store/ModeRun.h"
 #include "store/DeviceList.h"
 #include "ui/Form.h"
 #include "ui/ProgressWindow.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "UiTestSupport.h"
-#include "store/CustomModes.h"
+#include "store/ModeRun.h"
 #include "store/RegistryAccess.h"
 #include "store/backends/Win32Registry.h"
 #include "ui/Layout.h"

@@ -1,38 +1,15 @@
-#include "cli/ModeRun.h"
+// What the stored form of a run holds that loading ignores or stops on, and
+// what a save changes beyond the user's edits, in plain words.
+#include "store/ModeRun.h"
 
-#include "cli/CliError.h"
-#include "model/ModeRecord.h"
-#include "model/ModeText.h"
-
-#include <unordered_map>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <utility>
-#include "store/CustomModes.h"
-#include "store/DeviceList.h"
-#include "store/RegistryAccess.h"
 
-namespace quorvane::cli {
+#include "model/ModeText.h"
 
-std::vector<NamedValue> ReadModeRun(RegistryBackend& backend, const std::string& deviceKey) {
-    RegistryAccess registry(backend, ReadAccess);
-    OpenForReading(registry, deviceKey);
-    return ReadModeRun(registry, deviceKey);
-}
-
-void OpenForReading(RegistryAccess& registry, const std::string& deviceKey) {
-    if (!registry.OpenRegistryKey(AdapterKeyPath(deviceKey))) {
-        throw CliError(kExitRegistry, "the key of adapter " + deviceKey + " cannot be opened for reading");
-    }
-}
-
-std::vector<NamedValue> ReadModeRun(RegistryAccess& registry, const std::string& deviceKey) {
-    try {
-        return ReadRunValues(registry, RunStart::AtOne);
-    } catch (const RegistryError& error) {
-        throw CliError(kExitRegistry, "adapter " + deviceKey + ": " + error.what());
-    }
-}
+namespace quorvane {
 
 std::string StoredValueFault(const NamedValue& value) {
     if (value.type == win32::kRegSz || value.type == win32::kRegExpandSz) {
@@ -134,4 +111,4 @@ std::vector<std::string> SaveChangeNotes(const std::vector<NamedValue>& run) {
     return notes;
 }
 
-}  // namespace quorvane::cli
+}  // namespace quorvane
