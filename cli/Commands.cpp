@@ -190,6 +190,8 @@ void Import(const CommandOptions& options, const fs::path& file, std::ostream& o
     RunReplacement exact;
     exact.written = imported.values;
     exact.deleted = imported.deleted;
+    exact.asStored = true;
+    exact.leavesUnnamed = imported.exact;
     AspectLists fromFile;
     try {
         LoadRunValues(imported.values, fromFile);

@@ -5,6 +5,7 @@
 
 #include "cli/CliError.h"
 #include "cli/Json.h"
+#include "store/RunExport.h"
 
 namespace quorvane::cli {
 namespace {
@@ -27,6 +28,20 @@ void CheckSaveSize(const DeviceEntry& device, const SavePlan& plan) {
                                    std::to_string(kMostSavedValues) + " values, which hold " +
                                    std::to_string(kMostSavedEntries) +
                                    " resolutions (the last value is never full). Nothing was written");
+}
+
+// The values of the run that an import leaves as they are, and whether the
+// driver reads them.
+void WarnOfValuesLeft(const DeviceEntry& device, const ValuesLeft& left, std::ostream& err) {
+    if (left.numbers.empty()) return;
+    const bool one = left.numbers.size() == 1;
+    err << "quorvane-cli: warning: " << Named(device) << ": the backup neither sets nor deletes "
+        << ValueNamesText(left.numbers) << ", which the adapter holds: " << (one ? "it stays" : "they stay")
+        << ", as regedit and reg import leave " << (one ? "it" : "them")
+        << (left.read.empty() ? std::string(" (the driver does not read ") + (one ? "it" : "them") +
+                                    ": a number without a value comes first)"
+                              : "; the driver reads " + ValueNamesText(left.read) + " after the backup's values")
+        << "\n";
 }
 
 void PrintPlan(std::ostream& out, const RunReplacement& plan) {
@@ -72,6 +87,7 @@ void EditLists(const CommandOptions& options, std::ostream& out, std::ostream& e
         }
         if (exactRun) {
             plans.push_back(sessions[i].PlanExact(loads[i].lists, *exactRun));
+            WarnOfValuesLeft(devices[i], plans.back()->left, err);
             continue;
         }
         plans.push_back(sessions[i].Plan(loads[i].lists));

@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# mixed-writers.sh [PROCESSES] [ROUNDS] [LINUX-CLI] [WINDOWS-CLI]: PROCESSES
-# copies of the Linux build and as many of the Windows build (under Wine)
-# run at once, each adding ROUNDS resolutions of its own to one .reg file,
-# one `add` per run. Every add that succeeded must be in the file at the end:
-# the script prints the adds that succeeded and the ones lost, per build,
-# and exits 1 when any was lost. A second case holds the Linux build's
-# record lock in another process and checks that the Windows build waits
-# for it and gives up; a third gives the file modes and checks what the
-# Windows build keeps of them, and that it refuses a read-only file. Needs a Wine prefix with its
+# mixed-writers.sh [PROCESSES] [ROUNDS] [LINUX-CLI] [WINDOWS-CLI] [RENAME-DELAY-US]:
+# PROCESSES copies of the Linux build and as many of the Windows build (under
+# Wine) run at once, each adding ROUNDS resolutions of its own to one .reg
+# file, one `add` per run. Every add that succeeded must be in the file at
+# the end: the script prints the adds that succeeded and the ones lost, per
+# build, and exits 1 when any was lost. With RENAME-DELAY-US, every rename
+# the prefix's wineserver makes (the Windows build's renames of its new file
+# over the old one) is held up that many microseconds, by strace, as on a
+# busy machine: a Linux run that read the file in that moment and renamed
+# its own over it lost the Windows run's add. A second case holds the Linux
+# build's record lock in another process, on the file and then on the lock
+# file beside it, and checks that the Windows build waits for it and gives
+# up; a third gives the file modes and checks what the Windows build keeps
+# of them, and that it refuses a read-only file. Needs a Wine prefix with its
 # wineserver running (scripts/wine-env.sh); the CLIs default to the native
 # and win64 builds.
 set -euo pipefail
@@ -16,6 +21,7 @@ processes=${1:-2}
 rounds=${2:-25}
 linux_cli=$(realpath -m "${3:-build/native/cli/quorvane-cli}")
 windows_cli=$(realpath "${4:-build/win64/cli/quorvane-cli.exe}")
+rename_delay=${5:-0}
 if [[ ! -x $linux_cli ]]; then
   cmake --preset native >/dev/null
   cmake --build --preset native --target quorvane-cli >/dev/null
@@ -24,8 +30,45 @@ fi
 wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine=wine
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+tracer=
+stop_tracer() {
+  if [[ -n $tracer ]]; then
+    kill "$tracer" 2>/dev/null || true
+    wait "$tracer" 2>/dev/null || true
+    tracer=
+  fi
+}
+trap 'stop_tracer; rm -rf "$work"' EXIT
 cp examples/demo.reg "$work/demo.reg"
+
+# The wineserver of this prefix: the one whose environment names it.
+prefix_server() {
+  local pid
+  for pid in $(pgrep '^wineserver' || true); do
+    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
+      echo "$pid"
+      return 0
+    fi
+  done
+  return 1
+}
+if ((rename_delay > 0)); then
+  command -v strace >/dev/null || { echo "strace is missing (scripts/setup.sh installs it)"; exit 1; }
+  server=$(prefix_server) || { echo "no wineserver runs for $WINEPREFIX"; exit 1; }
+  strace -f -qq -p "$server" -e trace=rename,renameat,renameat2 \
+    -e inject=rename,renameat,renameat2:delay_enter="$rename_delay" -o "$work/renames.trace" &
+  tracer=$!
+  # Attached once a rename of the server shows in its trace.
+  touch "$work/probe"
+  for _ in $(seq 100); do
+    WINEDEBUG=-all "$wine" cmd /c move /y "Z:$work/probe" "Z:$work/probe2" >/dev/null 2>&1 </dev/null || true
+    [[ -e $work/probe2 ]] && mv "$work/probe2" "$work/probe"
+    grep -q rename "$work/renames.trace" 2>/dev/null && break
+    sleep 0.1
+  done
+  grep -q rename "$work/renames.trace" || { echo "strace did not attach to the wineserver ($server)"; exit 1; }
+  echo "each rename of the wineserver ($server) held up $rename_delay us"
+fi
 
 # Runs the tool of one build on the file: "linux" or "windows", then its arguments.
 tool() {
@@ -65,6 +108,11 @@ for build in linux windows; do
   done
 done
 wait
+renames=
+if [[ -n $tracer ]]; then
+  stop_tracer
+  renames=$(grep -c 'rename' "$work/renames.trace" || true)
+fi
 after=$(count_modes)
 ok=0
 printf '%-8s %9s %6s %10s\n' build processes rounds "adds ok"
@@ -75,7 +123,7 @@ for build in linux windows; do
   ok=$((ok + build_ok))
 done
 lost=$((ok - (after - before)))
-echo "adds lost: $lost (of $ok that succeeded; $((after - before)) found in the file)"
+echo "adds lost: $lost (of $ok that succeeded; $((after - before)) found in the file)${renames:+; $renames renames of the wineserver held up}"
 for build in linux windows; do
   if [[ -s $work/errors.$build ]]; then
     echo "failed $build runs said (first 3 kinds):"
@@ -83,34 +131,40 @@ for build in linux windows; do
   fi
 done
 
-# The record lock of the Linux build, held by another process: the Windows
-# build must wait for it, then give up and leave the file as it was.
+# The record lock of the Linux build, held by another process on the file
+# and then on the lock file beside it (which a run holds past its rename):
+# the Windows build must wait for it, then give up and leave the file as it
+# was.
 held=0
 original=$(sha256sum <"$work/demo.reg")
-python3 - "$work/demo.reg" <<'PY' &
+for locked in demo.reg demo.reg.lock; do
+  rm -f "$work/$locked.held"
+  python3 - "$work/$locked" <<'PY' &
 import fcntl, os, struct, sys, time
-fd = os.open(sys.argv[1], os.O_RDWR)
+fd = os.open(sys.argv[1], os.O_RDWR | os.O_CREAT, 0o644)
 # F_OFD_SETLK (37): an exclusive lock on one byte at 2^62, as the Linux build takes it.
 lock = struct.pack("hhqqi", fcntl.F_WRLCK, 0, 1 << 62, 1, 0)
 fcntl.fcntl(fd, 37, lock)
 open(sys.argv[1] + ".held", "w").close()
 time.sleep(8)
 PY
-holder=$!
-for _ in $(seq 100); do [[ -e $work/demo.reg.held ]] && break; sleep 0.05; done
-start=$(date +%s.%N)
-if out=$(tool windows --wait 1 add "1111x777 60Hz" --adapter 0002 2>&1); then
-  echo "the Windows build wrote the file while the Linux build's lock was held: $out"
-  held=1
-elif [[ $out != *"is locked by another program"* ]]; then
-  echo "the Windows build did not say the file is locked: $out"
-  held=1
-fi
-end=$(date +%s.%N)
-kill "$holder" 2>/dev/null || true
-wait "$holder" 2>/dev/null || true
-[[ $(sha256sum <"$work/demo.reg") == "$original" ]] || { echo "the locked file changed"; held=1; }
-printf 'Windows build against a held Linux lock: refused after %.1f s (--wait 1)\n' "$(echo "$end - $start" | bc)"
+  holder=$!
+  for _ in $(seq 100); do [[ -e $work/$locked.held ]] && break; sleep 0.05; done
+  start=$(date +%s.%N)
+  if out=$(tool windows --wait 1 add "1111x777 60Hz" --adapter 0002 2>&1); then
+    echo "the Windows build wrote the file while the Linux build's lock on $locked was held: $out"
+    held=1
+  elif [[ $out != *"is locked by another program"* ]]; then
+    echo "the Windows build did not say the file is locked ($locked held): $out"
+    held=1
+  fi
+  end=$(date +%s.%N)
+  kill "$holder" 2>/dev/null || true
+  wait "$holder" 2>/dev/null || true
+  [[ $(sha256sum <"$work/demo.reg") == "$original" ]] || { echo "the locked file changed ($locked held)"; held=1; }
+  printf 'Windows build against a held Linux lock on %s: refused after %.1f s (--wait 1)\n' "$locked" \
+    "$(echo "$end - $start" | bc)"
+done
 # What the Windows build leaves of a file's mode when it replaces it: under
 # Wine a new file gets Wine's mode for new files (0644 with the usual
 # umask), whatever the original's; a read-only file (no write bit) is

@@ -72,7 +72,7 @@ SavePlan EditSession::PlanExact(AspectLists& lists, const RunReplacement& exact)
     SavePlan plan = Plan(lists);
     std::vector<NamedValue> beyond;
     const std::vector<std::string> names = NamesBeyondRun(run_, exact);
-    if (!names.empty() && !readError_) {
+    if ((!names.empty() || exact.leavesUnnamed) && !readError_) {
         if (!registry_) {
             // Open for neither writing nor reading.
             const RegistryError& refusal = readRefusal_ ? *readRefusal_ : *writeRefusal_;
@@ -83,6 +83,7 @@ SavePlan EditSession::PlanExact(AspectLists& lists, const RunReplacement& exact)
             for (const std::string& name : names) {
                 if (std::optional<NamedValue> value = registry_->ReadRegistryValue(name)) beyond.push_back(std::move(*value));
             }
+            if (exact.leavesUnnamed) plan.left = ValuesLeftBy(registry_->RegistryValueNames(), exact);
         } catch (const RegistryError& error) {
             throw InAdapter(error, deviceKey_);
         }

@@ -46,6 +46,9 @@ struct SavePlan {
     std::size_t entries = 0;          // in the save list
     RunReplacement replacement;       // deleted, then written
     std::vector<NamedValue> replaced; // the old run, exactly as read
+    // Of an exact replacement that leaves what it does not name: the values
+    // of the run it leaves as they are (ValuesLeftBy).
+    ValuesLeft left;
     // More values than a save writes (kMostSavedValues).
     bool TooManyValues() const { return replacement.written.size() > kMostSavedValues; }
     // What a save changes beyond the user's edits (records written in their

@@ -87,7 +87,7 @@ std::vector<NamedValue> ReadEveryRunValue(RegistryAccess& registry) {
     for (int number : numbers) {
         const std::string name = ModeValueName(number);
         // One that cannot be queried (gone since it was listed) is left out.
-        if (std::optional<NamedValue> value = registry.ReadRegistryValue(name)) values.push_back(std::move(*value));
+        if (std::optional<NamedValue> value = registry.ReadStoredValue(name)) values.push_back(std::move(*value));
     }
     return values;
 }
@@ -173,7 +173,12 @@ std::vector<std::string> NamesBeyondRun(const std::vector<NamedValue>& run, cons
 RunReplacement PlanExactReplacement(const std::vector<NamedValue>& oldRun, const std::vector<NamedValue>& beyond,
                                     const RunReplacement& exact) {
     std::vector<std::pair<int, std::string>> deleted;  // by number
-    for (const NamedValue& value : oldRun) deleted.emplace_back(ModeValueNumber(value.name).value_or(0), value.name);
+    for (const NamedValue& value : oldRun) {
+        const bool named = HasName(exact.written, value.name) ||
+                           std::find(exact.deleted.begin(), exact.deleted.end(), value.name) != exact.deleted.end();
+        if (exact.leavesUnnamed && !named) continue;
+        deleted.emplace_back(ModeValueNumber(value.name).value_or(0), value.name);
+    }
     for (const std::string& name : exact.deleted) {
         if (!HasName(oldRun, name) && HasName(beyond, name)) deleted.emplace_back(ModeValueNumber(name).value_or(0), name);
     }
@@ -181,14 +186,36 @@ RunReplacement PlanExactReplacement(const std::vector<NamedValue>& oldRun, const
     RunReplacement plan;
     for (auto& [number, name] : deleted) plan.deleted.push_back(std::move(name));
     plan.written = exact.written;
+    plan.asStored = exact.asStored;
     return plan;
+}
+
+ValuesLeft ValuesLeftBy(const std::vector<std::string>& listed, const RunReplacement& exact) {
+    std::set<int> named;
+    for (const std::string& name : exact.deleted) named.insert(ModeValueNumber(name).value_or(0));
+    for (const NamedValue& value : exact.written) named.insert(ModeValueNumber(value.name).value_or(0));
+    ValuesLeft left;
+    for (const std::string& name : listed) {
+        const std::optional<int> number = ModeValueNumber(name);
+        if (number && !named.count(*number)) left.numbers.insert(*number);
+    }
+    std::set<int> after = left.numbers;
+    for (const NamedValue& value : exact.written) after.insert(ModeValueNumber(value.name).value_or(0));
+    for (int n = 1; after.count(n); ++n) {
+        if (left.numbers.count(n)) left.read.insert(n);
+    }
+    return left;
 }
 
 void ApplyRunReplacement(RegistryAccess& registry, const std::vector<NamedValue>& oldRun, const RunReplacement& plan) {
     for (const std::string& name : plan.deleted) registry.DeleteRegistryValue(name);
     for (std::size_t i = 0; i < plan.written.size(); ++i) {
         try {
-            registry.WriteRegistryValue(plan.written[i]);
+            if (plan.asStored) {
+                registry.WriteStoredValue(plan.written[i]);
+            } else {
+                registry.WriteRegistryValue(plan.written[i]);
+            }
         } catch (const RegistryError&) {
             RestoreRun(registry, oldRun, std::span<const NamedValue>(plan.written).first(i + 1));
             throw;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -56,7 +57,8 @@ std::vector<NamedValue> ReadRunValues(RegistryAccess& registry, RunStart start);
 // Every value of the run in the open key of `registry`, gaps and all (value
 // 5 when 3 and 4 are missing, value 70 when 65 is), in number order, each
 // named as ModeValueName gives it, with its type and bytes exactly as
-// stored; a value listed but not then queried is left out. Raises "Failed
+// stored, texts too (in UTF-16LE: RegistryAccess::ReadStoredValue); a value
+// listed but not then queried is left out. Raises "Failed
 // to list the values of '%s'" when the key's values cannot be listed, and
 // "Failed to get data for '%s'" for a value whose data cannot be fetched.
 std::vector<NamedValue> ReadEveryRunValue(RegistryAccess& registry);
@@ -97,6 +99,13 @@ void LoadRunValues(const std::vector<NamedValue>& run, AspectLists& lists);
 struct RunReplacement {
     std::vector<std::string> deleted;  // in number order
     std::vector<NamedValue> written;   // in number order
+    // The values written are as the registry holds them, texts in UTF-16LE
+    // (a backup's), and are stored byte for byte (RegistryAccess::WriteStoredValue).
+    bool asStored = false;
+    // A backup that says which numbers it deletes (an export's): the values
+    // of the adapter it neither writes nor deletes stay, as regedit leaves
+    // them. Otherwise an exact replacement replaces the adapter's whole run.
+    bool leavesUnnamed = false;
     // The deleted values that are not written again.
     std::vector<std::string> DeletedForGood() const;
 };
@@ -108,11 +117,22 @@ struct RunReplacement {
 RunReplacement PlanRunReplacement(const std::vector<NamedValue>& oldRun, const SaveList& saveList);
 
 // The replacement of `oldRun` by `exact`'s values as given (an import of an
-// export): the values of `oldRun` and those of `beyond` that `exact` deletes
-// go, in number order; `exact`'s values are written. `beyond` holds the
-// values outside `oldRun` that `exact` deletes or writes, as they stand.
+// export): the values of `oldRun` (with `exact.leavesUnnamed` only those it
+// names) and those of `beyond` that `exact` deletes go, in number order;
+// `exact`'s values are written. `beyond` holds the values outside `oldRun`
+// that `exact` deletes or writes, as they stand.
 RunReplacement PlanExactReplacement(const std::vector<NamedValue>& oldRun, const std::vector<NamedValue>& beyond,
                                     const RunReplacement& exact);
+
+// The values of the run an exact replacement leaves as they are: the
+// numbers among `listed` (the names the adapter's key lists) that `exact`
+// neither writes nor deletes, and of them those the driver reads after it
+// (from value 1 up to the first number that holds none).
+struct ValuesLeft {
+    std::set<int> numbers;
+    std::set<int> read;
+};
+ValuesLeft ValuesLeftBy(const std::vector<std::string>& listed, const RunReplacement& exact);
 
 // The names outside `run` that `exact` deletes or writes, in its order:
 // the values an exact replacement must read before it changes anything.

@@ -1,5 +1,7 @@
 #include "store/RegistryAccess.h"
 
+#include "store/AnsiText.h"
+
 #include <algorithm>
 #include <span>
 
@@ -132,6 +134,39 @@ void RegistryAccess::WriteRegistryValue(const NamedValue& value) {
     if (!key_) RaiseSetFailed(value.name, win32::kInvalidHandle);
     const RegistryResult<> set = key_->SetValue(value.name, value.type, value.bytes);
     if (!set) RaiseSetFailed(value.name, set.Code());
+}
+
+std::optional<NamedValue> RegistryAccess::ReadStoredValue(std::string_view name) {
+    // As ReadRegistryValue: nothing when the value cannot be queried.
+    if (!key_ || !key_->QueryValueInfo(name)) return std::nullopt;
+    RegistryResult<ValueData> data = key_->QueryStoredData(name);
+    if (!data) RaiseGetFailed(name, data.Code());
+    return NamedValue{std::string(name), data->type, std::move(data->bytes)};
+}
+
+void RegistryAccess::WriteStoredValue(const NamedValue& value) {
+    if (!key_) RaiseSetFailed(value.name, win32::kInvalidHandle);
+    const RegistryResult<> set = key_->SetStoredValue(value.name, value.type, value.bytes);
+    if (!set) RaiseSetFailed(value.name, set.Code());
+}
+
+RegistryResult<ValueData> RegistryKey::QueryStoredData(std::string_view name) {
+    const RegistryResult<ValueInfo> info = QueryValueInfo(name);
+    if (!info) return info.Refusal();
+    RegistryResult<ValueData> data = QueryValueData(name, info->size);
+    if (data && win32::IsAnsiGivenType(data->type)) {
+        const std::string utf16 = Utf16LeFromAnsi(std::string_view(reinterpret_cast<const char*>(data->bytes.data()),
+                                                                   data->bytes.size()));
+        data->bytes.assign(utf16.begin(), utf16.end());
+    }
+    return data;
+}
+
+RegistryResult<> RegistryKey::SetStoredValue(std::string_view name, std::uint32_t type,
+                                             std::span<const std::uint8_t> bytes) {
+    if (!win32::IsAnsiGivenType(type)) return SetValue(name, type, bytes);
+    const std::string ansi = AnsiFromUtf16Le(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return SetValue(name, type, std::span(reinterpret_cast<const std::uint8_t*>(ansi.data()), ansi.size()));
 }
 
 }  // namespace quorvane

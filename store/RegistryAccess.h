@@ -89,6 +89,11 @@ public:
     // Creates or replaces the value with its type and bytes; a refusal raises
     // "Failed to set data for '%s'".
     void WriteRegistryValue(const NamedValue& value);
+    // The same with the value as the registry holds it, texts in UTF-16LE
+    // byte for byte (RegistryKey::QueryStoredData, SetStoredValue): what a
+    // backup reads and restores.
+    [[nodiscard]] std::optional<NamedValue> ReadStoredValue(std::string_view name);
+    void WriteStoredValue(const NamedValue& value);
 
 private:
     RegistryBackend& backend_;

@@ -152,6 +152,17 @@ public:
     virtual RegistryResult<ValueData> QueryValueData(std::string_view name, std::uint32_t capacity) = 0;
     virtual RegistryResult<> SetValue(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> bytes) = 0;
     virtual RegistryResult<> DeleteValue(std::string_view name) = 0;
+    // A value's type and data as the registry holds it, whatever its size:
+    // REG_SZ and REG_EXPAND_SZ too in UTF-16LE, byte for byte, not converted
+    // (RegQueryValueExW); what backups are made of. The backends give it
+    // exactly; this default, for keys that stand in for one, converts what
+    // QueryValueData gives.
+    virtual RegistryResult<ValueData> QueryStoredData(std::string_view name);
+    // Creates or replaces a value with data as the registry holds it (texts
+    // in UTF-16LE, stored byte for byte: RegSetValueExW). The backends store
+    // it exactly; this default converts texts for SetValue.
+    virtual RegistryResult<> SetStoredValue(std::string_view name, std::uint32_t type,
+                                            std::span<const std::uint8_t> bytes);
     // The names of the key's direct subkeys, in ANSI (RegEnumKeyEx; the key
     // opened with KEY_ENUMERATE_SUB_KEYS). A backend that does not list them
     // refuses with ERROR_CALL_NOT_IMPLEMENTED; the caller then opens each

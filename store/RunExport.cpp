@@ -34,12 +34,16 @@ std::optional<std::string> DeviceKeyOfPath(std::string_view path) {
     return std::string(key);
 }
 
-// A file whose last line is complete: it ends in a line feed, in UTF-16LE or
-// in an 8-bit encoding.
+// A file whose last line is complete: it ends in a line break (CR, LF or
+// CRLF, as regedit splits lines), in UTF-16LE or in an 8-bit encoding.
 bool EndsWithLineBreak(std::string_view bytes) {
     const bool utf16 = bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE';
-    if (utf16) return bytes.size() >= 4 && bytes.substr(bytes.size() - 2) == std::string_view("\n\0", 2);
-    return !bytes.empty() && bytes.back() == '\n';
+    if (utf16) {
+        if (bytes.size() < 4 || bytes.back() != '\0') return false;
+        const char last = bytes[bytes.size() - 2];
+        return last == '\n' || last == '\r';
+    }
+    return !bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r');
 }
 
 constexpr std::string_view kCheckMark = "; quorvane-cli export: ";
@@ -58,16 +62,23 @@ std::string Utf16LeOfAscii(std::string_view text) {
 constexpr std::string_view kCheckDeletes = ", deletes ";
 
 // The texts of the completeness lines after their mark, up to each line's
-// end, in file order. Reads UTF-16LE files (with their byte-order mark) and
-// 8-bit ones.
+// end, in file order: comment lines that start with the mark. The same text
+// elsewhere (in a value's text, say) is no completeness line. Reads UTF-16LE
+// files (with their byte-order mark) and 8-bit ones.
 std::vector<std::string> CheckLinesOf(std::string_view bytes) {
     const bool utf16 = bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE';
     const std::string mark = utf16 ? Utf16LeOfAscii(kCheckMark) : std::string(kCheckMark);
+    const std::size_t step = utf16 ? 2 : 1;
+    // A line starts after CR or LF (regedit's line ends); the first line is the header.
+    const auto startsLine = [&](std::size_t at) {
+        if (at < 2 * step || (utf16 && bytes[at - 1] != '\0')) return false;
+        const char before = bytes[at - step];
+        return before == '\r' || before == '\n';
+    };
     std::vector<std::string> lines;
     for (std::size_t at = bytes.find(mark); at != std::string_view::npos; at = bytes.find(mark, at + 1)) {
-        if (utf16 && at % 2 != 0) continue;
+        if ((utf16 && at % 2 != 0) || !startsLine(at)) continue;
         std::string text;
-        const std::size_t step = utf16 ? 2 : 1;
         for (std::size_t i = at + mark.size(); i + step <= bytes.size(); i += step) {
             const char c = bytes[i];
             if (c == '\r' || c == '\n' || (utf16 && bytes[i + 1] != '\0')) break;
@@ -222,7 +233,44 @@ std::string ContentFault(const RegOperation& op, const std::string& shownName) {
     return {};
 }
 
+// Exports of earlier versions held their texts (REG_SZ, REG_EXPAND_SZ) as
+// the ANSI functions give them, and their digest covers those ANSI texts
+// read as regedit reads them (a NUL added where a text had none). When
+// `digest` is such a file's, `values` become what importing it stored then:
+// those texts in UTF-16LE, and true.
+bool TakeEarlierTexts(std::string_view fileBytes, const std::string& digest, std::vector<NamedValue>& values) {
+    const bool texts = std::any_of(values.begin(), values.end(),
+                                   [](const NamedValue& value) { return win32::IsTextType(value.type); });
+    if (!texts) return false;
+    std::vector<NamedValue> earlier;
+    for (const RegOperation& op : ParseRegFile(fileBytes, HexTexts::AsRegedit)) {
+        if (op.kind != RegOperation::Kind::SetValue) continue;
+        NamedValue value = op.value;
+        value.name = ModeValueName(ModeValueNumber(value.name).value_or(0));
+        if (win32::IsAnsiGivenType(value.type)) {
+            const std::string ansi = AnsiFromUtf16Le(
+                std::string_view(reinterpret_cast<const char*>(value.bytes.data()), value.bytes.size()));
+            value.bytes.assign(ansi.begin(), ansi.end());
+        }
+        earlier.push_back(std::move(value));
+    }
+    std::sort(earlier.begin(), earlier.end(), [](const NamedValue& a, const NamedValue& b) {
+        return ModeValueNumber(a.name).value_or(0) < ModeValueNumber(b.name).value_or(0);
+    });
+    if (RunDigest(earlier) != digest) return false;
+    for (NamedValue& value : earlier) {
+        if (!win32::IsAnsiGivenType(value.type)) continue;
+        const std::string stored = Utf16LeFromAnsi(
+            std::string_view(reinterpret_cast<const char*>(value.bytes.data()), value.bytes.size()));
+        value.bytes.assign(stored.begin(), stored.end());
+    }
+    values = std::move(earlier);
+    return true;
+}
+
 }  // namespace
+
+std::string ValueNamesText(const std::set<int>& numbers) { return NamesText(RangesOf(numbers)); }
 
 std::string RunDigest(const std::vector<NamedValue>& values) {
     std::uint64_t hash = 14695981039346656037ull;
@@ -301,7 +349,7 @@ RunReplacement ReadRunForExport(RegistryBackend& backend, const std::string& dev
 
 std::string ExportRun(const std::string& deviceKey, const RunReplacement& replacement) {
     const std::string path = AdapterKeyPath(deviceKey);
-    std::vector<RegOperation> operations = ExportValues(path, replacement.written);
+    std::vector<RegOperation> operations = ExportStoredValues(path, replacement.written);
     std::set<int> held;
     std::set<int> deleted;
     for (const NamedValue& value : replacement.written) held.insert(ModeValueNumber(value.name).value_or(0));
@@ -343,9 +391,10 @@ ImportedRun ImportRun(std::string_view fileBytes, const std::string& fileName) {
     auto fault = [&](int line, const std::string& what) -> RunFileError {
         return RunFileError(fileName + ": line " + std::to_string(line) + ": " + what);
     };
+    // The values as the file writes them: a text without its NUL stays so.
     std::vector<RegOperation> operations;
     try {
-        operations = ParseRegFile(fileBytes);
+        operations = ParseRegFile(fileBytes, HexTexts::AsWritten);
     } catch (const RegFileError& error) {
         throw RunFileError(fileName + ": " + error.what());
     }
@@ -425,16 +474,10 @@ ImportedRun ImportRun(std::string_view fileBytes, const std::string& fileName) {
         }
     }
     std::sort(sets.begin(), sets.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // The values as the registry holds them, texts in UTF-16LE.
     for (const auto& [number, op] : sets) {
         NamedValue value = op->value;
         value.name = ModeValueName(number);
-        // The file holds texts in UTF-16LE; the store reads and writes them in
-        // ANSI, as the export read them.
-        if (win32::IsAnsiGivenType(value.type)) {
-            const std::string ansi = AnsiFromUtf16Le(
-                std::string_view(reinterpret_cast<const char*>(value.bytes.data()), value.bytes.size()));
-            value.bytes.assign(ansi.begin(), ansi.end());
-        }
         imported.values.push_back(std::move(value));
     }
     if (check) {
@@ -443,7 +486,8 @@ ImportedRun ImportRun(std::string_view fileBytes, const std::string& fileName) {
                                " of the " + std::to_string(check->values) +
                                " values it was exported with: it was cut short or changed, and is not imported");
         }
-        if (check->digest != RunDigest(imported.values)) {
+        if (check->digest != RunDigest(imported.values) &&
+            !TakeEarlierTexts(fileBytes, check->digest, imported.values)) {
             throw RunFileError(fileName + ": its values do not match the digest written on export: the file was "
                                "changed or damaged, and is not imported");
         }

@@ -1,6 +1,7 @@
 #pragma once
 // An adapter's run of DALNonStandardModesBCD values as a registry file that
 // regedit and "reg import" accept, and the way back.
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,7 +35,10 @@ public:
 // the number of values written, RunDigest of them, the numbers of the values
 // it holds and the numbers it deletes, "none" for no number), the adapter's
 // full key path below HKEY_LOCAL_MACHINE, the values written exactly as
-// given, then "name"=- for each value deleted.
+// given, then "name"=- for each value deleted. The values are as the
+// registry holds them (ReadEveryRunValue: texts in UTF-16LE), and the file
+// holds every byte of them: a text without its terminating NUL, of an odd
+// length or with characters no code page holds comes back byte for byte.
 std::string ExportRun(const std::string& deviceKey, const RunReplacement& replacement);
 
 // What an export file does to the adapter's run: writes `values` (every value
@@ -54,12 +58,18 @@ RunReplacement ExportReplacement(const std::vector<NamedValue>& values);
 // names it, and end in "Nothing was exported".
 RunReplacement ReadRunForExport(RegistryBackend& backend, const std::string& deviceKey, const std::string& shownName);
 
+// "DALNonStandardModesBCD3 to 4 and 6 to 64", "none": numbers of the run
+// as the completeness line and messages give them.
+std::string ValueNamesText(const std::set<int>& numbers);
+
 // 16 hexadecimal digits that change with any name, type or byte of the values
 // (64-bit FNV-1a over each name, type, size and bytes in order).
 std::string RunDigest(const std::vector<NamedValue>& values);
 
 // A run read back from such a file: the adapter key the file names (for
-// information) and the values 1..N.
+// information) and the values 1..N, as the registry holds them (texts in
+// UTF-16LE, exactly as the file writes them: no NUL is added, as regedit
+// adds one), to be stored as they are (RegistryAccess::WriteStoredValue).
 struct ImportedRun {
     std::string deviceKey;
     std::vector<NamedValue> values;

@@ -36,14 +36,24 @@ fi
 proxy=
 eval "$(apt-config shell proxy Acquire::http::Proxy)"
 [ -z "$proxy" ] || [ "$proxy" = DIRECT ] || export http_proxy=$proxy
-rm -rf "$base"/image-*
+# Removes a folder that may hold the chroot: whatever is still mounted below
+# it (a run ended before it unmounted /proc, /sys, /dev) is unmounted first,
+# and rm stays on the folder's own file system, so it never reaches into the
+# host's devices or kernel files through a mount left behind.
+remove_tree() {
+  local m
+  findmnt -rn -o TARGET | awk -v d="$1/" 'index($0 "/", d) == 1' | sort -r |
+    while read -r m; do umount -l "$m"; done
+  rm -rf --one-file-system "$1"
+}
+for old in "$base"/image-*; do [ ! -e "$old" ] || remove_tree "$old"; done
 mkdir -p "$image"
 rootfs=$image/rootfs
 mounts=()
 cleanup() {
   local m
   for m in "${mounts[@]}"; do umount -l "$m" 2>/dev/null || true; done
-  rm -rf "$rootfs"
+  remove_tree "$rootfs"
 }
 trap cleanup EXIT
 # Ended from outside (scripts/test.sh ends it when a step fails): the mounts
@@ -93,7 +103,7 @@ mounts=()
 say "packages took $((SECONDS - start)) s; making the ext4 image"
 mkfs.ext4 -q -F -L quorvane-vm -d "$rootfs" "$image/rootfs.img" 8G >"$image/mkfs.log" 2>&1 ||
   fail "mkfs.ext4 (see $image/mkfs.log)"
-rm -rf "$rootfs"
+remove_tree "$rootfs"
 
 # QUORVANE_VM_BOOT_AFTER=FILE: the boot waits until FILE exists (scripts/test.sh
 # makes it once its builds are done, so that the emulation slows no build).

@@ -34,8 +34,10 @@ image_seconds=$((SECONDS - start))
 
 say "the release (scripts/package.sh) and the x86_64 program"
 bash scripts/package.sh --dist "$base/dist" >"$base/package.log" 2>&1 || fail "scripts/package.sh (see $base/package.log)"
-cmake --build --preset win64-release -j "$(nproc)" --target Quorvane >"$base/reference.log" 2>&1 ||
-  fail "the x86_64 program does not build (see $base/reference.log)"
+# The x86_64 program to compare with: the win64 build's, which scripts/run.sh
+# builds and the Wine tests test (after scripts/test.sh's builds, nothing to do).
+{ cmake --preset win64 >/dev/null && cmake --build --preset win64 -j "$(nproc)" --target Quorvane; } \
+  >"$base/reference.log" 2>&1 || fail "the x86_64 program does not build (see $base/reference.log)"
 
 # The share: the release unpacked, the reference program, the tools, and the
 # scripts the tests use.
@@ -44,7 +46,7 @@ rm -rf "$share" && mkdir -p "$share/release" "$share/reference" "$share/tools" "
 zip=$(ls "$base"/dist/Quorvane-*-windows.zip)
 (cd "$share/release" && python3 -m zipfile -e "$zip" .)
 cp "$base"/dist/Quorvane-*.msi "$share/release/"
-cp build/win64-release/ui/Quorvane.exe "$share/reference/"
+cp build/win64/ui/Quorvane.exe "$share/reference/"
 x86_64-w64-mingw32-g++-posix -O1 -static -o "$share/tools/window-text.exe" tests/vm/window-text.cpp ||
   fail "window-text.exe does not build"
 cc -O1 -o "$share/tools/x-set-edid" tests/e2e/x-set-edid.c -lXrandr -lX11 || fail "x-set-edid does not build"

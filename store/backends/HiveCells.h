@@ -32,8 +32,11 @@ struct StoredData {
 
 class HiveCells {
 public:
-    // Values above this size are neither read nor written by hivex.
+    // Values above this size are not read by hivex.
     static constexpr std::size_t kLargestValue = 1000000;
+    // Nor written above this one: hivex allocates no cell of more than
+    // 1,000,000 bytes, and a value's data cell holds its 4-byte size too.
+    static constexpr std::size_t kLargestWrittenValue = kLargestValue - 4;
     // Hives of format 1.4 and later hold larger data only as big-data records.
     static constexpr std::size_t kLargestCellData = 16344;
 

@@ -117,6 +117,10 @@ struct HiveRegistry::State {
     std::string cutShort;
     std::string controlSet;
     HiveRegistry::NoteSink note;
+    // Why hivex failed a change, once it has: its handle is then in no known
+    // state (a second call on it may stop the process), so it is never used
+    // again and nothing is written.
+    std::string failed;
     std::unordered_set<std::string> noted;  // each note is given once
     std::unordered_map<std::string, hive_node_h> keys;  // parent keys found: folded UTF-8 path -> node
 };
@@ -150,7 +154,19 @@ public:
     }
 
     RegistryResult<> SetValue(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> bytes) override {
-        return RegistryOutcome(Set(name, type, bytes), name);
+        return RegistryOutcome(Set(name, type, bytes, false), name);
+    }
+
+    // The hive holds texts in UTF-16LE: given and taken as they are.
+    RegistryResult<ValueData> QueryStoredData(std::string_view name) override {
+        FoundValue found = Find(name, true);
+        if (found.code != win32::kSuccess) return RegistryRefusal(found.code, name);
+        return ValueData{found.type, std::move(found.bytes)};
+    }
+
+    RegistryResult<> SetStoredValue(std::string_view name, std::uint32_t type,
+                                    std::span<const std::uint8_t> bytes) override {
+        return RegistryOutcome(Set(name, type, bytes, true), name);
     }
 
     RegistryResult<> DeleteValue(std::string_view name) override { return RegistryOutcome(Delete(name), name); }
@@ -165,6 +181,7 @@ public:
                  "); its values cannot be read");
             return RegistryRefusal(kRegistryCorrupt, path_);
         }
+        RefuseAfterFailure();
         errno = 0;
         std::unique_ptr<hive_value_h, FreeDeleter> handles(hivex_node_values(hive, node_));
         if (!handles) return RegistryRefusal(kRegistryCorrupt, path_);
@@ -180,11 +197,14 @@ public:
     }
 
 private:
-    long Set(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> bytes) {
+    // `asStored`: texts come in UTF-16LE, as the hive holds them; else in ANSI.
+    long Set(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> bytes, bool asStored) {
         if ((access_ & win32::kKeySetValue) == 0) return win32::kAccessDenied;
         if (node_ == 0) return win32::kAccessDenied;
+        RefuseAfterFailure();
         std::vector<std::uint8_t> stored(bytes.begin(), bytes.end());
-        if (win32::IsAnsiGivenType(type)) stored = BytesOf(Utf16LeFromAnsi(TextOf(bytes)));
+        if (!asStored && win32::IsAnsiGivenType(type)) stored = BytesOf(Utf16LeFromAnsi(TextOf(bytes)));
+        RefuseTooLarge(Utf8FromAnsi(name), "would hold", stored.size());
         Values values;
         if (const long code = ReadValues(Utf8FromAnsi(name), values); code != win32::kSuccess) return code;
         values.keys.push_back(Utf8FromAnsi(name));
@@ -196,15 +216,18 @@ private:
     long Delete(std::string_view name) {
         if ((access_ & win32::kKeySetValue) == 0) return win32::kAccessDenied;
         if (node_ == 0) return win32::kFileNotFound;
+        RefuseAfterFailure();
         Values values;
         if (const long code = ReadValues(Utf8FromAnsi(name), values); code != win32::kSuccess) return code;
         if (!values.dropped) return win32::kFileNotFound;
         return WriteValues(values);
     }
 
-    FoundValue Find(std::string_view name) const {
+    // `asStored`: texts as the hive holds them (UTF-16LE); else in ANSI.
+    FoundValue Find(std::string_view name, bool asStored = false) const {
         if ((access_ & win32::kKeyQueryValue) == 0) return {win32::kAccessDenied, {}, {}};
         if (node_ == 0) return {win32::kFileNotFound, {}, {}};
+        RefuseAfterFailure();
         hive_h* hive = state_->hive.get();
         const HiveCells& cells = state_->cells;
         // hivex reads every value's name on the way: each record must be whole.
@@ -231,7 +254,7 @@ private:
         const auto* first = reinterpret_cast<const std::uint8_t*>(data.get());
         std::span<const std::uint8_t> raw(first, length);
         const std::uint32_t storedType = TypeNumber(type);
-        if (win32::IsAnsiGivenType(storedType)) {
+        if (!asStored && win32::IsAnsiGivenType(storedType)) {
             return {win32::kSuccess, storedType, BytesOf(AnsiFromUtf16Le(TextOf(raw)))};
         }
         return {win32::kSuccess, storedType, {raw.begin(), raw.end()}};
@@ -275,7 +298,6 @@ private:
         if (state_->note && state_->noted.insert(note).second) state_->note(note);
     }
 
-    static long WriteFailure() { return errno == ENOMEM ? win32::kNotEnoughMemory : kRegistryIoFailed; }
 
     static void SetType(hive_set_value& value, std::uint32_t type) {
         static_assert(sizeof value.t == sizeof type);
@@ -289,6 +311,11 @@ private:
         std::vector<hive_set_value> set;
         bool dropped = false;  // the value named was found and left out
     };
+
+    // Once hivex failed a change, nothing more is asked of it.
+    void RefuseAfterFailure() const {
+        if (!state_->failed.empty()) Refuse(state_->failed);
+    }
 
     [[noreturn]] void Refuse(const std::string& why) const {
         throw HiveError("the key " + path_ + " of the hive '" + state_->file.string() + "' cannot be changed: " + why +
@@ -320,11 +347,7 @@ private:
             }
             std::size_t length = 0;
             if (hivex_value_type(hive, *v, nullptr, &length) != 0) return kRegistryCorrupt;
-            if (length > HiveCells::kLargestValue) {
-                Refuse("its value '" + std::string(key.get()) + "' holds " + std::to_string(length) +
-                       " bytes, and hivex, through which this tool writes hives, reads and writes values of at most " +
-                       std::to_string(HiveCells::kLargestValue) + " bytes");
-            }
+            RefuseTooLarge(key.get(), "holds", length);
             hive_type type{};
             std::unique_ptr<char, FreeDeleter> data(hivex_value_value(hive, *v, &type, &length));
             if (!data) return kRegistryCorrupt;
@@ -336,13 +359,26 @@ private:
         return win32::kSuccess;
     }
 
+    // A value of `length` bytes that hivex cannot write back is refused
+    // before hivex is called.
+    void RefuseTooLarge(const std::string& name, const char* verb, std::size_t length) const {
+        if (length <= HiveCells::kLargestWrittenValue) return;
+        Refuse("its value '" + name + "' " + verb + " " + std::to_string(length) +
+               " bytes, and hivex, through which this tool writes hives, writes values of at most " +
+               std::to_string(HiveCells::kLargestWrittenValue) + " bytes");
+    }
+
     long WriteValues(Values& values) {
         for (std::size_t i = 0; i < values.set.size(); ++i) values.set[i].key = values.keys[i].data();
         errno = 0;
         const int result = hivex_node_set_values(state_->hive.get(), node_, values.set.size(), values.set.data(), 0);
-        // The old values' cells are freed whether or not the new ones fit.
+        if (result != 0) {
+            const int error = errno;
+            state_->failed = "hivex, through which this tool writes hives, failed to write the values of the key " +
+                             path_ + " (" + ErrnoText(error) + ")";
+            Refuse(state_->failed);
+        }
         state_->cells.Rewritten(node_);
-        if (result != 0) return WriteFailure();
         state_->changed = true;
         return win32::kSuccess;
     }
@@ -411,6 +447,10 @@ HiveRegistry HiveRegistry::Open(const std::filesystem::path& file, bool writable
 }
 
 RegistryResult<std::unique_ptr<RegistryKey>> HiveRegistry::OpenKey(std::string_view path, std::uint32_t access) {
+    if (!state_->failed.empty()) {
+        throw HiveError("the hive '" + state_->file.string() + "' cannot be read further: " + state_->failed +
+                        "; the hive is left as it was");
+    }
     if (!path.empty() && path.front() == '\\') return RegistryRefusal(win32::kBadPathname, path);
     if (!state_->writable && (access & kChangingRights) != 0) return RegistryRefusal(win32::kAccessDenied, path);
     const std::vector<std::string_view> parts = SplitRegistryPath(path);
@@ -475,6 +515,10 @@ void HiveRegistry::WriteTo(const std::filesystem::path& file) const {
         std::filesystem::remove(file, ignored);
         throw HiveError(what + " '" + file.string() + "': " + ErrnoText(error));
     };
+    if (!state_->failed.empty()) {
+        throw HiveError("the hive '" + state_->file.string() + "' is not written: " + state_->failed +
+                        "; the hive is left as it was");
+    }
     errno = 0;
     if (hivex_commit(state_->hive.get(), file.c_str(), 0) != 0) fail("cannot write the hive to", errno);
     try {

@@ -21,7 +21,9 @@
 // hives of format 1.4 and later require. Before a key is read or changed, the
 // cells hivex will follow or free are checked: a damaged key reads as
 // ERROR_REGISTRY_CORRUPT and is never changed (HiveError says why), and so is
-// a key holding a value hivex cannot handle (over 1,000,000 bytes).
+// a key holding a value hivex cannot handle (over 1,000,000 bytes read, over
+// 999,996 written). Once hivex fails a change, the hive is neither read nor
+// written again: HiveError says why.
 #include <cstdint>
 #include <filesystem>
 #include <functional>

@@ -202,15 +202,23 @@ public:
     }
 
     RegistryResult<> SetValue(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> bytes) override {
-        if (const long code = Check(MemoryRegistry::Operation::Set, win32::kKeySetValue)) return RegistryRefusal(code, name);
-        if (Unicode() && win32::IsAnsiGivenType(type)) {
-            const std::string held = Utf16LeFromAnsi(TextOf(bytes));
-            const auto* first = reinterpret_cast<const std::uint8_t*>(held.data());
-            node_->Put(Held(name), type, std::span<const std::uint8_t>(first, held.size()));
-        } else {
-            node_->Put(Held(name), type, bytes);
+        return Set(name, type, bytes, true);
+    }
+
+    RegistryResult<ValueData> QueryStoredData(std::string_view name) override {
+        if (const long code = Check(MemoryRegistry::Operation::QueryData, win32::kKeyQueryValue)) {
+            return RegistryRefusal(code, name);
         }
-        return RegistryDone{};
+        const NamedValue* value = node_->Value(Held(name));
+        if (!value) return RegistryRefusal(win32::kFileNotFound, name);
+        if (Unicode() || !win32::IsAnsiGivenType(value->type)) return ValueData{value->type, value->bytes};
+        const std::string stored = Utf16LeFromAnsi(TextOf(value->bytes));
+        return ValueData{value->type, std::vector<std::uint8_t>(stored.begin(), stored.end())};
+    }
+
+    RegistryResult<> SetStoredValue(std::string_view name, std::uint32_t type,
+                                    std::span<const std::uint8_t> bytes) override {
+        return Set(name, type, bytes, false);
     }
 
     RegistryResult<> DeleteValue(std::string_view name) override {
@@ -240,6 +248,20 @@ public:
 
 private:
     bool Unicode() const { return state_->form == MemoryRegistry::TextForm::Unicode; }
+
+    // Stores a value whose texts come in ANSI (`ansi`) or in UTF-16LE, in the
+    // form the registry holds them.
+    RegistryResult<> Set(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> bytes, bool ansi) {
+        if (const long code = Check(MemoryRegistry::Operation::Set, win32::kKeySetValue)) return RegistryRefusal(code, name);
+        if (!win32::IsAnsiGivenType(type) || ansi != Unicode()) {
+            node_->Put(Held(name), type, bytes);
+            return RegistryDone{};
+        }
+        const std::string held = ansi ? Utf16LeFromAnsi(TextOf(bytes)) : AnsiFromUtf16Le(TextOf(bytes));
+        const auto* first = reinterpret_cast<const std::uint8_t*>(held.data());
+        node_->Put(Held(name), type, std::span<const std::uint8_t>(first, held.size()));
+        return RegistryDone{};
+    }
     // A name given in ANSI, as the registry holds it.
     std::string Held(std::string_view name) const { return Unicode() ? Utf8FromAnsi(name) : std::string(name); }
     std::vector<std::uint8_t> Given(const NamedValue& value) const { return AnsiBytesOf(value, state_->form); }

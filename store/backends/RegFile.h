@@ -76,10 +76,15 @@ struct RegFileNote {
     friend bool operator==(const RegFileNote&, const RegFileNote&) = default;
 };
 
+// How the data of hex(1), hex(2) and hex(7) values is taken: as regedit
+// takes it (a text without a terminating NUL gets one), or exactly as the
+// file writes it (what a backup made of values as stored needs).
+enum class HexTexts { AsRegedit, AsWritten };
+
 // The operations of a file, in file order, read strictly: besides the files
 // that are refused anyway, a line that regedit would pass over, a key outside
 // HKEY_LOCAL_MACHINE and a value outside a key raise RegFileError.
-std::vector<RegOperation> ParseRegFile(std::string_view fileBytes);
+std::vector<RegOperation> ParseRegFile(std::string_view fileBytes, HexTexts texts = HexTexts::AsRegedit);
 
 // Carries out the operations in order: keys are created (with their
 // parents) and deleted, values set and deleted.
@@ -132,6 +137,9 @@ std::vector<RegOperation> ExportKey(const MemoryRegistry& registry, std::string_
 // The operations that set the given values of one key; the path and values
 // as a key gives them (win32::IsAnsiGivenType).
 std::vector<RegOperation> ExportValues(std::string_view keyPath, const std::vector<NamedValue>& values);
+// The same for values as the registry holds them (texts in UTF-16LE,
+// RegistryKey::QueryStoredData); the path in ANSI.
+std::vector<RegOperation> ExportStoredValues(std::string_view keyPath, const std::vector<NamedValue>& values);
 
 // The file text (header, key sections, CRLF line ends) in UTF-8, and the
 // file's bytes: that text in UTF-16LE with its byte-order mark.

@@ -103,7 +103,8 @@ private:
 // regedit's reading of a registry file, line by line, without recursion.
 class Reader {
 public:
-    Reader(std::string_view bytes, ReadEvents& events) : bytes_(bytes), events_(events) {}
+    Reader(std::string_view bytes, ReadEvents& events, bool textsAsWritten)
+        : bytes_(bytes), events_(events), textsAsWritten_(textsAsWritten) {}
 
     Layout Run() {
         CheckEncoding();
@@ -511,15 +512,16 @@ private:
     // regedit ends a text read from hex(1), hex(2) or hex(7) with a NUL when it
     // has none: in a UTF-16 file one UTF-16 NUL (an odd length is kept as it
     // stands), in an ANSI file one NUL byte, the whole then converted to
-    // UTF-16LE.
+    // UTF-16LE. Read as written, the bytes stay as they are (an ANSI file's
+    // converted).
     void TerminateText(std::vector<std::uint8_t>& bytes) const {
         if (bytes.empty()) return;
         if (!layout_.utf16) {
-            if (bytes.back() != 0) bytes.push_back(0);
+            if (bytes.back() != 0 && !textsAsWritten_) bytes.push_back(0);
             bytes = BytesOf(Utf16LeFromAnsi(TextOf(bytes)));
             return;
         }
-        if (bytes.size() % 2 == 0 && (bytes[bytes.size() - 2] != 0 || bytes.back() != 0)) {
+        if (!textsAsWritten_ && bytes.size() % 2 == 0 && (bytes[bytes.size() - 2] != 0 || bytes.back() != 0)) {
             bytes.push_back(0);
             bytes.push_back(0);
         }
@@ -527,6 +529,7 @@ private:
 
     std::string_view bytes_;
     ReadEvents& events_;
+    bool textsAsWritten_;
     Layout layout_;
     KeyState key_ = KeyState::Closed;
     std::string keyPath_;
@@ -558,7 +561,9 @@ public:
 
 }  // namespace
 
-Layout ReadRegFile(std::string_view bytes, ReadEvents& events) { return Reader(bytes, events).Run(); }
+Layout ReadRegFile(std::string_view bytes, ReadEvents& events, bool textsAsWritten) {
+    return Reader(bytes, events, textsAsWritten).Run();
+}
 
 }  // namespace regfile
 
@@ -568,9 +573,9 @@ RegFileError::RegFileError(int line, const std::string& what)
 RegFileError::RegFileError(const std::string& prefix, const RegFileError& error)
     : Error(prefix + error.what(), ErrorKind::BadInput), line_(error.line_) {}
 
-std::vector<RegOperation> ParseRegFile(std::string_view fileBytes) {
+std::vector<RegOperation> ParseRegFile(std::string_view fileBytes, HexTexts texts) {
     regfile::StrictEvents events;
-    regfile::ReadRegFile(fileBytes, events);
+    regfile::ReadRegFile(fileBytes, events, texts == HexTexts::AsWritten);
     return std::move(events.operations);
 }
 

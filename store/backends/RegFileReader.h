@@ -45,7 +45,9 @@ struct Layout {
 };
 
 // Reads the whole file, telling `events` what it finds; raises RegFileError
-// for a file that regedit would not read.
-Layout ReadRegFile(std::string_view bytes, ReadEvents& events);
+// for a file that regedit would not read. `textsAsWritten`: hex(1), hex(2)
+// and hex(7) data without a terminating NUL is given as written, where
+// regedit adds one.
+Layout ReadRegFile(std::string_view bytes, ReadEvents& events, bool textsAsWritten = false);
 
 }  // namespace quorvane::regfile

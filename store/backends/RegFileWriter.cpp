@@ -215,6 +215,10 @@ std::vector<RegOperation> ExportValues(std::string_view keyPath, const std::vect
     return HeldValues(Utf8FromAnsi(keyPath), held);
 }
 
+std::vector<RegOperation> ExportStoredValues(std::string_view keyPath, const std::vector<NamedValue>& values) {
+    return HeldValues(Utf8FromAnsi(keyPath), values);
+}
+
 std::string FormatRegText(const std::vector<RegOperation>& operations) {
     std::string out = std::string(kVersion5Header) + "\r\n";
     std::optional<std::string> section;

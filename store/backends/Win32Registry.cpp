@@ -97,21 +97,31 @@ public:
     }
 
     RegistryResult<> SetValue(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> bytes) override {
-        // For a string whose last character is not NUL, RegSetValueEx looks
-        // at the character after the data and counts it too when it is NUL;
-        // the wide function also looks at the character before the last. The
-        // copy is framed by non-NUL bytes, so that nothing is read beyond the
-        // data and exactly `bytes` is stored.
-        std::vector<std::uint8_t> framed{0xFF, 0xFF};
-        framed.insert(framed.end(), bytes.begin(), bytes.end());
-        framed.insert(framed.end(), {0xFF, 0xFF});
-        const BYTE* data = bytes.empty() ? nullptr : framed.data() + 2;
-        const auto count = static_cast<DWORD>(bytes.size());
-        if (win32::IsAnsiGivenType(type)) {
-            const std::string valueName(name);
-            return RegistryOutcome(RegSetValueExA(key_.Get(), valueName.c_str(), 0, type, data, count), name);
+        return Set(name, type, bytes, !win32::IsAnsiGivenType(type));
+    }
+
+    // RegQueryValueExW: texts in UTF-16LE as stored, whatever their size
+    // (the value may grow between the calls).
+    RegistryResult<ValueData> QueryStoredData(std::string_view name) override {
+        const std::wstring wideName = WideName(name);
+        for (;;) {
+            DWORD type = REG_NONE;
+            DWORD size = 0;
+            LONG code = RegQueryValueExW(key_.Get(), wideName.c_str(), nullptr, &type, nullptr, &size);
+            if (code != ERROR_SUCCESS) return RegistryRefusal(code, name);
+            std::vector<std::uint8_t> bytes(std::max<DWORD>(size, 1));
+            DWORD got = size;
+            code = RegQueryValueExW(key_.Get(), wideName.c_str(), nullptr, &type, bytes.data(), &got);
+            if (code == ERROR_MORE_DATA) continue;
+            if (code != ERROR_SUCCESS) return RegistryRefusal(code, name);
+            bytes.resize(std::min(got, size));
+            return ValueData{type, std::move(bytes)};
         }
-        return RegistryOutcome(RegSetValueExW(key_.Get(), WideName(name).c_str(), 0, type, data, count), name);
+    }
+
+    RegistryResult<> SetStoredValue(std::string_view name, std::uint32_t type,
+                                    std::span<const std::uint8_t> bytes) override {
+        return Set(name, type, bytes, true);
     }
 
     RegistryResult<> DeleteValue(std::string_view name) override {
@@ -123,6 +133,26 @@ public:
     RegistryResult<std::vector<std::string>> ValueNames() override { return Names(true); }
 
 private:
+    // RegSetValueExW (`wide`: texts taken as stored, in UTF-16LE) or
+    // RegSetValueExA (texts taken in ANSI).
+    RegistryResult<> Set(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> bytes, bool wide) {
+        // For a string whose last character is not NUL, RegSetValueEx looks
+        // at the character after the data and counts it too when it is NUL;
+        // the wide function also looks at the character before the last. The
+        // copy is framed by non-NUL bytes, so that nothing is read beyond the
+        // data and exactly `bytes` is stored.
+        std::vector<std::uint8_t> framed{0xFF, 0xFF};
+        framed.insert(framed.end(), bytes.begin(), bytes.end());
+        framed.insert(framed.end(), {0xFF, 0xFF});
+        const BYTE* data = bytes.empty() ? nullptr : framed.data() + 2;
+        const auto count = static_cast<DWORD>(bytes.size());
+        if (!wide) {
+            const std::string valueName(name);
+            return RegistryOutcome(RegSetValueExA(key_.Get(), valueName.c_str(), 0, type, data, count), name);
+        }
+        return RegistryOutcome(RegSetValueExW(key_.Get(), WideName(name).c_str(), 0, type, data, count), name);
+    }
+
     // Every name RegEnumValueA (`values`) or RegEnumKeyExA gives.
     RegistryResult<std::vector<std::string>> Names(bool values) {
         DWORD longestKey = 0;

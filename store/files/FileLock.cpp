@@ -26,6 +26,29 @@ std::string WaitText(std::chrono::milliseconds wait) {
     return std::to_string(wait.count()) + " ms";
 }
 
+std::filesystem::path LockFileOf(const std::filesystem::path& realPath) {
+    std::filesystem::path lock = realPath;
+    lock += std::string(kLockFileSuffix);
+    return lock;
+}
+
+namespace {
+
+[[noreturn]] void GiveUp(const std::filesystem::path& file, const std::string& holder, std::chrono::milliseconds wait) {
+    throw FileError(QuotedPath(file) + " is locked by " + holder + ", which may be changing it; gave up after " +
+                    WaitText(wait) + ". Try again, or wait longer with --wait SECONDS");
+}
+
+// A file that was read-only when its lock file would have been locked, and
+// is writable now, was locked without it: it is not written this time.
+void RefuseMadeWritable(const std::filesystem::path& file, bool wasReadOnly, const FileIdentity& now) {
+    if (!wasReadOnly || now.readOnly) return;
+    throw FileError(QuotedPath(file) + " was made writable while it was being locked; nothing was written. Run the "
+                    "command again");
+}
+
+}  // namespace
+
 #ifndef _WIN32
 namespace {
 
@@ -89,6 +112,40 @@ bool TryRecordLock(int fd, const fs::path& file) {
     throw FileError("cannot lock " + QuotedPath(file) + ": " + ErrnoText(error));
 }
 
+// Opens (creating it when missing) the lock file beside `realPath` and
+// waits until `deadline` for the exclusive record lock on it, in the range
+// both builds lock.
+UniqueFd LockBeside(const fs::path& file, const fs::path& realPath, std::chrono::steady_clock::time_point deadline,
+                    std::chrono::milliseconds wait) {
+    const fs::path path = LockFileOf(realPath);
+    UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666));
+    if (!fd) {
+        const int error = errno;
+        throw FileError("cannot open the lock file " + QuotedPath(path) + " beside " + QuotedPath(file) + ": " +
+                        ErrnoText(error) + "; nothing was written");
+    }
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = static_cast<off_t>(kLockRangeStart);
+    range.l_len = static_cast<off_t>(kLockRangeLength);
+    std::chrono::milliseconds pause{1};
+    while (::fcntl(fd.Get(), F_OFD_SETLK, &range) != 0) {
+        if (errno != EAGAIN && errno != EACCES && errno != EINTR) {
+            const int error = errno;
+            throw FileError("cannot lock " + QuotedPath(path) + ": " + ErrnoText(error));
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            struct stat status {};
+            ::fstat(fd.Get(), &status);
+            GiveUp(file, LockHolder(status), wait);
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(10));
+    }
+    return fd;
+}
+
 // Tries both locks of this build on `fd`. False when another holds one.
 bool TryLocks(int fd, const fs::path& file) {
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -103,20 +160,27 @@ bool TryLocks(int fd, const fs::path& file) {
 
 LockedFile LockForUpdate(const fs::path& file, std::chrono::milliseconds wait, std::uint64_t maxBytes) {
     const auto deadline = std::chrono::steady_clock::now() + wait;
-    // Neither lock has a timeout: poll, often enough that a waiter follows close
+    // No lock has a timeout: poll, often enough that a waiter follows close
     // behind the writer before it.
     std::chrono::milliseconds pause{1};
+    const fs::path realPath = RealPath(file);
+    // A read-only file is refused before anything is written (RefuseReadOnly):
+    // no lock file is made beside it.
+    const bool readOnlyAtFirst = IdentityOfFile(realPath).readOnly;
+    UniqueFd beside;
+    if (!readOnlyAtFirst) beside = LockBeside(file, realPath, deadline, wait);
     for (;;) {
         LockedFile locked;
         locked.realPath = RealPath(file);
+        if (locked.realPath != realPath) {
+            // The name was made a link to another file meanwhile.
+            throw FileError(QuotedPath(file) + " was made to lead to another file while it was being locked; "
+                            "nothing was written. Run the command again");
+        }
         locked.file = OpenRegularFile(locked.realPath, maxBytes, O_NOFOLLOW);
         const int fd = locked.file.fd.Get();
         while (!TryLocks(fd, file)) {
-            if (std::chrono::steady_clock::now() >= deadline) {
-                throw FileError(QuotedPath(file) + " is locked by " + LockHolder(locked.file.status) +
-                                ", which may be changing it; gave up after " + WaitText(wait) +
-                                ". Try again, or wait longer with --wait SECONDS");
-            }
+            if (std::chrono::steady_clock::now() >= deadline) GiveUp(file, LockHolder(locked.file.status), wait);
             std::this_thread::sleep_for(pause);
             pause = std::min(pause * 2, std::chrono::milliseconds(10));
         }
@@ -126,6 +190,8 @@ LockedFile LockForUpdate(const fs::path& file, std::chrono::milliseconds wait, s
         if (::stat(locked.realPath.c_str(), &now) != 0 || !SameFile(now, locked.file.status)) continue;
         ::fstat(fd, &locked.file.status);
         RefuseOtherNames(file, locked.realPath, IdentityOf(locked.file.status));
+        RefuseMadeWritable(file, readOnlyAtFirst, IdentityOf(locked.file.status));
+        locked.beside = std::move(beside);
         return locked;
     }
 }
@@ -165,12 +231,67 @@ UpdateTarget ResolveForUpdate(const std::filesystem::path& file) {
     return target;
 }
 
+namespace {
+
+// Takes the exclusive lock in the range both builds lock on `handle`; false
+// when another holds it.
+bool TryLockRange(HANDLE handle, const std::filesystem::path& file) {
+    OVERLAPPED range{};
+    range.Offset = static_cast<DWORD>(kLockRangeStart);
+    range.OffsetHigh = static_cast<DWORD>(kLockRangeStart >> 32);
+    if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                   static_cast<DWORD>(kLockRangeLength), static_cast<DWORD>(kLockRangeLength >> 32), &range)) {
+        return true;
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
+        throw FileError("cannot lock " + QuotedPath(file) + ": " + Win32ErrorText(error));
+    }
+    return false;
+}
+
+// Opens (creating it when missing) the lock file beside `realPath`, for
+// writing, so that under Wine its lock is an exclusive one on the Unix file,
+// and waits until `deadline` for the lock.
+UniqueFileHandle LockBeside(const std::filesystem::path& file, const std::filesystem::path& realPath,
+                            std::chrono::steady_clock::time_point deadline, std::chrono::milliseconds wait) {
+    const std::filesystem::path path = LockFileOf(realPath);
+    UniqueFileHandle handle(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle) {
+        throw FileError("cannot open the lock file " + QuotedPath(path) + " beside " + QuotedPath(file) + ": " +
+                        Win32ErrorText(GetLastError()) + "; nothing was written");
+    }
+    DWORD pause = 1;
+    while (!TryLockRange(handle.Get(), path)) {
+        if (std::chrono::steady_clock::now() >= deadline) GiveUp(file, "another program", wait);
+        Sleep(pause);
+        pause = std::min<DWORD>(pause * 2, 10);
+    }
+    return handle;
+}
+
+}  // namespace
+
 LockedFile LockForUpdate(const std::filesystem::path& file, std::chrono::milliseconds wait, std::uint64_t) {
     const auto deadline = std::chrono::steady_clock::now() + wait;
     DWORD pause = 1;
+    const UpdateTarget target = ResolveForUpdate(file);
+    const std::filesystem::path& realPath = target.realPath;
+    // A read-only file is refused before anything is written (RefuseReadOnly):
+    // no lock file is made beside it.
+    const bool readOnlyAtFirst = target.identity.readOnly;
+    UniqueFileHandle beside;
+    if (!readOnlyAtFirst) beside = LockBeside(file, realPath, deadline, wait);
     for (;;) {
         LockedFile locked;
         locked.realPath = ResolveForUpdate(file).realPath;
+        if (locked.realPath != realPath) {
+            // The name was made a link to another file meanwhile.
+            throw FileError(QuotedPath(file) + " was made to lead to another file while it was being locked; "
+                            "nothing was written. Run the command again");
+        }
         // Others may go on reading, writing, renaming over and deleting it:
         // the lock keeps out writers of this tool only. Open for writing, so
         // that under Wine the lock is an exclusive one on the Unix file too
@@ -182,19 +303,8 @@ LockedFile LockForUpdate(const std::filesystem::path& file, std::chrono::millise
                                         FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!locked.handle) throw FileError("cannot open " + QuotedPath(file) + ": " + Win32ErrorText(GetLastError()));
         const HANDLE raw = locked.handle.Get();
-        OVERLAPPED range{};
-        range.Offset = static_cast<DWORD>(kLockRangeStart);
-        range.OffsetHigh = static_cast<DWORD>(kLockRangeStart >> 32);
-        while (!LockFileEx(raw, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
-                           static_cast<DWORD>(kLockRangeLength), static_cast<DWORD>(kLockRangeLength >> 32), &range)) {
-            const DWORD error = GetLastError();
-            if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
-                throw FileError("cannot lock " + QuotedPath(file) + ": " + Win32ErrorText(error));
-            }
-            if (std::chrono::steady_clock::now() >= deadline) {
-                throw FileError(QuotedPath(file) + " is locked by another program, which may be changing it; gave up "
-                                "after " + WaitText(wait) + ". Try again, or wait longer with --wait SECONDS");
-            }
+        while (!TryLockRange(raw, file)) {
+            if (std::chrono::steady_clock::now() >= deadline) GiveUp(file, "another program", wait);
             Sleep(pause);
             pause = std::min<DWORD>(pause * 2, 10);
         }
@@ -208,6 +318,8 @@ LockedFile LockForUpdate(const std::filesystem::path& file, std::chrono::millise
         const std::optional<FileIdentity> now = IdentityOfName(locked.realPath);
         if (!now || !now->SameFile(locked.identity)) continue;
         RefuseOtherNames(file, locked.realPath, locked.identity);
+        RefuseMadeWritable(file, readOnlyAtFirst, locked.identity);
+        locked.beside = std::move(beside);
         return locked;
     }
 }

@@ -17,10 +17,19 @@
 // replaced, and a file with other names (hard links) is refused. The Windows
 // build first holds the one save lock that the window's save holds too
 // (HoldSaveLock, store/SaveLock.h).
+//
+// The lock on the file itself cannot span the rename on Windows: Windows
+// (and Wine) does not rename over a file held open, so the Windows build lets
+// go of it just before. What keeps the rename in: the lock file beside the
+// target (NAME.lock, kLockFileSuffix), which both builds lock first, in the
+// same range and exclusively, and hold until the command ends, past the
+// rename. It is created when missing and never removed (removing it would
+// let a waiter lock a name that is gone); it holds no data.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "store/FileAccess.h"
 #include "store/SystemHandles.h"
@@ -38,13 +47,19 @@ std::string WaitText(std::chrono::milliseconds wait);
 inline constexpr std::uint64_t kLockRangeStart = std::uint64_t{1} << 62;
 inline constexpr std::uint64_t kLockRangeLength = 1;
 
+// The lock file beside a file that is replaced: NAME.lock.
+inline constexpr std::string_view kLockFileSuffix = ".lock";
+std::filesystem::path LockFileOf(const std::filesystem::path& realPath);
+
 // A file locked against other writers of this tool, of either build.
 struct LockedFile {
     std::filesystem::path realPath;  // links resolved: the file that is replaced
 #ifndef _WIN32
+    UniqueFd beside;  // the lock file, locked: held past the rename
     OpenedFile file;  // its descriptor (holding the locks) and status
 #else
-    UniqueFileHandle handle;  // holding the lock
+    UniqueFileHandle beside;  // the lock file, locked: held past the rename
+    UniqueFileHandle handle;  // holding the lock on the file; let go before the rename
     FileIdentity identity;   // the file as it was locked
 #endif
     // The file as it was locked, for the replacement to check.
@@ -54,7 +69,7 @@ struct LockedFile {
 // Resolves links, opens the real file (on Linux a regular file of at most
 // `maxBytes`, checked before anything is read), refuses a file that has other names (hard links, which
 // a replacement would leave with the old content) and waits at most `wait`
-// for the lock. Raises FileError naming the file.
+// for the lock file beside it and the lock on the file. Raises FileError naming the file.
 LockedFile LockForUpdate(const std::filesystem::path& file, std::chrono::milliseconds wait,
                          std::uint64_t maxBytes = kMaxInputFileBytes);
 

@@ -48,9 +48,10 @@ struct ReplaceOptions {
     // or put another in its place meanwhile).
     std::optional<FileIdentity> readAs;
     // Called just before the new file is moved into place: the Windows build
-    // lets go of its lock there, as Windows (and Wine) does not replace a file
-    // that is held open. A writer that then takes the lock finds the file
-    // replaced once it checks (readAs), and writes nothing.
+    // lets go of its lock on the file there, as Windows (and Wine) does not
+    // replace a file that is held open. The lock file beside it
+    // (store/files/FileLock.h) stays held past the rename, so no other
+    // writer reads the file in between.
     std::function<void()> beforeMove;
 };
 

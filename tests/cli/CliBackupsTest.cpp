@@ -113,10 +113,23 @@ TEST_P(Backups, EveryExportRestoresExactly) {
     gap.insert(gap.begin() + 8, 8, 0);  // an empty slot in the middle
     std::vector<NamedValue> seventy;
     for (int n = 1; n <= 70; ++n) seventy.push_back({ModeValueName(n), win32::kRegBinary, RecordsOf({"1024x768 60Hz"})});
-    // A text as the store gives it: ANSI, ending in one NUL.
-    const auto text = [](std::string_view ansi) {
-        std::vector<std::uint8_t> bytes(ansi.begin(), ansi.end());
-        bytes.push_back(0);
+    // Bytes as the registry holds them: UTF-16LE, here without a NUL.
+    const auto utf16 = [](std::u16string_view text) {
+        std::vector<std::uint8_t> bytes;
+        for (char16_t unit : text) {
+            bytes.push_back(static_cast<std::uint8_t>(unit));
+            bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
+        }
+        return bytes;
+    };
+    // A text ending in one NUL.
+    const auto text = [&](std::u16string_view units) { return utf16(std::u16string(units) + u'\0'); };
+    std::vector<std::uint8_t> odd = utf16(u"1920x1080");
+    odd.pop_back();  // 17 bytes: the last character cut in half
+    // One record (1920x1080 60Hz) whose last two bytes are no UTF-16 NUL.
+    const std::vector<std::uint8_t> record = Record({0x19, 0x20, 0x10, 0x80, 0x00, 0x00, 0x00, 0x60});
+    const auto withNul = [](std::vector<std::uint8_t> bytes) {
+        bytes.insert(bytes.end(), {0, 0});
         return bytes;
     };
     // Values at the numbers given, each holding one record; gaps between.
@@ -127,9 +140,14 @@ TEST_P(Backups, EveryExportRestoresExactly) {
         }
         return values;
     };
+    // regedit ends a text without its NUL with one: `byRegedit` is what it
+    // then stores, where that differs. A registry file read as regedit reads
+    // it holds no such text: those runs are taken from hives only.
     const struct {
         std::string name;
         std::vector<NamedValue> run;
+        bool hiveOnly = false;
+        std::vector<NamedValue> byRegedit = {};
     } cases[] = {
         {"a value beyond a gap", at({1, 2, 5})},
         {"several beyond gaps", at({1, 3, 7, 40})},
@@ -145,24 +163,30 @@ TEST_P(Backups, EveryExportRestoresExactly) {
         {"empty slot", {{"DALNonStandardModesBCD1", win32::kRegBinary, gap}}},
         {"over 512 bytes", {{"DALNonStandardModesBCD1", win32::kRegBinary, std::vector<std::uint8_t>(520, 0x19)}}},
         {"70 values", seventy},
-        {"REG_SZ", {{"DALNonStandardModesBCD1", win32::kRegSz, text("1920x1080 60Hz caf\xE9")}}},
-        {"REG_EXPAND_SZ", {{"DALNonStandardModesBCD1", win32::kRegExpandSz, text("%SystemRoot%\\modes")}}},
+        {"REG_SZ", {{"DALNonStandardModesBCD1", win32::kRegSz, text(u"1920x1080 60Hz caf\u00E9")}}},
+        {"REG_EXPAND_SZ", {{"DALNonStandardModesBCD1", win32::kRegExpandSz, text(u"%SystemRoot%\\modes")}}},
+        // Texts no code page holds, kept as they are.
+        {"REG_SZ beyond ANSI", {{"DALNonStandardModesBCD1", win32::kRegSz, text(u"\u03A9-\u0416")}}},
+        {"REG_SZ with a lone surrogate", {{"DALNonStandardModesBCD1", win32::kRegSz, text(u"a\xD800" u"b")}}},
+        {"odd-length REG_SZ", {{"DALNonStandardModesBCD1", win32::kRegSz, odd}}},
+        {"REG_SZ without its NUL", {{"DALNonStandardModesBCD1", win32::kRegSz, utf16(u"1920x1080")}}, true,
+         {{"DALNonStandardModesBCD1", win32::kRegSz, text(u"1920x1080")}}},
+        {"REG_EXPAND_SZ without its NUL", {{"DALNonStandardModesBCD1", win32::kRegExpandSz, utf16(u"%SystemRoot%")}}, true,
+         {{"DALNonStandardModesBCD1", win32::kRegExpandSz, text(u"%SystemRoot%")}}},
+        {"REG_SZ holding records", {{"DALNonStandardModesBCD1", win32::kRegSz, Repeated(record, 2)}}, true,
+         {{"DALNonStandardModesBCD1", win32::kRegSz, withNul(Repeated(record, 2))}}},
+        {"REG_MULTI_SZ holding one record", {{"DALNonStandardModesBCD1", win32::kRegMultiSz, record}}, true,
+         {{"DALNonStandardModesBCD1", win32::kRegMultiSz, withNul(record)}}},
     };
     const std::filesystem::path first = dir_ / "first.reg";
     const std::filesystem::path second = dir_ / "second.reg";
     for (const auto& c : cases) {
+        if (c.hiveOnly && GetParam() != RegistryKind::Hive) continue;
         SCOPED_TRACE(c.name);
         SetUp();
         MemoryRegistry registry = ReadRegistry();
         for (const NamedValue& value : EveryRunValueOf("0001")) registry.DeleteValue(KeyOf("0001"), value.name);
-        for (const NamedValue& value : c.run) {
-            if (win32::IsAnsiGivenType(value.type)) {
-                const std::string ansi(value.bytes.begin(), value.bytes.end() - 1);
-                registry.SetString(KeyOf("0001"), value.name, ansi, value.type);
-            } else {
-                registry.SetValue(KeyOf("0001"), value.name, value.type, value.bytes);
-            }
-        }
+        for (const NamedValue& value : c.run) registry.SetValue(KeyOf("0001"), value.name, value.type, value.bytes);
         WriteRegistry(registry);
         ASSERT_EQ(EveryRunValueOf("0001"), c.run);
         const CliRun exported = Run({"export", first.string(), "--adapter", "0001"});
@@ -195,7 +219,7 @@ TEST_P(Backups, EveryExportRestoresExactly) {
         for (RegOperation& op : operations) op.keyPath = KeyOf("0001");  // the hive's own control set
         ApplyRegOperations(operations, byRegedit);
         WriteRegistry(byRegedit);
-        EXPECT_EQ(EveryRunValueOf("0001"), c.run);
+        EXPECT_EQ(EveryRunValueOf("0001"), c.byRegedit.empty() ? c.run : c.byRegedit);
         std::filesystem::remove(first);
         std::filesystem::remove(second);
     }
@@ -310,6 +334,51 @@ TEST_P(Backups, ImportRefusesAnExportWithAGapChanged) {
     StoreValue("0001", {"DALNonStandardModesBCD5", win32::kRegBinary, RecordsOf({"1024x768 60Hz"})});
     EXPECT_EQ(Run({"import", file.string(), "--adapter", "0001"}).code, 0);
     EXPECT_EQ(EveryRunValueOf("0001"), stored);
+}
+
+// A backup of a 3-value run restored over the run grown to 70 values: it
+// sets 1 to 3 and deletes 4 to 64, as it says; 65 to 70 it cannot name.
+// regedit and reg import leave those, and so does import, which says so.
+TEST_P(Backups, ImportLeavesWhatRegeditLeavesAndSaysSo) {
+    MemoryRegistry registry = ReadRegistry();
+    for (const NamedValue& value : EveryRunValueOf("0001")) registry.DeleteValue(KeyOf("0001"), value.name);
+    std::vector<NamedValue> three;
+    for (int n = 1; n <= 3; ++n) {
+        three.push_back({ModeValueName(n), win32::kRegBinary, RecordsOf({"1024x768 " + std::to_string(60 + n) + "Hz"})});
+        registry.SetValue(KeyOf("0001"), three.back().name, win32::kRegBinary, three.back().bytes);
+    }
+    WriteRegistry(registry);
+    const std::filesystem::path file = dir_ / "three.reg";
+    ASSERT_EQ(Run({"export", file.string(), "--adapter", "0001"}).code, 0);
+    MemoryRegistry grown = ReadRegistry();
+    std::vector<NamedValue> seventy;
+    for (int n = 1; n <= 70; ++n) {
+        seventy.push_back({ModeValueName(n), win32::kRegBinary, RecordsOf({"800x600 " + std::to_string(n) + "Hz"})});
+        grown.SetValue(KeyOf("0001"), seventy.back().name, win32::kRegBinary, seventy.back().bytes);
+    }
+    WriteRegistry(grown);
+    std::vector<NamedValue> expected = three;
+    expected.insert(expected.end(), seventy.begin() + 64, seventy.end());
+    // As regedit and reg import read the file.
+    MemoryRegistry byRegedit = grown.Clone();
+    std::vector<RegOperation> operations = ParseRegFile(ReadBytes(file));
+    for (RegOperation& op : operations) op.keyPath = KeyOf("0001");
+    ApplyRegOperations(operations, byRegedit);
+    WriteRegistry(byRegedit);
+    EXPECT_EQ(EveryRunValueOf("0001"), expected);
+    // The tool.
+    WriteRegistry(grown);
+    const CliRun imported = Run({"import", file.string(), "--adapter", "0001"});
+    ASSERT_EQ(imported.code, 0) << imported.err;
+    EXPECT_EQ(EveryRunValueOf("0001"), expected);
+    EXPECT_NE(imported.err.find("the backup neither sets nor deletes DALNonStandardModesBCD65 to 70, which the adapter "
+                                "holds: they stay, as regedit and reg import leave them (the driver does not read them"),
+              std::string::npos)
+        << imported.err;
+    // Restored over what it names only, it says nothing of the kind.
+    const CliRun again = Run({"import", file.string(), "--adapter", "0002"});
+    ASSERT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(again.err.find("neither sets nor deletes"), std::string::npos) << again.err;
 }
 
 TEST_P(Backups, AnExportOfNoValueGivesBackNoValue) {

@@ -77,7 +77,8 @@ TEST_P(FileReplaced, AFileChangedByAnotherProgramDuringTheRunIsNotReplaced) {
             EXPECT_NE(std::string(error.what()).find(c.said), std::string::npos) << error.what();
         }
         EXPECT_EQ(ReadBytes(File()), theirs);
-        EXPECT_EQ(FilesIn(dir_.Path()), std::vector<std::string>{File().filename().string()});
+        EXPECT_EQ(FilesIn(dir_.Path()),
+                  (std::vector<std::string>{File().filename().string(), File().filename().string() + ".lock"}));
     }
 }
 

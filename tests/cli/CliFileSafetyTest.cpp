@@ -29,7 +29,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using FileSafety = CliFixture;
+class FileSafety : public CliFixture {
+protected:
+    void ExpectKeptOutByTheWindowsBuildsLockOn(const std::filesystem::path& locked);
+};
 
 // Fails the test instead of hanging it when a run blocks (a FIFO opened for reading).
 class HangGuard {
@@ -88,6 +91,7 @@ TEST_P(FileSafety, ConcurrentWritersLoseNoUpdate) {
         if (GetParam() == RegistryKind::Hive && backups) {
             std::set<std::string> names;
             for (const auto& entry : fs::directory_iterator(dir_.Path())) names.insert(entry.path().filename().string());
+            EXPECT_EQ(names.erase(File().filename().string() + ".lock"), 1u) << "the lock file stays";
             EXPECT_EQ(names.size(), 1u + kProcesses * kRounds) << "one backup per write";
         }
         for (const auto& entry : fs::directory_iterator(dir_.Path())) fs::remove(entry.path());
@@ -115,12 +119,14 @@ TEST_P(FileSafety, AWriterWaitsForTheLockAndGivesUpWithAClearMessage) {
     EXPECT_EQ(Run({"--wait", "0", "add", "1920x1080 60Hz"}).code, 0);
 }
 
-TEST_P(FileSafety, AWriterHonoursTheRecordLockOfTheWindowsBuild) {
-    // The Windows build locks one byte at 2^62 with LockFileEx, which Wine
-    // carries out as a POSIX record lock on the Unix file: held here the
-    // same way, it keeps this build out as a Windows run would.
+// Holds the lock the Windows build takes on `locked` (the file or the lock
+// file beside it), as Wine takes it: a POSIX record lock on one byte at
+// 2^62. A run of this build waits for it and gives up, naming this process,
+// and leaves the file as it was; once it is let go, the run writes.
+void FileSafety::ExpectKeptOutByTheWindowsBuildsLockOn(const fs::path& locked) {
     const std::string original = ReadBytes(File());
-    const UniqueFd holder(::open(File().c_str(), O_RDWR | O_CLOEXEC));
+    const UniqueFd holder(::open(locked.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    ASSERT_TRUE(holder) << locked;
     struct flock range {};
     range.l_type = F_WRLCK;
     range.l_whence = SEEK_SET;
@@ -128,7 +134,7 @@ TEST_P(FileSafety, AWriterHonoursTheRecordLockOfTheWindowsBuild) {
     range.l_len = 1;
     ASSERT_EQ(::fcntl(holder.Get(), F_SETLK, &range), 0);
     const CliRun refused = Run({"--wait", "0.2", "add", "1920x1080 60Hz"});
-    EXPECT_EQ(refused.code, 1);
+    EXPECT_EQ(refused.code, 1) << refused.out;
     EXPECT_NE(refused.err.find("is locked by the program cli_tests (process " + std::to_string(::getpid()) + ")"),
               std::string::npos)
         << refused.err;
@@ -136,6 +142,38 @@ TEST_P(FileSafety, AWriterHonoursTheRecordLockOfTheWindowsBuild) {
     range.l_type = F_UNLCK;
     ASSERT_EQ(::fcntl(holder.Get(), F_SETLK, &range), 0);
     ASSERT_EQ(Run({"--wait", "0", "add", "1920x1080 60Hz"}).code, 0);
+    EXPECT_NE(ReadBytes(File()), original);
+}
+
+TEST_P(FileSafety, AWriterHonoursTheRecordLockOfTheWindowsBuild) {
+    // The Windows build locks one byte at 2^62 with LockFileEx, which Wine
+    // carries out as a POSIX record lock on the Unix file: held here the
+    // same way, it keeps this build out as a Windows run would.
+    ExpectKeptOutByTheWindowsBuildsLockOn(File());
+}
+
+// The Windows build lets go of its lock on the file just before its rename
+// (Windows renames over no file held open), but holds the lock file beside
+// it until its command ends. A writer of this build that came in that gap
+// read the old file and renamed its own over it, and the Windows rename then
+// landed on top: the lock file, held here as Wine holds it for the Windows
+// build (a POSIX record lock, the file itself free), keeps it out.
+TEST_P(FileSafety, AWriterWaitsForTheLockFileHeldAcrossTheWindowsBuildsRename) {
+    ExpectKeptOutByTheWindowsBuildsLockOn(fs::path(File().string() + ".lock"));
+}
+
+// A run holds the lock file until its rename is done: a second run that
+// locks the file in between finds the lock file held.
+TEST(FileLock_LockForUpdate, HoldsTheLockFileUntilItIsLetGo) {
+    const TempDir dir;
+    const fs::path file = dir.Path() / "registry.reg";
+    WriteBytes(file, "original");
+    std::optional<LockedFile> first = LockForUpdate(file, std::chrono::milliseconds(0));
+    first->file.fd.Reset();  // the lock on the file let go, as the Windows build does before its rename
+    EXPECT_THROW(LockForUpdate(file, std::chrono::milliseconds(50)), FileError);
+    first.reset();
+    EXPECT_NO_THROW(LockForUpdate(file, std::chrono::milliseconds(0)));
+    EXPECT_TRUE(fs::exists(LockFileOf(fs::canonical(file))));
 }
 
 TEST_P(FileSafety, ALinkIsWrittenThroughToTheRealFile) {
@@ -149,10 +187,12 @@ TEST_P(FileSafety, ALinkIsWrittenThroughToTheRealFile) {
     EXPECT_EQ(fs::read_symlink(File()), real);
     file_ = real;
     EXPECT_EQ(ModeCount(*this, "0002"), 5u);
-    // The backup of a hive lies beside the real file and is a regular file.
+    // The lock file and the backup of a hive lie beside the real file and
+    // are regular files.
     std::vector<fs::path> beside;
     for (const auto& entry : fs::directory_iterator(dir_ / "real")) beside.push_back(entry.path());
-    EXPECT_EQ(beside.size(), GetParam() == RegistryKind::Hive ? 2u : 1u);
+    EXPECT_EQ(beside.size(), GetParam() == RegistryKind::Hive ? 3u : 2u);
+    EXPECT_TRUE(fs::exists(real.string() + ".lock"));
     for (const fs::path& file : beside) EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file))) << file;
 }
 

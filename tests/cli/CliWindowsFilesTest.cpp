@@ -3,6 +3,8 @@
 // a file with other names (hard links) is refused and left as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <windows.h>
 
 #include "store/files/FileIdentity.h"
@@ -34,7 +36,8 @@ TEST_P(CliWindowsFiles, ALinkIsWrittenThroughToTheRealFile) {
     EXPECT_NE(through, before);
     std::vector<std::string> beside;
     for (const auto& entry : fs::directory_iterator(dir_ / "real")) beside.push_back(entry.path().filename().string());
-    EXPECT_EQ(beside, std::vector<std::string>{real.filename().string()});
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ(beside, (std::vector<std::string>{real.filename().string(), real.filename().string() + ".lock"}));
 }
 
 TEST_P(CliWindowsFiles, HardLinksAreRefusedAndLeftAsTheyWere) {

@@ -69,7 +69,15 @@ void SetLiveRun(const std::vector<NamedValue>& run) {
     RegistryAccess access(registry, FullAccess);
     ASSERT_TRUE(access.OpenRegistryKey(AdapterKeyPath("0000")));
     for (const NamedValue& value : LiveValues()) access.DeleteRegistryValue(value.name);
-    for (const NamedValue& value : run) access.WriteRegistryValue(value);
+    for (const NamedValue& value : run) access.WriteStoredValue(value);
+}
+
+// UTF-16LE units as the registry holds them, with a NUL after them when `nul`.
+std::vector<std::uint8_t> Utf16(std::u16string_view text, bool nul) {
+    std::vector<std::uint8_t> bytes;
+    for (char16_t unit : text) bytes.insert(bytes.end(), {static_cast<std::uint8_t>(unit), static_cast<std::uint8_t>(unit >> 8)});
+    if (nul) bytes.insert(bytes.end(), {0, 0});
+    return bytes;
 }
 
 TEST(Cli_Live, AnExportOfAnOddRunRestoresExactly) {
@@ -77,20 +85,35 @@ TEST(Cli_Live, AnExportOfAnOddRunRestoresExactly) {
     sixty.resize(60, 0x11);
     std::vector<NamedValue> seventy;
     for (int n = 1; n <= 70; ++n) seventy.push_back({ModeValueName(n), win32::kRegBinary, RecordsOf({"1024x768 60Hz"})});
-    const std::vector<std::vector<NamedValue>> runs = {
-        {{"DALNonStandardModesBCD1", win32::kRegBinary, sixty}},
-        {{"DALNonStandardModesBCD1", win32::kRegNone, RecordsOf({"1920x1080 60Hz"})},
-         {"DALNonStandardModesBCD2", win32::kRegBinary, {0x19, 0x20, 0x10}}},
-        seventy,
-        // A text, as the ANSI functions give it.
-        {{"DALNonStandardModesBCD1", win32::kRegSz, {'1', '9', '2', '0', 'x', '1', '0', '8', '0', ' ', 'c', 'a', 'f', 0xE9, 0}}},
+    const std::vector<std::uint8_t> record{0x19, 0x20, 0x10, 0x80, 0x00, 0x00, 0x00, 0x60};
+    std::vector<std::uint8_t> recordAndNul = record;
+    recordAndNul.insert(recordAndNul.end(), {0, 0});
+    // The run, and where it differs what reg import stores of its export:
+    // it ends a text without its NUL with one.
+    const std::vector<std::pair<std::vector<NamedValue>, std::vector<NamedValue>>> runs = {
+        {{{"DALNonStandardModesBCD1", win32::kRegBinary, sixty}}, {}},
+        {{{"DALNonStandardModesBCD1", win32::kRegNone, RecordsOf({"1920x1080 60Hz"})},
+          {"DALNonStandardModesBCD2", win32::kRegBinary, {0x19, 0x20, 0x10}}},
+         {}},
+        {seventy, {}},
+        // Texts as the registry holds them, byte for byte: also those no
+        // code page holds, of an odd length, or without their NUL.
+        {{{"DALNonStandardModesBCD1", win32::kRegSz, Utf16(u"1920x1080 caf\u00E9", true)}}, {}},
+        {{{"DALNonStandardModesBCD1", win32::kRegSz, Utf16(u"\u03A9-\u0416", true)}}, {}},
+        {{{"DALNonStandardModesBCD1", win32::kRegExpandSz, {'o', 0, 'd', 0, 'd'}}}, {}},
+        {{{"DALNonStandardModesBCD1", win32::kRegSz, Utf16(u"1920x1080", false)}},
+         {{"DALNonStandardModesBCD1", win32::kRegSz, Utf16(u"1920x1080", true)}}},
+        {{{"DALNonStandardModesBCD1", win32::kRegMultiSz, record}},
+         {{"DALNonStandardModesBCD1", win32::kRegMultiSz, recordAndNul}}},
         // Values beyond a gap, also beyond 64, and no value 1.
-        {{"DALNonStandardModesBCD1", win32::kRegBinary, RecordsOf({"1920x1080 60Hz"})},
-         {"DALNonStandardModesBCD2", win32::kRegBinary, RecordsOf({"1280x1024 60Hz"})},
-         {"DALNonStandardModesBCD5", win32::kRegBinary, RecordsOf({"800x600 60Hz"})},
-         {"DALNonStandardModesBCD66", win32::kRegBinary, RecordsOf({"640x480 60Hz"})}},
-        {{"DALNonStandardModesBCD2", win32::kRegBinary, RecordsOf({"1280x1024 60Hz"})},
-         {"DALNonStandardModesBCD3", win32::kRegBinary, RecordsOf({"800x600 60Hz"})}},
+        {{{"DALNonStandardModesBCD1", win32::kRegBinary, RecordsOf({"1920x1080 60Hz"})},
+          {"DALNonStandardModesBCD2", win32::kRegBinary, RecordsOf({"1280x1024 60Hz"})},
+          {"DALNonStandardModesBCD5", win32::kRegBinary, RecordsOf({"800x600 60Hz"})},
+          {"DALNonStandardModesBCD66", win32::kRegBinary, RecordsOf({"640x480 60Hz"})}},
+         {}},
+        {{{"DALNonStandardModesBCD2", win32::kRegBinary, RecordsOf({"1280x1024 60Hz"})},
+          {"DALNonStandardModesBCD3", win32::kRegBinary, RecordsOf({"800x600 60Hz"})}},
+         {}},
     };
     // What changes on the adapter after the export: its run saved anew, a
     // value where there was none.
@@ -106,7 +129,7 @@ TEST(Cli_Live, AnExportOfAnOddRunRestoresExactly) {
     TempDir dir;
     const std::string first = (dir / "first.reg").string();
     const std::string second = (dir / "second.reg").string();
-    for (const std::vector<NamedValue>& run : runs) {
+    for (const auto& [run, byReg] : runs) {
         SetLiveRun(run);
         ASSERT_EQ(LiveValues(), run);
         const CliRun exported = RunTool({"export", first, "--adapter", "0000"});
@@ -121,7 +144,7 @@ TEST(Cli_Live, AnExportOfAnOddRunRestoresExactly) {
         change();
         const std::string command = "reg import \"" + first + "\" >NUL 2>&1";
         ASSERT_EQ(RunShellCommand(command), 0) << command;
-        EXPECT_EQ(LiveValues(), run);
+        EXPECT_EQ(LiveValues(), byReg.empty() ? run : byReg);
         std::filesystem::remove(first);
     }
     SetLiveRun({});

@@ -89,7 +89,7 @@ TEST(HiveCommit_Damaged, AValueListedTwiceStopsTheWriteWithTheKeyAndItsFault) {
               std::string::npos)
         << run.err;
     EXPECT_EQ(ReadBytes(file), bytes);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{file.filename().string(), file.filename().string() + ".lock"}));
 }
 
 // How a value's data is stored in a hive file: in one cell, or as big-data
@@ -178,7 +178,7 @@ TEST(HiveCommit_BigData, AValueTooLargeForHivexIsNamedAndTheHiveLeftAlone) {
     const CliRun run = RunTool({"--hive", file.string(), "add", "1920x1200 60Hz", "--adapter", "0001"});
     EXPECT_EQ(run.code, 1);
     EXPECT_NE(run.err.find("its value 'FirmwareImage' holds 1500000 bytes, and hivex, through which this tool writes "
-                           "hives, reads and writes values of at most 1000000 bytes"),
+                           "hives, writes values of at most 999996 bytes"),
               std::string::npos)
         << run.err;
     // No Win32 code (ERROR_REGISTRY_CORRUPT) in the message; the file's path
@@ -193,9 +193,10 @@ TEST_F(HiveCommit, KeepsTheOriginalBesideTheNewHive) {
     const CliRun run = Add();
     ASSERT_EQ(run.code, 0) << run.err;
     const std::vector<std::string> files = Files();
-    ASSERT_EQ(files.size(), 2u);
+    ASSERT_EQ(files.size(), 3u);
     EXPECT_EQ(files[0], "SYSTEM");
     EXPECT_EQ(files[1].rfind("SYSTEM.bak-", 0), 0u) << files[1];
+    EXPECT_EQ(files[2], "SYSTEM.lock");
     EXPECT_EQ(ReadBytes(dir_ / files[1]), original_);
     EXPECT_NE(run.out.find(files[1]), std::string::npos) << run.out;
 
@@ -211,7 +212,7 @@ TEST_F(HiveCommit, KeepsTheOriginalBesideTheNewHive) {
 
 TEST_F(HiveCommit, NoBackupKeepsNothingElse) {
     ASSERT_EQ(Add({"--no-backup"}).code, 0);
-    EXPECT_EQ(Files(), std::vector<std::string>{"SYSTEM"});
+    EXPECT_EQ(Files(), (std::vector<std::string>{"SYSTEM", "SYSTEM.lock"}));
     EXPECT_NE(ReadBytes(file_), original_);
 }
 
@@ -232,7 +233,7 @@ TEST_F(HiveCommit, AWriteThatFailsPartWayLeavesTheOriginal) {
     EXPECT_NE(run.err.find("cannot write the hive"), std::string::npos) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_EQ(ReadBytes(file_), original_);
-    EXPECT_EQ(Files(), std::vector<std::string>{"SYSTEM"});
+    EXPECT_EQ(Files(), (std::vector<std::string>{"SYSTEM", "SYSTEM.lock"}));
 }
 
 TEST_F(HiveCommit, AReadOnlyDirectoryLeavesTheOriginal) {

@@ -3,6 +3,8 @@
 // sound hive.
 #include <gtest/gtest.h>
 
+#include "store/ModeRun.h"
+#include "store/RunExport.h"
 #include "tests/cli/CliFixture.h"
 #include "tests/store/backends/HiveBuilder.h"
 
@@ -70,7 +72,7 @@ TEST_F(HiveOddName, TheOtherValuesAreReadAndTheOddOneIsNamed) {
     EXPECT_NE(add.err.find(named), std::string::npos) << add.err;
     EXPECT_NE(add.err.find("cannot write back"), std::string::npos) << add.err;
     EXPECT_EQ(ReadBytes(file_), original_);
-    EXPECT_EQ(FilesIn(dir_.Path()), std::vector<std::string>{"SYSTEM"});
+    EXPECT_EQ(FilesIn(dir_.Path()), (std::vector<std::string>{"SYSTEM", "SYSTEM.lock"}));
 }
 
 TEST(HiveFaults_CutShort, AHiveCutShortIsReadWithAWarningAndNotWritten) {
@@ -100,7 +102,7 @@ TEST(HiveFaults_CutShort, AHiveCutShortIsReadWithAWarningAndNotWritten) {
     EXPECT_NE(add.err.find("nothing was written"), std::string::npos) << add.err;
     EXPECT_EQ(add.err.find("does not open again:"), std::string::npos) << add.err;
     EXPECT_EQ(ReadBytes(file), bytes);
-    EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"SYSTEM"});
+    EXPECT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{"SYSTEM", "SYSTEM.lock"}));
 }
 
 TEST(HiveFaults_DamagedKey, AnAdapterKeyThatCannotBeReadIsNamedWithItsFault) {
@@ -120,6 +122,44 @@ TEST(HiveFaults_DamagedKey, AnAdapterKeyThatCannotBeReadIsNamedWithItsFault) {
         all.insert(all.end(), args.begin(), args.end());
         const CliRun run = RunTool(all);
         EXPECT_NE(run.err.find(named), std::string::npos) << args[0] << ": " << run.err;
+    }
+}
+
+// A backup holding a value larger than hivex writes: once hivex fails a
+// change, its handle is in no known state, and the restore that followed
+// called it again (the library stopped the process). The value is refused
+// before hivex is asked, and the hive stays as it was.
+TEST(HiveFaults_LargeValue, ImportOfAValueHivexCannotWriteIsRefusedAndTheHiveLeftAsItWas) {
+    const struct {
+        std::size_t bytes;
+        bool written;
+    } cases[] = {{999996, true}, {999997, false}, {1000000, false}, {1000001, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        TempDir dir;
+        const fs::path hive = dir / "SYSTEM";
+        WriteHive(SystemRegistry(2), hive);
+        const std::string original = ReadBytes(hive);
+        const NamedValue large{ModeValueName(1), win32::kRegBinary, std::vector<std::uint8_t>(c.bytes, 0x19)};
+        const fs::path backup = dir / "large.reg";
+        WriteBytes(backup, ExportRun("0001", ExportReplacement({large})));
+        const CliRun run = RunTool({"--hive", hive.string(), "import", backup.string(), "--adapter", "0001", "--no-backup"});
+        if (c.written) {
+            ASSERT_EQ(run.code, 0) << run.err;
+            const std::optional<NamedValue> stored =
+                ReadHive(hive).GetValue(std::string(kClassKey001) + "\\0001", ModeValueName(1));
+            ASSERT_TRUE(stored);
+            EXPECT_EQ(stored->bytes, large.bytes);
+            continue;
+        }
+        EXPECT_EQ(run.code, 1) << run.err;
+        EXPECT_NE(run.err.find("cannot be changed: its value 'DALNonStandardModesBCD1' would hold " +
+                               std::to_string(c.bytes) +
+                               " bytes, and hivex, through which this tool writes hives, writes values of at most "
+                               "999996 bytes; the hive is left as it was"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(ReadBytes(hive), original);
     }
 }
 

@@ -101,7 +101,7 @@ TEST(SafeReplace_Links, ALinkIsWrittenThroughToTheRealFile) {
     // The name still leads to the real file: it was not replaced by a copy.
     EXPECT_TRUE(IdentityOfFile(link).SameFile(IdentityOfFile(real)));
     EXPECT_EQ(NamesIn(dir.Path()), (std::vector<std::string>{"link.reg", "real"}));
-    EXPECT_EQ(NamesIn(dir / "real"), std::vector<std::string>{"data.reg"});
+    EXPECT_EQ(NamesIn(dir / "real"), (std::vector<std::string>{"data.reg", "data.reg.lock"}));
 }
 
 TEST(SafeReplace_Links, AFileWithOtherNamesIsRefusedAndLeftAsItWas) {
@@ -130,7 +130,7 @@ TEST(SafeReplace_Links, AFileWithOtherNamesIsRefusedAndLeftAsItWas) {
                 << error;
             EXPECT_EQ(ReadAll(file), "old");
             EXPECT_TRUE(IdentityOfFile(file).SameFile(IdentityOfFile(dir / c.otherName)));
-            EXPECT_EQ(NamesIn(dir.Path()), (std::vector<std::string>{"data.reg", c.otherName}));
+            EXPECT_EQ(NamesIn(dir.Path()), (std::vector<std::string>{"data.reg", "data.reg.lock", c.otherName}));
         } else {
             EXPECT_EQ(error, "");
             EXPECT_EQ(ReadAll(file), "new");
@@ -177,7 +177,7 @@ TEST(SafeReplace_Changes, AFileChangedByAnotherProgramSinceItWasReadIsNotReplace
             EXPECT_NE(error.find(c.said), std::string::npos) << error;
             EXPECT_EQ(ReadAll(file), theirs);
         }
-        EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"data.reg"});
+        EXPECT_EQ(NamesIn(dir.Path()), (std::vector<std::string>{"data.reg", "data.reg.lock"}));
     }
 }
 
