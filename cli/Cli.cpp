@@ -10,9 +10,9 @@
 #include "cli/CliError.h"
 #include "cli/Commands.h"
 #include "cli/DisplayCommands.h"
+#include "cli/ExitCodes.h"
 #include "cli/ProposeCommand.h"
 #include "store/RunExport.h"
-#include "store/backends/RegFile.h"
 #include "store/files/FileLock.h"
 #include "store/files/SafeReplace.h"
 #include "cli/MonitorCommands.h"
@@ -349,7 +349,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     out.flush();
     if (!out) {
         err << "quorvane-cli: error: standard output cannot be written: what the command printed is incomplete\n";
-        if (code == kExitDone) code = kExitRegistry;
+        if (code == kExitDone) code = ExitCodeFor(ErrorKind::System);
     }
     return code;
 }

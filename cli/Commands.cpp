@@ -13,7 +13,6 @@
 #include "model/ModeText.h"
 #include "store/FileAccess.h"
 #include "store/RunExport.h"
-#include "store/backends/RegFile.h"
 
 namespace quorvane::cli {
 namespace {
@@ -36,19 +35,11 @@ void PrintLists(std::ostream& out, const DeviceEntry& device, const AspectLists&
 // The class named by a column label, or the usage error that lists them.
 AspectClass ClassFromLabel(const std::string& label) {
     if (std::optional<AspectClass> aspect = AspectClassFromLabel(label)) return *aspect;
-    throw CliError(kExitUsage, "--class '" + label + "' is no class; use 5:4, 4:3, 16:10, 16:9 or Other");
+    throw CliError(ErrorKind::BadInput, "--class '" + label + "' is no class; use 5:4, 4:3, 16:10, 16:9 or Other");
 }
 
 void CheckModes(const std::vector<std::string>& modes, void (*check)(std::string_view) = CheckModeArgument) {
     for (const std::string& mode : modes) check(mode);
-}
-
-std::string ReadInputFile(const fs::path& file) {
-    try {
-        return ReadRegularFile(file, kMaxRegFileBytes);
-    } catch (const FileError& error) {
-        throw CliError(kExitRegistry, error.what());
-    }
 }
 
 }  // namespace
@@ -94,7 +85,7 @@ void Show(const CommandOptions& options, std::ostream& out, std::ostream& err) {
         }
     }
     if (options.json) out << DumpJson({{"adapters", report}});
-    if (!firstError.empty()) throw CliError(kExitRegistry, "not every stored resolution could be read");
+    if (!firstError.empty()) throw CliError(ErrorKind::System, "not every stored resolution could be read");
 }
 
 void Add(const CommandOptions& options, const std::vector<std::string>& modes,
@@ -170,9 +161,9 @@ void Clear(const CommandOptions& options, std::ostream& out, std::ostream& err) 
 }
 
 void Import(const CommandOptions& options, const fs::path& file, std::ostream& out, std::ostream& err) {
-    const ImportedRun imported = ImportRun(ReadInputFile(file), file.string());
+    const ImportedRun imported = ImportRunFile(file);
     if (imported.HoldsNoResolution() && !options.allowEmpty) {
-        throw CliError(kExitUsage, file.string() +
+        throw CliError(ErrorKind::BadInput, file.string() +
                                        (imported.values.empty() ? " sets no value of the run"
                                                                 : " sets values of the run that hold no resolution") +
                                        ": importing it would remove every custom resolution of the adapter. Use "

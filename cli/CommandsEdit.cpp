@@ -23,7 +23,7 @@ std::string WriteRefusal(const RegistrySource& source, const DeviceEntry& device
 void CheckSaveSize(const DeviceEntry& device, const SavePlan& plan) {
     if (!plan.TooManyValues()) return;
     const std::size_t entries = plan.entries;
-    throw CliError(kExitUsage, Named(device) + ": " + std::to_string(entries) + " resolutions would take " +
+    throw CliError(ErrorKind::BadInput, Named(device) + ": " + std::to_string(entries) + " resolutions would take " +
                                    std::to_string(entries / kRecordsPerBlock + 1) + " values; a save writes at most " +
                                    std::to_string(kMostSavedValues) + " values, which hold " +
                                    std::to_string(kMostSavedEntries) +
@@ -68,7 +68,7 @@ void EditLists(const CommandOptions& options, std::ostream& out, std::ostream& e
         const std::string& error = loads.back().fault;
         sessions.back().MayReplaceUnread([&](const std::string&) {
             if (!options.force) {
-                throw CliError(kExitRegistry,
+                throw CliError(ErrorKind::System,
                                Named(device) + ": the stored resolutions cannot all be read (" + error +
                                    "); saving would drop the unreadable values. Keep a copy with 'quorvane-cli export "
                                    "FILE.reg', then run again with --force to replace them");
@@ -108,16 +108,16 @@ void EditLists(const CommandOptions& options, std::ostream& out, std::ostream& e
         const SavePlan& plan = *plans[i];
         if (!options.dryRun) {
             EditSession& session = sessions[i];
-            if (session.WriteRefusal()) throw CliError(kExitRegistry, WriteRefusal(*source, device, *session.WriteRefusal()));
+            if (session.WriteRefusal()) throw CliError(ErrorKind::System, WriteRefusal(*source, device, *session.WriteRefusal()));
             if (session.ReadError()) {
-                throw CliError(kExitRegistry, "adapter " + device.DeviceKey + ": " + session.ReadError()->what());
+                throw CliError(ErrorKind::System, "adapter " + device.DeviceKey + ": " + session.ReadError()->what());
             }
             try {
                 session.Apply(plan);
             } catch (const RegistryError& error) {
                 const std::string hint = error.Code() == win32::kAccessDenied && source->Live() ? "; " + ElevationHint() : "";
-                throw CliError(kExitRegistry, Named(device) + ": " + error.what() + " (error " +
-                                                  std::to_string(error.Code()) + "); the previous values were put back" + hint);
+                throw InContext(Named(device) + ": ", error,
+                                " (error " + std::to_string(error.Code()) + "); the previous values were put back" + hint);
             }
             saved = true;
         }

@@ -63,7 +63,7 @@ void WriteExportFile(const CommandOptions& options, const RegistrySource& source
     const auto write = [&](const NewFile& newFile) { WriteNewFile(newFile, bytes); };
 #ifdef _WIN32
     if (IsDevice(file)) {
-        throw CliError(kExitUsage, QuotedPath(file) + " names a device (as NUL, CON, COM1 or LPT1 do in every folder), "
+        throw CliError(ErrorKind::BadInput, QuotedPath(file) + " names a device (as NUL, CON, COM1 or LPT1 do in every folder), "
                                                       "not a file; export writes a file");
     }
 #endif
@@ -75,16 +75,16 @@ void WriteExportFile(const CommandOptions& options, const RegistrySource& source
         return;
     }
     if (const std::optional<fs::path> edited = source.File(); edited && fs::equivalent(file, *edited, error)) {
-        throw CliError(kExitUsage, QuotedPath(file) + " is the file of " + source.Describe() +
+        throw CliError(ErrorKind::BadInput, QuotedPath(file) + " is the file of " + source.Describe() +
                                        "; export writes to another file");
     }
     const fs::file_status target = fs::status(file, error);
     if (!fs::is_regular_file(target)) {
-        throw CliError(kExitUsage, QuotedPath(file) + (fs::exists(target) ? " is not a regular file" : " is a link to nothing") +
+        throw CliError(ErrorKind::BadInput, QuotedPath(file) + (fs::exists(target) ? " is not a regular file" : " is a link to nothing") +
                                        "; export creates a new file or, with --force, replaces a regular file only");
     }
     if (!options.force) {
-        throw CliError(kExitUsage, QuotedPath(file) + " exists; export does not replace it unless --force is given");
+        throw CliError(ErrorKind::BadInput, QuotedPath(file) + " exists; export does not replace it unless --force is given");
     }
     LockedFile locked = LockForUpdate(file, options.source.wait);
     ReplaceOptions replace;
@@ -98,7 +98,7 @@ void WriteExportFile(const CommandOptions& options, const RegistrySource& source
 
 void Export(const CommandOptions& options, const fs::path& file, std::ostream& out) {
     if (file == "-" && options.json) {
-        throw CliError(kExitUsage, "export - writes the file to standard output, where --json cannot go too");
+        throw CliError(ErrorKind::BadInput, "export - writes the file to standard output, where --json cannot go too");
     }
     std::unique_ptr<RegistrySource> source = Open(options, false);
     const DeviceEntry device = OneChosenAdapter(options, *source, "export");
@@ -109,7 +109,7 @@ void Export(const CommandOptions& options, const fs::path& file, std::ostream& o
     const std::string bytes = ExportRun(device.DeviceKey, replacement);
     if (file == "-") {
         if (const std::optional<fs::path> edited = source->File(); edited && &out == &std::cout && StandardOutputIs(*edited)) {
-            throw CliError(kExitUsage, "standard output is the file of " + source->Describe() +
+            throw CliError(ErrorKind::BadInput, "standard output is the file of " + source->Describe() +
                                            "; export writes to another file");
         }
         WriteToOutput(out, bytes);

@@ -15,7 +15,7 @@ bool IsBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n\v\f
 std::unique_ptr<RegistrySource> Open(const CommandOptions& options, bool forWriting) {
     // Every description contains the empty text: a blank match would pick every adapter.
     if (options.adapterMatch && IsBlank(*options.adapterMatch)) {
-        throw CliError(kExitUsage, "--adapter-match '" + *options.adapterMatch +
+        throw CliError(ErrorKind::BadInput, "--adapter-match '" + *options.adapterMatch +
                                        "' is blank and would select every adapter; give a part of an adapter's "
                                        "description, as 'quorvane-cli adapters' lists them");
     }
@@ -44,7 +44,7 @@ AdapterScan ScanAdapters(RegistrySource& source) {
     try {
         EnumerateDevices(source.Backend(), scan.devices, scan.faults);
     } catch (const Error& error) {
-        throw CliError(kExitRegistry, "listing the display adapters in " + source.Describe() + ": " + error.what());
+        throw InContext("listing the display adapters in " + source.Describe() + ": ", error);
     }
     return scan;
 }
@@ -63,7 +63,7 @@ std::vector<DeviceEntry> UsableAdapters(RegistrySource& source, const AdapterSca
         std::string found = "no display adapter found in " + source.Describe() + " below HKEY_LOCAL_MACHINE\\" +
                             std::string(DisplayClassKey);
         for (const DeviceFault& fault : scan.faults) found += (&fault == &scan.faults.front() ? "; " : ", ") + FaultText(fault);
-        throw CliError(kExitRegistry, found);
+        throw CliError(ErrorKind::System, found);
     }
     return scan.devices;
 }
@@ -82,7 +82,7 @@ std::vector<DeviceEntry> ChosenAdapters(const CommandOptions& options, RegistryS
         std::string wanted = *options.adapter;
         if (wanted.empty() || wanted.size() > 4 || wanted.find_first_not_of("0123456789") != std::string::npos ||
             std::stoi(wanted) > kLastDeviceNumber) {
-            throw CliError(kExitUsage, "--adapter '" + wanted + "' is no adapter key; keys are 0000 to 0999, as "
+            throw CliError(ErrorKind::BadInput, "--adapter '" + wanted + "' is no adapter key; keys are 0000 to 0999, as "
                                        "'quorvane-cli adapters' lists them");
         }
         wanted = DeviceKeyOf(std::stoi(wanted));
@@ -90,9 +90,9 @@ std::vector<DeviceEntry> ChosenAdapters(const CommandOptions& options, RegistryS
             if (device.DeviceKey == wanted) return {device};
         }
         for (const DeviceFault& fault : scan.faults) {
-            if (fault.DeviceKey == wanted) throw CliError(kExitRegistry, FaultText(fault) + " (in " + source.Describe() + ")");
+            if (fault.DeviceKey == wanted) throw CliError(ErrorKind::System, FaultText(fault) + " (in " + source.Describe() + ")");
         }
-        throw CliError(kExitRegistry, "no adapter with the key '" + *options.adapter + "' in " + source.Describe() +
+        throw CliError(ErrorKind::System, "no adapter with the key '" + *options.adapter + "' in " + source.Describe() +
                                           "; 'quorvane-cli adapters' lists them");
     }
     const std::vector<DeviceEntry> devices = UsableAdapters(source, scan, options.warnings);
@@ -103,7 +103,7 @@ std::vector<DeviceEntry> ChosenAdapters(const CommandOptions& options, RegistryS
             if (ContainsIgnoringCase(device.Description, part)) matched.push_back(device);
         }
         if (matched.empty()) {
-            throw CliError(kExitRegistry, "no adapter's description in " + source.Describe() + " contains '" +
+            throw CliError(ErrorKind::System, "no adapter's description in " + source.Describe() + " contains '" +
                                               *options.adapterMatch + "'; 'quorvane-cli adapters' lists them");
         }
         return matched;
@@ -114,7 +114,7 @@ std::vector<DeviceEntry> ChosenAdapters(const CommandOptions& options, RegistryS
 DeviceEntry OneChosenAdapter(const CommandOptions& options, RegistrySource& source, const std::string& command) {
     const std::vector<DeviceEntry> devices = ChosenAdapters(options, source);
     if (devices.size() != 1) {
-        throw CliError(kExitUsage, "--adapter-match '" + options.adapterMatch.value_or("") + "' matches " +
+        throw CliError(ErrorKind::BadInput, "--adapter-match '" + options.adapterMatch.value_or("") + "' matches " +
                                        std::to_string(devices.size()) + " adapters; " + command +
                                        " takes one (use --adapter KEY)");
     }

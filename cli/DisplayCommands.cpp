@@ -25,12 +25,12 @@ namespace quorvane::cli {
 
 void RequireLiveSystem(const CommandOptions& options, const std::string& command) {
     if (options.source.registryFile || options.source.hiveFile) {
-        throw CliError(kExitUsage, "'" + command + "' needs the live system: it works on the running display "
+        throw CliError(ErrorKind::BadInput, "'" + command + "' needs the live system: it works on the running display "
                                    "driver, which a .reg file or an offline hive does not have");
     }
 #ifndef _WIN32
     if (!options.openDisplay) {
-        throw CliError(kExitUsage, "'" + command + "' needs the live system of a running Windows; this build has none");
+        throw CliError(ErrorKind::BadInput, "'" + command + "' needs the live system of a running Windows; this build has none");
     }
 #endif
 }
@@ -40,7 +40,7 @@ std::unique_ptr<DisplaySystem> OpenDisplay(const CommandOptions& options) {
 #ifdef _WIN32
     return OpenLiveDisplay();
 #else
-    throw CliError(kExitUsage, "this build has no live display system");
+    throw CliError(ErrorKind::BadInput, "this build has no live display system");
 #endif
 }
 
@@ -56,7 +56,7 @@ void RequireAdministrator() {
     const bool known = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) != FALSE;
     CloseHandle(token);
     if (known && elevation.TokenIsElevated == 0) {
-        throw CliError(kExitRegistry, "restarting a display driver needs administrator rights: open a Command Prompt "
+        throw CliError(ErrorKind::System, "restarting a display driver needs administrator rights: open a Command Prompt "
                                       "with 'Run as administrator' and run quorvane-cli there");
     }
 #endif
@@ -161,7 +161,7 @@ OfferedNow ReadOffered(DisplaySystem& display, const DeviceEntry& device) {
     try {
         return display.Offered(device);
     } catch (const Error& error) {
-        throw CliError(kExitRegistry, Named(device) + ": " + error.what());
+        throw InContext(Named(device) + ": ", error);
     }
 }
 
@@ -188,7 +188,7 @@ void Restart(const CommandOptions& options, std::ostream& out, std::ostream& err
             failed = true;
         }
     }
-    if (failed) throw CliError(kExitRegistry, "not every display driver could be restarted");
+    if (failed) throw CliError(ErrorKind::System, "not every display driver could be restarted");
 }
 
 void Modes(const CommandOptions& options, std::ostream& out, std::ostream& err) {
@@ -243,14 +243,14 @@ void Modes(const CommandOptions& options, std::ostream& out, std::ostream& err) 
         }
     }
     if (options.json) out << DumpJson({{"adapters", report}});
-    if (unread) throw CliError(kExitRegistry, "not every stored resolution could be read");
+    if (unread) throw CliError(ErrorKind::System, "not every stored resolution could be read");
 }
 
 void Try(const CommandOptions& options, const std::string& mode, const TryOptions& tryOptions, std::ostream& out) {
     RequireLiveSystem(options, "try");
     CheckModeArgument(mode);
     if (tryOptions.seconds < 1 || tryOptions.seconds > kMaxTrySeconds) {
-        throw CliError(kExitUsage, "--seconds " + std::to_string(tryOptions.seconds) + " is out of range; give 1 to " +
+        throw CliError(ErrorKind::BadInput, "--seconds " + std::to_string(tryOptions.seconds) + " is out of range; give 1 to " +
                                        std::to_string(kMaxTrySeconds));
     }
     std::unique_ptr<RegistrySource> source = Open(options, false);
@@ -269,21 +269,17 @@ void Try(const CommandOptions& options, const std::string& mode, const TryOption
         } else if (StateOf(offered.modes, mode, offered.times) == EntryState::NotOfferedYet) {
             advice = " yet: restart the driver first ('quorvane-cli restart')";
         }
-        throw CliError(kExitUsage, mode + " is not offered by the display driver of " + Named(device) + advice +
+        throw CliError(ErrorKind::BadInput, mode + " is not offered by the display driver of " + Named(device) + advice +
                                        ". Nothing was changed");
     }
     std::unique_ptr<DisplaySettings> output;
     try {
         output = display->PrimaryOutput(device);
     } catch (const Error& error) {
-        throw CliError(kExitRegistry, Named(device) + ": " + error.what());
+        throw InContext(Named(device) + ": ", error);
     }
     ModeTrial trial(*output, offered.modes);
-    try {
-        trial.Start(wanted);
-    } catch (const Error& error) {
-        throw CliError(kExitRegistry, error.what());
-    }
+    trial.Start(wanted);
 #ifdef _WIN32
     const BreakGoesBack breakGoesBack(trial);
 #endif
@@ -306,16 +302,12 @@ void Try(const CommandOptions& options, const std::string& mode, const TryOption
             }
         }
     }
-    try {
-        if (keep) {
-            trial.Keep();
-            out << "Kept " << ModeTextOf(trial.Switched()) << " as the display's setting.\n";
-        } else {
-            trial.Revert();
-            out << "Back to " << ModeTextOf(trial.Former()) << ".\n";
-        }
-    } catch (const Error& error) {
-        throw CliError(kExitRegistry, error.what());
+    if (keep) {
+        trial.Keep();
+        out << "Kept " << ModeTextOf(trial.Switched()) << " as the display's setting.\n";
+    } else {
+        trial.Revert();
+        out << "Back to " << ModeTextOf(trial.Former()) << ".\n";
     }
 }
 

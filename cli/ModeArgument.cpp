@@ -8,7 +8,7 @@
 namespace quorvane::cli {
 
 void CheckModeToRemove(std::string_view mode) {
-    if (const std::string fault = ModeTextFault(mode); !fault.empty()) throw CliError(kExitUsage, fault);
+    if (const std::string fault = ModeTextFault(mode); !fault.empty()) throw CliError(ErrorKind::BadInput, fault);
 }
 
 void CheckModeArgument(std::string_view mode) {
@@ -16,7 +16,7 @@ void CheckModeArgument(std::string_view mode) {
     const ModeTextParts parts = SplitModeText(mode);
     for (const auto& [name, digits] : {std::pair{"width", parts.width}, std::pair{"refresh rate", parts.refresh}}) {
         if (std::stoi(digits) == 0) {
-            throw CliError(kExitUsage, "The " + std::string(name) + " of '" + std::string(mode) +
+            throw CliError(ErrorKind::BadInput, "The " + std::string(name) + " of '" + std::string(mode) +
                                            "' must be above zero.");
         }
     }

@@ -119,7 +119,7 @@ json TimingJson(const quorvane::Timing& timing) {
 
 void RequireLiveMonitors(const CommandOptions& options, const std::string& command) {
     if (options.edidFiles.empty() && (options.source.registryFile || options.source.hiveFile)) {
-        throw CliError(kExitUsage, "'" + command + "' reads the monitors of the running system; with --registry or "
+        throw CliError(ErrorKind::BadInput, "'" + command + "' reads the monitors of the running system; with --registry or "
                                    "--hive give the monitors' EDIDs with --edid FILE");
     }
     RequireLiveSystem(options, command);
@@ -129,25 +129,22 @@ std::vector<KnownMonitor> LiveMonitors(DisplaySystem& display, const DeviceEntry
     try {
         return ReadKnownMonitors(display.Monitors(device));
     } catch (const Error& error) {
-        throw CliError(kExitRegistry, Named(device) + ": " + error.what());
+        throw InContext(Named(device) + ": ", error);
     }
 }
 
 std::vector<KnownMonitor> MonitorsOfFiles(const std::vector<std::string>& files) {
     std::vector<KnownMonitor> monitors;
     for (const std::string& file : files) {
-        std::string contents;
-        try {
-            contents = ReadRegularFile(file, kMaxEdidFileBytes);
-        } catch (const FileError& error) {
-            throw CliError(kExitRegistry, error.what());
-        }
+        const std::string contents = ReadRegularFile(file, kMaxEdidFileBytes);
         KnownMonitor monitor;
         monitor.output = file;
         try {
             monitor.edid = ParseEdid(EdidBytesFromFile(contents, file), file);
         } catch (const Error& error) {
-            throw CliError(kExitUsage, error.what());
+            // A file given with --edid that holds no EDID the model reads is
+            // the user's input refused.
+            throw CliError(ErrorKind::BadInput, error.what());
         }
         monitor.warnings = monitor.edid->warnings;
         monitors.push_back(std::move(monitor));
@@ -252,7 +249,7 @@ void Check(const CommandOptions& options, std::ostream& out, std::ostream& err) 
         }
     }
     if (options.json) out << DumpJson({{"entries", entries}});
-    if (unread) throw CliError(kExitRegistry, "not every stored resolution could be read");
+    if (unread) throw CliError(ErrorKind::System, "not every stored resolution could be read");
 }
 
 void Timing(const CommandOptions& options, const std::string& mode, std::ostream& out) {
@@ -316,7 +313,7 @@ void WarnOfModesBeyond(const CommandOptions& options, const DeviceEntry& device,
         if (!BeyondEveryKnownMonitor(mode, monitors)) continue;
         const std::string why = Named(device) + ": " + mode + " is beyond every known monitor (" +
                                 MonitorColumn(mode, monitors) + ")";
-        if (options.strict) throw CliError(kExitUsage, why + "; --strict: nothing was written");
+        if (options.strict) throw CliError(ErrorKind::BadInput, why + "; --strict: nothing was written");
         err << "quorvane-cli: warning: " << why << "; added all the same (--strict refuses it)\n";
     }
 }

@@ -26,7 +26,7 @@ std::vector<ProposalSource> ChosenSources(const std::vector<std::string>& names)
     for (const std::string& name : names) {
         const std::optional<ProposalSource> source = ProposalSourceFromName(name);
         if (!source) {
-            throw CliError(kExitUsage, "--from '" + name + "' is no source of proposals; use listed, in_range, faster "
+            throw CliError(ErrorKind::BadInput, "--from '" + name + "' is no source of proposals; use listed, in_range, faster "
                                                            "or scaled, separated by commas");
         }
         chosen.push_back(*source);
@@ -121,7 +121,7 @@ void Propose(const CommandOptions& options, const ProposeOptions& propose, std::
         AddProposals(options, sources, out, err);
         return;
     }
-    if (options.dryRun || options.force) throw CliError(kExitUsage, "--dry-run and --force go with propose --add");
+    if (options.dryRun || options.force) throw CliError(ErrorKind::BadInput, "--dry-run and --force go with propose --add");
     json list = json::array();
     const bool offline = options.source.registryFile || options.source.hiveFile;
     if (!options.edidFiles.empty() && !offline) {
@@ -143,7 +143,7 @@ void Propose(const CommandOptions& options, const ProposeOptions& propose, std::
                        list);
         }
         if (options.json) out << DumpJson({{"proposals", list}});
-        if (unread) throw CliError(kExitRegistry, "not every stored resolution could be read");
+        if (unread) throw CliError(ErrorKind::System, "not every stored resolution could be read");
         return;
     }
     if (options.json) out << DumpJson({{"proposals", list}});

@@ -2,7 +2,7 @@
 # mixed-writers.sh [PROCESSES] [ROUNDS] [LINUX-CLI] [WINDOWS-CLI] [RENAME-DELAY-US]:
 # PROCESSES copies of the Linux build and as many of the Windows build (under
 # Wine) run at once, each adding ROUNDS resolutions of its own to one .reg
-# file, one `add` per run. Every add that succeeded must be in the file at
+# file, one `add` per run (the Linux runs go on while a Windows run adds). Every add that succeeded must be in the file at
 # the end: the script prints the adds that succeeded and the ones lost, per
 # build, and exits 1 when any was lost. With RENAME-DELAY-US, every rename
 # the prefix's wineserver makes (the Windows build's renames of its new file
@@ -92,22 +92,32 @@ count_modes() {
 }
 
 before=$(count_modes)
+# The Windows runs add ROUNDS each; the Linux runs at least ROUNDS, and go
+# on while a Windows run is still adding (at most 5 times ROUNDS), so that a
+# Linux run comes in at every moment of every Windows write.
+for ((p = 0; p < processes; p++)); do touch "$work/adding.$p"; done
 n=0
-for build in linux windows; do
+adders=()
+for build in windows linux; do
   for ((p = 0; p < processes; p++)); do
     (
       good=0
-      for ((r = 0; r < rounds; r++)); do
+      r=0
+      while ((r < rounds)) || { [[ $build == linux ]] && ((r < 5 * rounds)) && compgen -G "$work/adding.*" >/dev/null; }; do
         if tool "$build" add "$((1000 + r))x$((700 + n)) 60Hz" --adapter 0002 >/dev/null 2>>"$work/errors.$build"; then
           good=$((good + 1))
         fi
+        r=$((r + 1))
       done
-      echo "$good" >"$work/ok.$build.$p"
+      echo "$good $r" >"$work/ok.$build.$p"
+      if [[ $build == windows ]]; then rm -f "$work/adding.$p"; fi
     ) &
+    adders+=($!)
     n=$((n + 1))
   done
 done
-wait
+# (the tracer runs on: wait for the adders only)
+wait "${adders[@]}"
 renames=
 if [[ -n $tracer ]]; then
   stop_tracer
@@ -115,11 +125,16 @@ if [[ -n $tracer ]]; then
 fi
 after=$(count_modes)
 ok=0
-printf '%-8s %9s %6s %10s\n' build processes rounds "adds ok"
+printf '%-8s %9s %6s %10s\n' build processes adds "adds ok"
 for build in linux windows; do
   build_ok=0
-  for ((p = 0; p < processes; p++)); do build_ok=$((build_ok + $(cat "$work/ok.$build.$p"))); done
-  printf '%-8s %9d %6d %10d\n' "$build" "$processes" "$rounds" "$build_ok"
+  build_adds=0
+  for ((p = 0; p < processes; p++)); do
+    read -r good done <"$work/ok.$build.$p"
+    build_ok=$((build_ok + good))
+    build_adds=$((build_adds + done))
+  done
+  printf '%-8s %9d %6d %10d\n' "$build" "$processes" "$build_adds" "$build_ok"
   ok=$((ok + build_ok))
 done
 lost=$((ok - (after - before)))

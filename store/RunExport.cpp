@@ -9,6 +9,7 @@
 #include "model/ModeRecord.h"
 #include "store/AnsiText.h"
 #include "store/DeviceList.h"
+#include "store/FileAccess.h"
 #include "store/ModeRun.h"
 #include "store/RegistryAccess.h"
 #include "store/backends/RegFile.h"
@@ -385,6 +386,10 @@ bool ImportedRun::HoldsNoResolution() const {
         }
     }
     return true;
+}
+
+ImportedRun ImportRunFile(const std::filesystem::path& file) {
+    return ImportRun(ReadRegularFile(file, kMaxRegFileBytes), file.string());
 }
 
 ImportedRun ImportRun(std::string_view fileBytes, const std::string& fileName) {

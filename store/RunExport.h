@@ -1,6 +1,7 @@
 #pragma once
 // An adapter's run of DALNonStandardModesBCD values as a registry file that
 // regedit and "reg import" accept, and the way back.
+#include <filesystem>
 #include <set>
 #include <string>
 #include <string_view>
@@ -104,5 +105,9 @@ struct ImportedRun {
 // at most one such line. Raises RunFileError naming `fileName` and the line
 // on the first fault.
 ImportedRun ImportRun(std::string_view fileBytes, const std::string& fileName);
+
+// ImportRun of the file's content, read whole (a regular file of at most
+// kMaxRegFileBytes). Raises FileError when it cannot be read.
+ImportedRun ImportRunFile(const std::filesystem::path& file);
 
 }  // namespace quorvane

@@ -201,7 +201,14 @@ private:
 }  // namespace
 
 std::unique_ptr<RegistrySource> OpenRegFileSource(const fs::path& file, SourceAccess access) {
-    return std::make_unique<RegFileSource>(file, access);
+    try {
+        return std::make_unique<RegFileSource>(file, access);
+    } catch (const RegFileError& error) {
+        // Bad content in a file taken as the registry is a registry that
+        // cannot be read, as a damaged hive is; the same faults in a file
+        // given to import are the input refused.
+        throw RegistryError(error.what(), win32::kSuccess, file.string());
+    }
 }
 
 #ifdef _WIN32

@@ -61,8 +61,9 @@ struct SourceAccess {
     std::function<void(const std::string&)> note;
 };
 
-// A .reg file. Raises RegFileError for bad content, FileError for a file
-// that cannot be read or locked.
+// A .reg file. Raises RegistryError (the registry cannot be read) with the
+// line and the fault for bad content, FileError for a file that cannot be
+// read or locked.
 std::unique_ptr<RegistrySource> OpenRegFileSource(const std::filesystem::path& file, SourceAccess access);
 
 #ifdef _WIN32

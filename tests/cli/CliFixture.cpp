@@ -12,6 +12,7 @@
 #include "cli/Backends.h"
 #include "cli/Cli.h"
 #include "cli/CliError.h"
+#include "cli/ExitCodes.h"
 #include "store/ModeRun.h"
 #include "model/ClassLists.h"
 #include "model/ModeRecord.h"
