@@ -52,19 +52,22 @@ const char* const kFooter =
 
 // Options that name the adapters a command works on.
 void AddAdapterOptions(CLI::App& command, CommandOptions& options) {
-    auto* key = command.add_option("--adapter", options.adapter,
-                                   "The adapter's key as 'adapters' lists it (0000 to 0999); default: the last adapter")
+    auto* key = command
+                    .add_option("--adapter", options.adapter,
+                                "The adapter's key as 'adapters' lists it (0000 to 0999); default: the last adapter")
                     ->type_name("KEY");
-    auto* match = command.add_option("--adapter-match", options.adapterMatch,
-                                     "Every adapter whose description contains TEXT (letter case ignored)")
+    auto* match = command
+                      .add_option("--adapter-match", options.adapterMatch,
+                                  "Every adapter whose description contains TEXT (letter case ignored)")
                       ->type_name("TEXT");
     key->excludes(match);
 }
 
 void AddEdidOption(CLI::App& command, CommandOptions& options) {
-    command.add_option("--edid", options.edidFiles,
-                       "Judge against the monitor of this EDID file (raw bytes, or hex text as edid-decode or xxd -p "
-                       "print it) instead of the live monitors; may be given more than once")
+    command
+        .add_option("--edid", options.edidFiles,
+                    "Judge against the monitor of this EDID file (raw bytes, or hex text as edid-decode or xxd -p "
+                    "print it) instead of the live monitors; may be given more than once")
         ->type_name("FILE")
         ->allow_extra_args(false);
 }
@@ -95,19 +98,18 @@ std::string CommandNames(const CLI::App& app) {
     return names;
 }
 
-
 // What the commands' options fill in.
 struct Parsed {
     CommandOptions options;
     std::vector<std::string> modes;  // add, remove
     std::string classLabel;          // add --class
     CLI::Option* classOption = nullptr;
-    std::string file;                // export, import
-    std::string mode;                // timing, try
-    TryOptions tryOptions;           // try
-    ProposeOptions proposeOptions;   // propose
+    std::string file;                   // export, import
+    std::string mode;                   // timing, try
+    TryOptions tryOptions;              // try
+    ProposeOptions proposeOptions;      // propose
     RestoreKeptOptions restoreOptions;  // restore-kept
-    std::string keptName;            // forget
+    std::string keptName;               // forget
     CLI::Option* keptNameOption = nullptr;
     // What a command that answers by its exit code (restore-kept --check) gives.
     mutable int exitCode = kExitDone;
@@ -141,7 +143,8 @@ const CommandRow kCommands[] = {
     {"add", "Add resolutions (\"1920x1080 60Hz\"), each filed under its aspect class",
      [](CLI::App& c, Parsed& p) {
          c.add_option("MODE", p.modes, "WIDTHxHEIGHT RATEHz, quoted, 1 to 4 digits each")->required();
-         p.classOption = c.add_option("--class", p.classLabel, "File them under this class: 5:4, 4:3, 16:10, 16:9 or Other");
+         p.classOption =
+             c.add_option("--class", p.classLabel, "File them under this class: 5:4, 4:3, 16:10, 16:9 or Other");
          AddWriteOptions(c, p.options);
          AddEdidOption(c, p.options);
          c.add_flag("--strict", p.options.strict,
@@ -211,8 +214,7 @@ const CommandRow kCommands[] = {
      [](CLI::App& c, Parsed& p) {
          AddAdapterOptions(c, p.options);
          c.add_flag("--dry-run", p.options.dryRun, "Show the values that would be written; write nothing");
-         c.add_flag("--force", p.options.force,
-                    "Also restore kept sets whose values something else has changed since");
+         c.add_flag("--force", p.options.force, "Also restore kept sets whose values something else has changed since");
          c.add_flag("--check", p.restoreOptions.check,
                     "Write nothing; exit 0 when every kept set is in place, 1 when one needs restoring");
          c.add_flag("--install-task", p.restoreOptions.installTask,
@@ -358,7 +360,8 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         return usageError(error.what());
     }
     for (const auto& [name, value] : {std::pair{"--registry", &registryFile}, std::pair{"--hive", &hiveFile}}) {
-        if (app.get_option(name)->count() > 0 && value->empty()) return usageError(std::string(name) + " names no file");
+        if (app.get_option(name)->count() > 0 && value->empty())
+            return usageError(std::string(name) + " names no file");
     }
     double waitSeconds = static_cast<double>(kDefaultLockWait.count());
     if (app.get_option("--wait")->count() > 0) {
@@ -383,7 +386,9 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
 
 }  // namespace
 
-int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) { return RunCli(args, out, err, {}); }
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    return RunCli(args, out, err, {});
+}
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& terminalErr,
            const decltype(CommandOptions::openSource)& openSource) {

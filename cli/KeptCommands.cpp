@@ -35,8 +35,10 @@ std::string DriverChangeText(const KeptReport& report) {
 }
 
 nlohmann::json StampJson(const DriverStamp& stamp) {
-    return {{"description", AnsiToJsonText(stamp.description)}, {"version", AnsiToJsonText(stamp.version)},
-            {"date", AnsiToJsonText(stamp.date)},           {"infPath", AnsiToJsonText(stamp.infPath)},
+    return {{"description", AnsiToJsonText(stamp.description)},
+            {"version", AnsiToJsonText(stamp.version)},
+            {"date", AnsiToJsonText(stamp.date)},
+            {"infPath", AnsiToJsonText(stamp.infPath)},
             {"matchingDeviceId", AnsiToJsonText(stamp.matchingDeviceId)}};
 }
 
@@ -54,7 +56,8 @@ nlohmann::json ReportJson(const KeptReport& report) {
             {"kept", set.keptAt},
             {"values", set.values.size()},
             {"resolutions", ResolutionCount(set.values)},
-            {"refused", report.entry.Trusted() ? nlohmann::json(nullptr) : nlohmann::json(AnsiToJsonText(report.entry.refusal))}};
+            {"refused",
+             report.entry.Trusted() ? nlohmann::json(nullptr) : nlohmann::json(AnsiToJsonText(report.entry.refusal))}};
 }
 
 // The kept sets over the registry the options name, with their states.
@@ -75,10 +78,11 @@ std::vector<KeptReport> Chosen(const CommandOptions& options, std::vector<KeptRe
     if (!options.adapter && !options.adapterMatch) return reports;
     std::vector<KeptReport> chosen;
     for (KeptReport& report : reports) {
-        const bool match =
-            options.adapter ? report.adapter && report.adapter->deviceKey == DeviceKeyOf(std::stoi(*options.adapter))
-                            : ContainsIgnoringCase(report.adapter ? report.driverNow.description : report.entry.set.driver.description,
-                                                   AnsiOfTerminalText(*options.adapterMatch));
+        const bool match = options.adapter
+                               ? report.adapter && report.adapter->deviceKey == DeviceKeyOf(std::stoi(*options.adapter))
+                               : ContainsIgnoringCase(report.adapter ? report.driverNow.description
+                                                                     : report.entry.set.driver.description,
+                                                      AnsiOfTerminalText(*options.adapterMatch));
         if (match) chosen.push_back(std::move(report));
     }
     return chosen;
@@ -88,8 +92,9 @@ void CheckAdapterOption(const CommandOptions& options) {
     if (!options.adapter) return;
     const std::string& key = *options.adapter;
     if (key.empty() || key.size() > 4 || key.find_first_not_of("0123456789") != std::string::npos) {
-        throw CliError(ErrorKind::BadInput, "--adapter '" + key + "' is no adapter key; keys are 0000 to 0999, as "
-                                                         "'quorvane-cli adapters' lists them");
+        throw CliError(ErrorKind::BadInput, "--adapter '" + key +
+                                                "' is no adapter key; keys are 0000 to 0999, as "
+                                                "'quorvane-cli adapters' lists them");
     }
 }
 
@@ -115,7 +120,7 @@ std::vector<AdapterIdentity> PresentAdaptersOf(const CommandOptions& options) {
 void RequireLive(const RegistrySource& source, const std::string& command) {
     if (source.Live()) return;
     throw CliError(ErrorKind::BadInput, command + " works on the live registry only: kept sets are kept there, and " +
-                                   source.Describe() + " keeps none");
+                                            source.Describe() + " keeps none");
 }
 
 void Kept(const CommandOptions& options, std::ostream& out, std::ostream& err) {
@@ -174,7 +179,8 @@ void Forget(const CommandOptions& options, const std::optional<std::string>& nam
         const std::vector<DeviceEntry> devices = ChosenAdapters(options, *source);
         for (const KeptReport& report : Survey(options, "forget")) {
             for (const DeviceEntry& device : devices) {
-                if (report.adapter && report.adapter->deviceKey == device.DeviceKey) names.push_back(report.entry.set.name);
+                if (report.adapter && report.adapter->deviceKey == device.DeviceKey)
+                    names.push_back(report.entry.set.name);
             }
         }
     }
@@ -190,7 +196,7 @@ void Forget(const CommandOptions& options, const std::optional<std::string>& nam
             if (!ForgetKeptSet(source->Backend(), wanted)) continue;
         } catch (const RegistryError& error) {
             throw CliError(ErrorKind::System, std::string(error.what()) +
-                                              (error.Code() == win32::kAccessDenied ? "; " + ElevationHint() : ""));
+                                                  (error.Code() == win32::kAccessDenied ? "; " + ElevationHint() : ""));
         }
         ++forgotten;
         out << "Forgot the resolutions kept for " << TerminalText(name ? *name : wanted) << "\n";
@@ -228,8 +234,7 @@ int RestoreKept(const CommandOptions& options, const RestoreKeptOptions& restore
         }
         if (report.state == KeptState::Changed && !options.force && !restore.check) {
             out << WhereText(report) << ": its resolutions changed since they were kept on "
-                << KeptDateText(report.entry.set.keptAt)
-                << "; not restored (give --force to put back the kept ones)\n";
+                << KeptDateText(report.entry.set.keptAt) << "; not restored (give --force to put back the kept ones)\n";
             continue;
         }
         toRestore.push_back(&report);

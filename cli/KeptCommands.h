@@ -29,8 +29,7 @@ struct RestoreKeptOptions {
 // through the edit path, each with the same checks as a save; nothing when
 // every set is in place. Gives the exit code: with --check 1 when a set needs
 // restoring, else 0.
-int RestoreKept(const CommandOptions& options, const RestoreKeptOptions& restore, std::ostream& out,
-                std::ostream& err);
+int RestoreKept(const CommandOptions& options, const RestoreKeptOptions& restore, std::ostream& out, std::ostream& err);
 
 // Who the present adapters are: the options' stand-in, else (Windows) the
 // display devices SetupAPI lists. Raises CliError where there are none to

@@ -43,17 +43,25 @@ std::string RestoreTaskXml(std::string_view toolPath) {
            "    <Author>Quorvane</Author>\r\n"
            "    <Description>Restores the custom display resolutions that a driver update or reinstall removed "
            "(quorvane-cli restore-kept).</Description>\r\n"
-           "    <URI>" + XmlEscaped(kRestoreTaskName) + "</URI>\r\n"
+           "    <URI>" +
+           XmlEscaped(kRestoreTaskName) +
+           "</URI>\r\n"
            "  </RegistrationInfo>\r\n"
            "  <Triggers>\r\n"
            "    <BootTrigger>\r\n"
            "      <Enabled>true</Enabled>\r\n"
-           "      <Delay>" + delay + "</Delay>\r\n"
+           "      <Delay>" +
+           delay +
+           "</Delay>\r\n"
            "    </BootTrigger>\r\n"
            "    <EventTrigger>\r\n"
            "      <Enabled>true</Enabled>\r\n"
-           "      <Subscription>" + XmlEscaped(query) + "</Subscription>\r\n"
-           "      <Delay>" + delay + "</Delay>\r\n"
+           "      <Subscription>" +
+           XmlEscaped(query) +
+           "</Subscription>\r\n"
+           "      <Delay>" +
+           delay +
+           "</Delay>\r\n"
            "    </EventTrigger>\r\n"
            "  </Triggers>\r\n"
            "  <Principals>\r\n"
@@ -72,25 +80,28 @@ std::string RestoreTaskXml(std::string_view toolPath) {
            "  </Settings>\r\n"
            "  <Actions Context=\"System\">\r\n"
            "    <Exec>\r\n"
-           "      <Command>" + XmlEscaped("\"" + std::string(toolPath) + "\"") + "</Command>\r\n"
+           "      <Command>" +
+           XmlEscaped("\"" + std::string(toolPath) + "\"") +
+           "</Command>\r\n"
            "      <Arguments>restore-kept</Arguments>\r\n"
            "    </Exec>\r\n"
            "  </Actions>\r\n"
            "</Task>\r\n";
 }
 
-std::string Utf16FileOfText(std::string_view utf8) {
-    return "\xFF\xFE" + Utf16LeFromUtf8(utf8);
-}
+std::string Utf16FileOfText(std::string_view utf8) { return "\xFF\xFE" + Utf16LeFromUtf8(utf8); }
 
 #ifdef _WIN32
 namespace {
 
 std::string Utf8OfWide(const std::wstring& wide) {
     if (wide.empty()) return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
     std::string text(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-    if (size > 0) WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size, nullptr, nullptr);
+    if (size > 0)
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size, nullptr,
+                            nullptr);
     return text;
 }
 
@@ -114,8 +125,9 @@ bool InProgramFiles(const std::filesystem::path& tool) {
         std::wstring folder = EnvironmentText(name);
         if (folder.empty()) continue;
         if (folder.back() != L'\\') folder += L'\\';
-        if (file.size() > folder.size() && CompareStringOrdinal(file.c_str(), static_cast<int>(folder.size()),
-                                                                folder.c_str(), static_cast<int>(folder.size()), TRUE) == CSTR_EQUAL) {
+        if (file.size() > folder.size() &&
+            CompareStringOrdinal(file.c_str(), static_cast<int>(folder.size()), folder.c_str(),
+                                 static_cast<int>(folder.size()), TRUE) == CSTR_EQUAL) {
             return true;
         }
     }
@@ -132,14 +144,15 @@ void RunSchtasks(const std::string& arguments, const std::string& doing) {
     const std::string program = SchtasksPath();
     const ProcessRun run = RunAndCapture(program, "\"" + program + "\" " + arguments, 60000);
     if (run.error != 0) {
-        throw CliError(ErrorKind::System, "schtasks.exe could not be started to " + doing + " (error " + std::to_string(run.error) + ")");
+        throw CliError(ErrorKind::System,
+                       "schtasks.exe could not be started to " + doing + " (error " + std::to_string(run.error) + ")");
     }
     if (run.timedOut) throw CliError(ErrorKind::System, "schtasks.exe did not finish within 60 seconds to " + doing);
     if (run.exitCode != 0) {
         std::string said = run.output;
         while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == ' ')) said.pop_back();
-        throw CliError(ErrorKind::System, "schtasks.exe failed to " + doing + " (exit code " + std::to_string(run.exitCode) +
-                                          (said.empty() ? ")" : "): " + said));
+        throw CliError(ErrorKind::System, "schtasks.exe failed to " + doing + " (exit code " +
+                                              std::to_string(run.exitCode) + (said.empty() ? ")" : "): " + said));
     }
 }
 
@@ -148,9 +161,11 @@ void RunSchtasks(const std::string& arguments, const std::string& doing) {
 void InstallRestoreTask(const CommandOptions&, std::ostream& out) {
     const std::filesystem::path tool = ThisTool();
     if (!InProgramFiles(tool)) {
-        throw CliError(ErrorKind::BadInput, "the task runs this tool as SYSTEM, so it must lie where only administrators may "
-                                   "change it: install Quorvane with its MSI (or copy the tool into a Program Files "
-                                   "folder) and run --install-task from there; this one is " + Utf8OfWide(tool.wstring()));
+        throw CliError(ErrorKind::BadInput,
+                       "the task runs this tool as SYSTEM, so it must lie where only administrators may "
+                       "change it: install Quorvane with its MSI (or copy the tool into a Program Files "
+                       "folder) and run --install-task from there; this one is " +
+                           Utf8OfWide(tool.wstring()));
     }
     const std::string xml = RestoreTaskXml(Utf8OfWide(tool.wstring()));
     wchar_t folder[MAX_PATH + 1];
@@ -163,7 +178,9 @@ void InstallRestoreTask(const CommandOptions&, std::ostream& out) {
         std::ofstream stream(file, std::ios::binary | std::ios::trunc);
         stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         stream.close();
-        if (!stream) throw CliError(ErrorKind::System, "the task's definition could not be written to " + Utf8OfWide(file.wstring()));
+        if (!stream)
+            throw CliError(ErrorKind::System,
+                           "the task's definition could not be written to " + Utf8OfWide(file.wstring()));
     }
     struct Remove {
         std::filesystem::path file;

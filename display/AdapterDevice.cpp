@@ -68,7 +68,8 @@ std::vector<AdapterIdentity> PresentAdapterIdentities() {
         SP_DEVINFO_DATA data{};
         data.cbSize = sizeof data;
         if (!api.enumDeviceInfo(set.Get(), index, &data)) break;  // ERROR_NO_MORE_ITEMS
-        const std::optional<std::string> deviceKey = DeviceKeyOfDriver(StringProperty(api, set.Get(), data, SPDRP_DRIVER));
+        const std::optional<std::string> deviceKey =
+            DeviceKeyOfDriver(StringProperty(api, set.Get(), data, SPDRP_DRIVER));
         if (!deviceKey) continue;
         present.push_back(AdapterIdentity{InstanceIdOf(api, set.Get(), data),
                                           StringProperty(api, set.Get(), data, SPDRP_HARDWAREID),
@@ -99,8 +100,8 @@ std::optional<std::uint64_t> LastStartOf(AdapterDevice& device) {
     if (api.getDeviceProperty == nullptr) return std::nullopt;
     FILETIME time{};
     DEVPROPTYPE type = 0;
-    if (!api.getDeviceProperty(device.set.Get(), &device.data, &kLastArrivalDate, &type,
-                               reinterpret_cast<PBYTE>(&time), sizeof time, nullptr, 0) ||
+    if (!api.getDeviceProperty(device.set.Get(), &device.data, &kLastArrivalDate, &type, reinterpret_cast<PBYTE>(&time),
+                               sizeof time, nullptr, 0) ||
         type != DEVPROP_TYPE_FILETIME) {
         return std::nullopt;
     }

@@ -82,7 +82,8 @@ SavePlan EditSession::PlanExact(AspectLists& lists, const RunReplacement& exact)
         }
         try {
             for (const std::string& name : names) {
-                if (std::optional<NamedValue> value = registry_->ReadRegistryValue(name)) beyond.push_back(std::move(*value));
+                if (std::optional<NamedValue> value = registry_->ReadRegistryValue(name))
+                    beyond.push_back(std::move(*value));
             }
             if (exact.leavesUnnamed) plan.left = ValuesLeftBy(registry_->RegistryValueNames(), exact);
         } catch (const RegistryError& error) {
@@ -108,8 +109,7 @@ void EditSession::Apply(const SavePlan& plan) {
     }
 }
 
-SaveOutcome SaveCustomModes(RegistryBackend& backend, const std::optional<std::string>& deviceKey,
-                            AspectLists& lists) {
+SaveOutcome SaveCustomModes(RegistryBackend& backend, const std::optional<std::string>& deviceKey, AspectLists& lists) {
     return SaveCustomModes(backend, deviceKey, lists, nullptr, nullptr);
 }
 
@@ -128,8 +128,8 @@ SaveOutcome SaveCustomModes(RegistryBackend& backend, const std::optional<std::s
     return SaveOutcome::Saved;
 }
 
-SaveOutcome SaveBehindGuards(RegistryBackend& backend, const std::optional<std::string>& deviceKey,
-                             AspectLists& lists, const SaveGuards& guards) {
+SaveOutcome SaveBehindGuards(RegistryBackend& backend, const std::optional<std::string>& deviceKey, AspectLists& lists,
+                             const SaveGuards& guards) {
     if (guards.load != nullptr && !MayReplaceUnread(guards.load->StoppedOn(), guards.consent)) {
         return SaveOutcome::Declined;
     }

@@ -45,9 +45,9 @@ bool MayReplaceUnread(const std::string& fault, const ReplaceUnreadConsent& cons
 
 // What a save will do, planned before anything is changed.
 struct SavePlan {
-    std::size_t entries = 0;          // in the save list
-    RunReplacement replacement;       // deleted, then written
-    std::vector<NamedValue> replaced; // the old run, exactly as read
+    std::size_t entries = 0;           // in the save list
+    RunReplacement replacement;        // deleted, then written
+    std::vector<NamedValue> replaced;  // the old run, exactly as read
     // Of an exact replacement that leaves what it does not name: the values
     // of the run it leaves as they are (ValuesLeftBy).
     ValuesLeft left;
@@ -163,8 +163,7 @@ enum class SaveOutcome {
 // that number replaces the value). A write that fails puts the run back
 // exactly as it was, removes the blocks written beyond it, then raises
 // "Failed to set data for '%s'". One session: open, plan, apply.
-SaveOutcome SaveCustomModes(RegistryBackend& backend, const std::optional<std::string>& deviceKey,
-                            AspectLists& lists);
+SaveOutcome SaveCustomModes(RegistryBackend& backend, const std::optional<std::string>& deviceKey, AspectLists& lists);
 // The same with a copy kept after the save by `keeper` (none: nothing is
 // kept); `keepFault`, when given, gets why it could not be kept ("" when it was).
 SaveOutcome SaveCustomModes(RegistryBackend& backend, const std::optional<std::string>& deviceKey, AspectLists& lists,
@@ -183,7 +182,7 @@ struct SaveGuards {
 // SaveCustomModes behind its guards: Declined when the consent was refused,
 // OtherProgramSaving when the lock was not free after its wait; nothing is
 // then opened or changed.
-SaveOutcome SaveBehindGuards(RegistryBackend& backend, const std::optional<std::string>& deviceKey,
-                             AspectLists& lists, const SaveGuards& guards);
+SaveOutcome SaveBehindGuards(RegistryBackend& backend, const std::optional<std::string>& deviceKey, AspectLists& lists,
+                             const SaveGuards& guards);
 
 }  // namespace quorvane

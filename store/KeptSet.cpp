@@ -42,7 +42,8 @@ const AdapterIdentity* FoundByHardware(const AdapterIdentity& kept, const std::v
 
 }  // namespace
 
-std::optional<AdapterIdentity> FindKeptAdapter(const AdapterIdentity& kept, const std::vector<AdapterIdentity>& present) {
+std::optional<AdapterIdentity> FindKeptAdapter(const AdapterIdentity& kept,
+                                               const std::vector<AdapterIdentity>& present) {
     return FindKeptAdapters({kept}, present).front();
 }
 

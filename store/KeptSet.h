@@ -49,7 +49,8 @@ struct KeptSet {
 // else the one with its hardware ID and location path; else the one adapter
 // with its hardware ID, where exactly one has it. Nothing when none is, or
 // when the hardware ID alone names two or more.
-std::optional<AdapterIdentity> FindKeptAdapter(const AdapterIdentity& kept, const std::vector<AdapterIdentity>& present);
+std::optional<AdapterIdentity> FindKeptAdapter(const AdapterIdentity& kept,
+                                               const std::vector<AdapterIdentity>& present);
 
 // FindKeptAdapter for every kept set at once, where the one adapter with a
 // hardware ID counts only when no other kept set is its own by instance ID,

@@ -76,7 +76,8 @@ KeptEntry ReadOne(RegistryBackend& backend, const std::string& name) {
         return entry;
     }
     try {
-        for (const TextField& field : kTextFields) FieldOf(entry.set, field) = registry.ReadRegistryString(field.name).value_or("");
+        for (const TextField& field : kTextFields)
+            FieldOf(entry.set, field) = registry.ReadRegistryString(field.name).value_or("");
         entry.asked = registry.ReadRegistryString(kAsked).value_or("");
         const std::optional<NamedValue> file = registry.ReadRegistryValue(kExport);
         if (!file) throw RunFileError("it holds no copy of the values");
@@ -104,7 +105,8 @@ std::vector<KeptEntry> ReadKeptSets(RegistryBackend& backend) {
     RegistryAccess registry(backend, ReadAccess);
     if (!registry.RegistryKeyExists(kKeptSetsKey)) return {};
     const std::optional<std::vector<std::string>> names = registry.RegistrySubkeyNames(kKeptSetsKey);
-    if (!names) throw RegistryError("Failed to list the kept sets in '" + std::string(kKeptSetsKey) + "'", 0, kKeptSetsKey);
+    if (!names)
+        throw RegistryError("Failed to list the kept sets in '" + std::string(kKeptSetsKey) + "'", 0, kKeptSetsKey);
     std::vector<KeptEntry> sets;
     for (const std::string& name : *names) sets.push_back(ReadOne(backend, name));
     return sets;
@@ -115,7 +117,8 @@ void WriteKeptSet(RegistryBackend& backend, const KeptSet& set) {
     if (RegistryAccess(backend, ReadAccess).RegistryKeyExists(path) && !TrustFault(backend, path).empty()) {
         if (const RegistryResult<> gone = backend.DeleteKeyTree(path); !gone) throw RegistryRefusal(gone.Code(), path);
     }
-    RegistryResult<std::unique_ptr<RegistryKey>> key = backend.CreateKey(path, FullAccess, KeyProtection::AdministratorsOnly);
+    RegistryResult<std::unique_ptr<RegistryKey>> key =
+        backend.CreateKey(path, FullAccess, KeyProtection::AdministratorsOnly);
     if (!key) {
         throw RegistryError("Failed to create the key '" + path + "' (error " + std::to_string(key.Code()) + ")",
                             key.Code(), path);
@@ -205,7 +208,8 @@ KeptSet SaveKeeper::Keep(RegistryBackend& backend, const std::string& deviceKey)
     for (const KeptEntry& entry : entries) kept.push_back(entry.set.adapter);
     const std::vector<std::optional<AdapterIdentity>> owners = FindKeptAdapters(kept, present);
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i].set.name != set.name && owners[i] && *owners[i] == *adapter) ForgetKeptSet(backend, entries[i].set.name);
+        if (entries[i].set.name != set.name && owners[i] && *owners[i] == *adapter)
+            ForgetKeptSet(backend, entries[i].set.name);
     }
     WriteKeptSet(backend, set);
     return set;
@@ -214,7 +218,8 @@ KeptSet SaveKeeper::Keep(RegistryBackend& backend, const std::string& deviceKey)
 std::string MissingNotice(const KeptReport& report) {
     const KeptSet& set = report.entry.set;
     const std::size_t count = ResolutionCount(set.values);
-    const std::string& name = report.driverNow.description.empty() ? set.driver.description : report.driverNow.description;
+    const std::string& name =
+        report.driverNow.description.empty() ? set.driver.description : report.driverNow.description;
     const std::string change = DriverChangeText(set.driver, report.driverNow);
     return "The " + std::to_string(count) + (count == 1 ? " resolution" : " resolutions") + " you saved for " +
            (name.empty() ? "adapter " + set.adapter.deviceKey : name) + " on " + KeptDateText(set.keptAt) + " " +
@@ -240,7 +245,8 @@ std::string RestoreMissingSet(RegistryBackend& backend, const KeptReport& report
     if (session.WriteRefusal()) throw *session.WriteRefusal();
     if (session.ReadError()) throw *session.ReadError();
     if (!session.Run().empty() || !ReadRunAsExported(backend, deviceKey).empty()) {
-        throw Error("adapter " + deviceKey + " holds custom resolutions again since it was looked at; nothing was restored");
+        throw Error("adapter " + deviceKey +
+                    " holds custom resolutions again since it was looked at; nothing was restored");
     }
     // Nothing of the run is there: the kept values are written, and a write
     // that fails takes back those written before it.

@@ -300,17 +300,14 @@ void TForm1::Button1Click() {
     std::string keepFault;
     guards.keepFault = &keepFault;
     switch (SaveBehindGuards(registry_, SelectedDeviceKey(), lists_, guards)) {
-        case SaveOutcome::Saved:
-            ShowSaved(keepFault);
-            break;
-        case SaveOutcome::NothingSaved:
-            ShowMessageBox(hwnd_, kNothingSavedText, kInformationCaption, MB_OK | MB_ICONERROR);
-            break;
-        case SaveOutcome::OtherProgramSaving:
-            ShowMessageBox(hwnd_, kOtherProgramSavesText, kInformationCaption, MB_OK | MB_ICONWARNING);
-            break;
-        case SaveOutcome::Declined:
-            break;
+    case SaveOutcome::Saved: ShowSaved(keepFault); break;
+    case SaveOutcome::NothingSaved:
+        ShowMessageBox(hwnd_, kNothingSavedText, kInformationCaption, MB_OK | MB_ICONERROR);
+        break;
+    case SaveOutcome::OtherProgramSaving:
+        ShowMessageBox(hwnd_, kOtherProgramSavesText, kInformationCaption, MB_OK | MB_ICONWARNING);
+        break;
+    case SaveOutcome::Declined: break;
     }
 }
 
@@ -357,13 +354,9 @@ void TForm1::AskAboutLostSet(const KeptReport& report) {
         ShowSaved(keepFault);
         return;
     }
-    case KeptNoticeAnswer::Forget:
-        ForgetKeptSet(registry_, report.entry.set.name);
-        return;
+    case KeptNoticeAnswer::Forget: ForgetKeptSet(registry_, report.entry.set.name); return;
     case KeptNoticeAnswer::NotNow:
-    case KeptNoticeAnswer::Pending:
-        MarkNoticeAsked(registry_, report);
-        return;
+    case KeptNoticeAnswer::Pending: MarkNoticeAsked(registry_, report); return;
     }
 }
 
@@ -478,12 +471,8 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             PostMessageA(hwnd_, kLookAtKeptMessage, 0, 0);
         }
         break;
-    case kLookAtKeptMessage:
-        LookAtKeptSets();
-        return 0;
-    case kKeptLookedAtMessage:
-        KeptSetsLookedAt(reinterpret_cast<std::vector<KeptReport>*>(lParam));
-        return 0;
+    case kLookAtKeptMessage: LookAtKeptSets(); return 0;
+    case kKeptLookedAtMessage: KeptSetsLookedAt(reinterpret_cast<std::vector<KeptReport>*>(lParam)); return 0;
     case WM_SYSCOMMAND:
         for (const SystemMenuItem& item : kSystemMenuItems) {
             if (item.command != 0 && (wParam & 0xFFF0) == item.command) {
@@ -519,8 +508,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             }
         }
         return -1;
-    default:
-        break;
+    default: break;
     }
     return Form::HandleMessage(message, wParam, lParam);
 }
@@ -550,9 +538,7 @@ void TForm1::DrawDeviceItem(const DRAWITEMSTRUCT& item) const {
 void TForm1::OnDrawItem(const DRAWITEMSTRUCT& item) {
     const int id = static_cast<int>(item.CtlID);
     switch (id) {
-    case form1::JvComboBoxDevices:
-        DrawDeviceItem(item);
-        break;
+    case form1::JvComboBoxDevices: DrawDeviceItem(item); break;
     case form1::JvImage1:
     case form1::Image3:
     case form1::Image4: {
@@ -563,8 +549,7 @@ void TForm1::OnDrawItem(const DRAWITEMSTRUCT& item) {
         DrawPicture(item.hDC, picture, item.rcItem);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -27,13 +27,13 @@ inline constexpr const char* kForm1Class = "TForm1";
 
 // The texts of the main window's own message boxes.
 inline constexpr std::string_view kNoDevicesText = "No compatible devices found!";
-inline constexpr std::string_view kSavedText = "Custom resolutions saved.\r\rNote: Changes will take effect after re-boot!";
+inline constexpr std::string_view kSavedText =
+    "Custom resolutions saved.\r\rNote: Changes will take effect after re-boot!";
 inline constexpr std::string_view kNothingSavedText =
     "Nothing was saved: no display adapter is selected, or its registry key could not be opened.";
 inline constexpr std::string_view kOtherProgramSavesText =
     "Another program is saving custom resolutions. Nothing was written; choose Save again when it has finished.";
-inline constexpr std::string_view kNotKeptText =
-    "\r\rNo copy was kept to restore them after a driver update: ";
+inline constexpr std::string_view kNotKeptText = "\r\rNo copy was kept to restore them after a driver update: ";
 inline constexpr std::string_view kConfirmCaption = "Confirm";
 inline constexpr std::string_view kIncompleteLoadQuestion =
     "Some of the custom resolutions stored for this display adapter could not be read, so the lists "

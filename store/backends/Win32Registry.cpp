@@ -137,7 +137,8 @@ public:
         const SECURITY_INFORMATION wanted = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
         DWORD size = 0;
         LONG code = RegGetKeySecurity(key_.Get(), wanted, nullptr, &size);
-        if (code != ERROR_INSUFFICIENT_BUFFER) return RegistryRefusal(code == ERROR_SUCCESS ? ERROR_INVALID_DATA : code, path_);
+        if (code != ERROR_INSUFFICIENT_BUFFER)
+            return RegistryRefusal(code == ERROR_SUCCESS ? ERROR_INVALID_DATA : code, path_);
         std::vector<std::uint8_t> buffer(size);
         code = RegGetKeySecurity(key_.Get(), wanted, buffer.data(), &size);
         if (code != ERROR_SUCCESS) return RegistryRefusal(code, path_);
@@ -145,7 +146,8 @@ public:
         KeyWriters writers;
         PSID owner = nullptr;
         BOOL defaulted = FALSE;
-        if (GetSecurityDescriptorOwner(descriptor, &owner, &defaulted) && owner != nullptr) writers.owner = SidText(owner);
+        if (GetSecurityDescriptorOwner(descriptor, &owner, &defaulted) && owner != nullptr)
+            writers.owner = SidText(owner);
         BOOL present = FALSE;
         PACL dacl = nullptr;
         if (!GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted)) {
@@ -218,8 +220,9 @@ private:
         std::vector<char> name((values ? longestValue : longestKey) + 1);
         for (DWORD index = 0;; ++index) {
             DWORD length = static_cast<DWORD>(name.size());
-            const LONG code = values ? RegEnumValueA(key_.Get(), index, name.data(), &length, nullptr, nullptr, nullptr, nullptr)
-                                     : RegEnumKeyExA(key_.Get(), index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
+            const LONG code =
+                values ? RegEnumValueA(key_.Get(), index, name.data(), &length, nullptr, nullptr, nullptr, nullptr)
+                       : RegEnumKeyExA(key_.Get(), index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
             if (code == ERROR_NO_MORE_ITEMS) return names;
             if (code != ERROR_SUCCESS) return RegistryRefusal(code, path_);
             names.emplace_back(name.data(), length);
@@ -264,8 +267,8 @@ RegistryResult<> Win32Registry::DeleteKeyTree(std::string_view path) {
     const std::string subKey(path);
     {
         UniqueHKey key;
-        const LONG code = RegOpenKeyExA(HKEY_LOCAL_MACHINE, subKey.c_str(), 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY,
-                                        key.Receive());
+        const LONG code =
+            RegOpenKeyExA(HKEY_LOCAL_MACHINE, subKey.c_str(), 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, key.Receive());
         if (code != ERROR_SUCCESS) return RegistryRefusal(code, path);
         if (const LONG inner = RegDeleteTreeA(key.Get(), nullptr)) return RegistryRefusal(inner, path);
     }

@@ -69,7 +69,8 @@ protected:
 TEST_F(KeptCliTest, ASaveIsKeptAReinstallLosesItAndRestoreKeptGivesBackTheExactBytes) {
     ASSERT_EQ(Tool({"add", "2560x1080 75Hz", "--adapter", "0001"}).code, 0);
     // A value beyond a gap, as another program may leave it: kept and restored too.
-    registry_.SetValue(AdapterKeyPath("0001"), "DALNonStandardModesBCD5", win32::kRegNone, std::vector<std::uint8_t>{7, 7});
+    registry_.SetValue(AdapterKeyPath("0001"), "DALNonStandardModesBCD5", win32::kRegNone,
+                       std::vector<std::uint8_t>{7, 7});
     ASSERT_EQ(Tool({"keep", "--adapter", "0001"}).code, 0);
     const std::vector<NamedValue> saved = RunOf("0001");
     CliRun kept = Tool({"kept"});
@@ -128,7 +129,8 @@ TEST_F(KeptCliTest, AnAdapterFoundAgainUnderANewKeyGetsItsSetBack) {
 TEST_F(KeptCliTest, AChangedSetIsRestoredOnlyWithForce) {
     ASSERT_EQ(Tool({"add", "2560x1080 75Hz", "--adapter", "0001"}).code, 0);
     const std::vector<NamedValue> saved = RunOf("0001");
-    registry_.SetValue(AdapterKeyPath("0001"), "DALNonStandardModesBCD1", win32::kRegBinary, RecordsOf({"800x600 60Hz"}));
+    registry_.SetValue(AdapterKeyPath("0001"), "DALNonStandardModesBCD1", win32::kRegBinary,
+                       RecordsOf({"800x600 60Hz"}));
     const std::vector<NamedValue> changed = RunOf("0001");
     EXPECT_EQ(Tool({"restore-kept", "--check"}).code, 1);
     CliRun plain = Tool({"restore-kept"});

@@ -108,7 +108,8 @@ TEST_F(KeptLive, TheKeptSetsKeyIsChangedOnlyByAdministratorsAndSystem) {
 TEST(KeptTask, SchtasksTakesTheDefinition) {
     const std::filesystem::path file = std::filesystem::temp_directory_path() / "quorvane-task-test.xml";
     {
-        const std::string bytes = cli::Utf16FileOfText(cli::RestoreTaskXml("C:\\Program Files\\Quorvane\\x64\\quorvane-cli.exe"));
+        const std::string bytes =
+            cli::Utf16FileOfText(cli::RestoreTaskXml("C:\\Program Files\\Quorvane\\x64\\quorvane-cli.exe"));
         std::ofstream out(file, std::ios::binary);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }

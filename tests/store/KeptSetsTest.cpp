@@ -74,7 +74,8 @@ TEST(KeptSet_FindKeptAdapters, ATwinLeftKeepsItsOwnSetAndNeverTakesItsTwins) {
         const auto found = FindKeptAdapters({kFirst, kTwin}, c.present);
         ASSERT_EQ(found.size(), 2u);
         for (std::size_t i = 0; i < 2; ++i) {
-            EXPECT_EQ(found[i] ? std::optional(found[i]->deviceKey) : std::nullopt, c.expected[i]) << c.what << " " << i;
+            EXPECT_EQ(found[i] ? std::optional(found[i]->deviceKey) : std::nullopt, c.expected[i])
+                << c.what << " " << i;
         }
     }
 }
@@ -196,9 +197,12 @@ protected:
         registry_.SetString(key, "InfPath", "oem14.inf");
         present_ = {kTwin, With(kFirst, "PCI\\VEN_1D17&DEV_0A01\\4&9f9f&0&0008", "0003")};
     }
-    std::string KeyOf(const AdapterIdentity& adapter) { return std::string(kKeptSetsKey) + "\\" + KeptSetName(adapter); }
+    std::string KeyOf(const AdapterIdentity& adapter) {
+        return std::string(kKeptSetsKey) + "\\" + KeptSetName(adapter);
+    }
 
-    const std::vector<std::uint8_t> kBlock{0x12, 0x80, 0x10, 0x24, 0, 0, 0, 0x60, 0x16, 0x80, 0x10, 0x50, 0, 0, 0, 0x60};
+    const std::vector<std::uint8_t> kBlock{0x12, 0x80, 0x10, 0x24, 0, 0, 0, 0x60,
+                                           0x16, 0x80, 0x10, 0x50, 0, 0, 0, 0x60};
     const std::vector<std::uint8_t> kStray{1, 2, 3};
     MemoryRegistry registry_;
     std::vector<AdapterIdentity> present_{kFirst, kTwin};
@@ -213,7 +217,8 @@ TEST_F(KeptStoreTest, KeepsTheRunAsAnExportHoldsItWithTheAdapterAndDriver) {
     EXPECT_TRUE(sets[0].Trusted()) << sets[0].refusal;
     EXPECT_EQ(sets[0].set.values, expected);
     EXPECT_EQ(sets[0].set.adapter, kFirst);
-    EXPECT_EQ(sets[0].set.driver, (DriverStamp{"Contoso Graphics", "31.0.1", "11-2-2026", "oem12.inf", "pci\\ven_1d17&dev_0a01"}));
+    EXPECT_EQ(sets[0].set.driver,
+              (DriverStamp{"Contoso Graphics", "31.0.1", "11-2-2026", "oem12.inf", "pci\\ven_1d17&dev_0a01"}));
     EXPECT_EQ(sets[0].set.keptAt, "2026-12-18T03:57:54Z");
     EXPECT_EQ(sets[0].set.name, "PCI#VEN_1D17&DEV_0A01#4&1a2b&0&0008");
     // The export's own completeness line is what the key holds.
@@ -272,15 +277,24 @@ TEST_F(KeptStoreTest, ASetOthersMayChangeOrThatFailsTheImportChecksIsRefused) {
         std::function<void()> spoil;
         const char* said;
     } cases[] = {
-        {"users may change it", [&] { registry_.SetWriters(key, {"S-1-5-32-544", {"S-1-5-18", "S-1-5-32-545"}}); },
+        {"users may change it",
+         [&] {
+             registry_.SetWriters(key, {"S-1-5-32-544", {"S-1-5-18", "S-1-5-32-545"}});
+         },
          "S-1-5-32-545"},
-        {"a user owns it", [&] { registry_.SetWriters(key, {"S-1-5-21-1-2-3-1001", {"S-1-5-18"}}); },
+        {"a user owns it",
+         [&] {
+             registry_.SetWriters(key, {"S-1-5-21-1-2-3-1001", {"S-1-5-18"}});
+         },
          "owned by S-1-5-21-1-2-3-1001"},
         {"a byte of the copy changed",
          [&] {
              NamedValue file = *registry_.GetValue(key, "Export");
              std::string text(file.bytes.begin(), file.bytes.end());
-             const std::size_t at = text.find(std::string("1\0" "2\0", 4));
+             const std::size_t at =
+                 text.find(std::string("1\0"
+                                       "2\0",
+                                       4));
              text[at] = '3';
              registry_.SetValue(key, "Export", win32::kRegBinary, std::vector<std::uint8_t>(text.begin(), text.end()));
          },
