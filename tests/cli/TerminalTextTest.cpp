@@ -36,7 +36,10 @@ TEST(TerminalText_ControlEscapingStream, MessagesKeepTheirLineEndsAndLoseTheirCo
         {std::string("nul\0 bell\x07 del\x7f", 15), "nul\\x00 bell\\x07 del\\x7f"},
 #ifndef _WIN32
         // U+009B (CSI) as UTF-8; other characters stay as they are.
-        {"\xc2\x9b" "31m F\xc3\xbcr", "\\xc2\\x9b" "31m F\xc3\xbcr"},
+        {"\xc2\x9b"
+         "31m F\xc3\xbcr",
+         "\\xc2\\x9b"
+         "31m F\xc3\xbcr"},
 #endif
     };
     for (const TextCase& c : cases) {
@@ -57,17 +60,18 @@ TEST(TerminalText_ContainsIgnoringCase, EveryLetterOfTheCodePage) {
     } cases[] = {
         {"Example Graphics", "graphics", true},
         {"Example Graphics", "GRAPHICS", true},
-        {"Grafik f\xfcr Tests", "F\xdcR", true},            // für, FÜR
+        {"Grafik f\xfcr Tests", "F\xdcR", true},  // für, FÜR
         {"GRAFIK F\xdcR TESTS", "f\xfcr", true},
         {"\xc0\xc9\xce\xd5\xde", "\xe0\xe9\xee\xf5\xfe", true},  // ÀÉÎÕÞ, àéîõþ
-        {"\x8a\x8c\x8e\x9f", "\x9a\x9c\x9e\xff", true},       // ŠŒŽŸ, šœžÿ
-        {"\xd7", "\xf7", false},                           // × and ÷ are no pair
-        {"\xdf", "SS", false},                             // ß has no capital here
+        {"\x8a\x8c\x8e\x9f", "\x9a\x9c\x9e\xff", true},          // ŠŒŽŸ, šœžÿ
+        {"\xd7", "\xf7", false},                                 // × and ÷ are no pair
+        {"\xdf", "SS", false},                                   // ß has no capital here
         {"Fur", "f\xfcr", false},
         {"Ex", "Example", false},
         {"Example", "", true},
     };
-    for (const auto& c : cases) EXPECT_EQ(ContainsIgnoringCase(c.text, c.part), c.contains) << c.text << " / " << c.part;
+    for (const auto& c : cases)
+        EXPECT_EQ(ContainsIgnoringCase(c.text, c.part), c.contains) << c.text << " / " << c.part;
 }
 
 TEST(TerminalText_AnsiOfTerminalText, CommandLineTextInTheRegistrysCodePage) {

@@ -9,7 +9,7 @@ namespace quorvane {
 namespace {
 
 TEST(DeviceList_DeviceKeyOf, FourDigitsWithLeadingZeros) {
-    const std::pair<int, const char*> cases[] = {{0, "0000"}, {9, "0009"},   {10, "0010"},
+    const std::pair<int, const char*> cases[] = {{0, "0000"},  {9, "0009"},   {10, "0010"},
                                                  {99, "0099"}, {100, "0100"}, {999, "0999"}};
     for (const auto& [number, key] : cases) EXPECT_EQ(DeviceKeyOf(number), key);
 }
