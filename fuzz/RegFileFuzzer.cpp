@@ -2,14 +2,18 @@
 // every failure a RegFileError naming a line; a file that reads is rewritten
 // unchanged byte for byte when nothing changed, and with one value set reads
 // back as the registry that was written; a fresh file written from it reads
-// back to the same registry.
+// back to the same registry; read key by key it gives the same keys and
+// rewrites unchanged.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
 
+#include "store/AnsiText.h"
+#include "store/backends/HeldName.h"
 #include "store/backends/RegFile.h"
+#include "store/backends/RegFileRegistry.h"
 
 using namespace quorvane;
 
@@ -32,6 +36,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     MemoryRegistry& registry = document->Registry();
     Check(document->Rewrite(registry) == bytes);
+
+    // Read key by key: the same lines passed over, the same keys below the
+    // root, and nothing changed by reading.
+    RegFileRegistry byKey{std::string(bytes)};
+    Check(byKey.Notes() == document->Notes());
+    for (const std::string& path : registry.SubkeysOf("")) {
+        Check(byKey.SubkeysOf(FoldHeldName(path)) == registry.SubkeysOf(path));
+        const std::string ansi = AnsiFromUtf8Text(path);
+        if (Utf8FromAnsi(ansi) == path) Check(byKey.OpenKey(ansi, win32::kKeyRead).Code() == win32::kSuccess);
+    }
+    Check(byKey.Rewrite().Joined() == bytes);
 
     const std::string text = FormatRegFile(ExportKey(registry, ""));
     const MemoryRegistry copy = RegistryFromRegFile(text);  // must not raise

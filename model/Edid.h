@@ -3,8 +3,10 @@
 // Read from the raw bytes of all its blocks: the base block (established,
 // standard and detailed timings, name, serial text, range limits),
 // CTA-861 extensions (detailed timings, short video descriptors) and DisplayID
-// extensions (type I and type VII detailed timings, range limits). Other
-// blocks are skipped.
+// extensions (type I and type VII detailed timings, the VESA DMT modes listed,
+// range limits). Other blocks are skipped. A standard timing whose code VESA's
+// DMT gives a mode is that mode, at its exact refresh (where the code spells
+// the mode's size: before EDID 1.3 aspect 00 is 1:1).
 //
 // Tolerant like edid-decode: a wrong checksum, a truncated block, an empty
 // range or an odd value becomes a warning in plain words and the rest is still

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "model/DmtTimings.h"
 #include "model/EdidBlocks.h"
 
 namespace quorvane {
@@ -47,9 +48,19 @@ void ReadStandardTiming(std::uint8_t first, std::uint8_t second, int versionMino
         case 2: ratioW = 5; ratioH = 4; break;
         default: ratioW = 16; ratioH = 9; break;
     }
+    const int height = width * ratioH / ratioW;
+    // A code that VESA's DMT gives a mode is that mode, whose refresh may
+    // differ from the one the two bytes spell (61 4C: 1024x768 at 70.069 Hz,
+    // not 72); but not before EDID 1.3 where the code spells another size
+    // (aspect 00 was 1:1 then).
+    const DmtTiming* dmt = FindDmtByStandardCode(static_cast<std::uint16_t>(first << 8 | second));
+    if (dmt && dmt->width == width && dmt->height == height) {
+        collector.AddMode(DmtMode(*dmt, ModeSource::Standard));
+        return;
+    }
     EdidMode mode;
     mode.width = width;
-    mode.height = width * ratioH / ratioW;
+    mode.height = height;
     mode.refresh = (second & 0x3F) + 60;
     mode.source = ModeSource::Standard;
     collector.AddMode(mode);
@@ -139,6 +150,16 @@ void ReadDescriptor(std::span<const std::uint8_t, 18> d, EdidCollector& collecto
 }
 
 }  // namespace
+
+EdidMode DmtMode(const DmtTiming& dmt, ModeSource source) {
+    EdidMode mode;
+    mode.width = dmt.width;
+    mode.height = dmt.height;
+    mode.refresh = dmt.Refresh();
+    mode.interlaced = dmt.interlaced;
+    mode.source = source;
+    return mode;
+}
 
 std::optional<EdidMode> ReadDetailedTiming(std::span<const std::uint8_t, 18> x, std::string_view where,
                                            EdidCollector& collector) {

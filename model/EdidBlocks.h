@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/DmtTimings.h"
 #include "model/Edid.h"
 
 namespace quorvane {
@@ -47,5 +48,8 @@ void ReadDisplayIdBlock(EdidBlock block, int index, EdidCollector& collector);
 
 // "block 2" in warnings.
 std::string BlockName(int index);
+
+// A DMT mode as a listed mode: its size and exact refresh.
+EdidMode DmtMode(const DmtTiming& dmt, ModeSource source);
 
 }  // namespace quorvane

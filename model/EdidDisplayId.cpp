@@ -1,5 +1,7 @@
 // A DisplayID extension block: its type I (DisplayID 1.x) and type VII
-// (DisplayID 2.x) detailed timings and its range limits blocks.
+// (DisplayID 2.x) detailed timings, the VESA DMT modes it lists and its range
+// limits blocks.
+#include <algorithm>
 #include <string>
 
 #include "model/EdidBlocks.h"
@@ -8,6 +10,7 @@ namespace quorvane {
 namespace {
 
 constexpr int kTypeITimings = 0x03;
+constexpr int kDmtTimings = 0x07;
 constexpr int kRangeLimits = 0x09;
 constexpr int kTypeVIITimings = 0x22;
 constexpr int kDynamicRangeLimits = 0x25;
@@ -121,6 +124,15 @@ void ReadDisplayIdBlock(EdidBlock b, int index, EdidCollector& collector) {
             }
             if (payload.size() % kTimingSize != 0) {
                 collector.Warn(where + " has a detailed timings block whose length is not a multiple of 20");
+            }
+        } else if (tag == kDmtTimings) {
+            // Bit n of the block's (at most ten) bytes, from bit 0 of the
+            // first, lists DMT ID n + 1.
+            for (std::size_t bit = 0; bit < std::min<std::size_t>(payload.size(), 10) * 8; ++bit) {
+                if ((payload[bit / 8] & (1u << (bit % 8))) == 0) continue;
+                if (const DmtTiming* dmt = FindDmtById(static_cast<int>(bit) + 1)) {
+                    collector.AddMode(DmtMode(*dmt, ModeSource::DisplayId));
+                }
             }
         } else if (tag == kRangeLimits && payload.size() >= 15) {
             RangeLimits limits = LimitsFrom((Triple(payload, 3) + 1) / 100.0, payload[10], payload[11]);

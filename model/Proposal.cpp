@@ -147,10 +147,11 @@ std::vector<Proposal> ProposeModes(const Edid& edid, const AspectLists& stored) 
 
     Verdict sent = JudgeMode(native->width, native->height, nativeRefresh, &edid);
     if (Shows(sent) && native->height > 0) {
-        sent.reasons.insert(sent.reasons.begin(), "the driver scales it to the native " +
-                                                      std::to_string(native->width) + "x" +
-                                                      std::to_string(native->height) + " at " +
-                                                      std::to_string(nativeRefresh) + " Hz and sends that timing");
+        // Its reason is why it is proposed; where the native mode comes from
+        // is the native mode's own row.
+        sent.reasons = {"the driver scales it to the native " + std::to_string(native->width) + "x" +
+                        std::to_string(native->height) + " at " + std::to_string(nativeRefresh) +
+                        " Hz and sends that timing"};
         const bool nativeStorable = native->width <= 9999 && native->height <= 9999;
         const AspectClass nativeClass =
             nativeStorable ? ClassifyAspect(native->width, native->height) : AspectClass::Other;

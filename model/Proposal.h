@@ -20,8 +20,9 @@
 //  - Scaled: the common sizes of the native mode's aspect class (for Other:
 //    of the native's width-to-height ratio) smaller than the native size in
 //    both directions, at the native refresh. The driver scales them on the
-//    panel and sends the native timing, so their verdict is the native mode's
-//    and its first reason says so.
+//    panel and sends the native timing, so their verdict is the native mode's,
+//    with one reason that says so (where the native mode comes from is the
+//    native mode's own proposal or stored entry, not theirs).
 // Only what a list can hold (a well-formed mode text, as an add checks it)
 // and that none of the stored lists holds (letter case ignored, as the lists
 // compare). The result stands in class order (5:4, 4:3, 16:10, 16:9,

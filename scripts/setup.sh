@@ -9,7 +9,7 @@ packages=(
   wine wine64 xvfb xauth xdotool x11-apps imagemagick fonts-dejavu-core fonts-wine python3
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils xcvt
   msitools wixl osslsigncode openssl python3-yaml
-  edid-decode acl attr strace
+  edid-decode acl attr strace time
   qemu-system-x86 qemu-utils debootstrap e2fsprogs
 )
 missing=()

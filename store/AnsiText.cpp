@@ -174,9 +174,16 @@ bool AnsiFromUtf8(std::string_view bytes, std::string& ansi) {
 
 std::string Utf8FromAnsi(std::string_view ansi) {
     std::string utf8;
-    utf8.reserve(ansi.size());
-    for (char c : ansi) AppendUtf8(utf8, CodePointOfAnsi(static_cast<unsigned char>(c)));
+    Utf8FromAnsiInto(utf8, ansi);
     return utf8;
+}
+
+void Utf8FromAnsiInto(std::string& out, std::string_view ansi) {
+    // ASCII is the same in UTF-8: up to the first byte that is not, a copy.
+    std::size_t ascii = 0;
+    while (ascii < ansi.size() && static_cast<unsigned char>(ansi[ascii]) < 0x80) ++ascii;
+    out.assign(ansi.substr(0, ascii));
+    for (char c : ansi.substr(ascii)) AppendUtf8(out, CodePointOfAnsi(static_cast<unsigned char>(c)));
 }
 
 bool IsUtf8(std::string_view bytes) {
@@ -188,9 +195,20 @@ bool IsUtf8(std::string_view bytes) {
 
 std::string Utf8FromUtf16Le(std::string_view bytes) {
     std::string utf8;
-    utf8.reserve(bytes.size());
-    ForEachUtf16(bytes, [&](char32_t c) { AppendUtf8(utf8, c); });
+    Utf8FromUtf16LeInto(utf8, bytes);
     return utf8;
+}
+
+void Utf8FromUtf16LeInto(std::string& out, std::string_view bytes) {
+    // ASCII, most of any text, a unit at a time; the rest from the first
+    // unit that is not.
+    out.resize(bytes.size() / 2);
+    std::size_t i = 0;
+    for (; i + 1 < bytes.size() && bytes[i + 1] == 0 && static_cast<unsigned char>(bytes[i]) < 0x80; i += 2) {
+        out[i / 2] = bytes[i];
+    }
+    out.resize(i / 2);
+    if (i + 1 < bytes.size()) ForEachUtf16(bytes.substr(i), [&](char32_t c) { AppendUtf8(out, c); });
 }
 
 std::string Utf16LeFromUtf8(std::string_view utf8) {

@@ -35,12 +35,16 @@ std::string Utf16LeFromAnsi(std::string_view ansi);
 bool AnsiFromUtf8(std::string_view bytes, std::string& ansi);
 // ANSI to UTF-8: every byte has a form, nothing is lost.
 std::string Utf8FromAnsi(std::string_view ansi);
+// The same into `out`, its text replaced and its storage kept, for texts
+// converted one after another.
+void Utf8FromAnsiInto(std::string& out, std::string_view ansi);
 
 // True when `bytes` is well-formed UTF-8 (no surrogates, no overlong forms).
 bool IsUtf8(std::string_view bytes);
 // UTF-16LE units to UTF-8, lone surrogates in their three-byte form; an odd
 // last byte is left out (callers check the length).
 std::string Utf8FromUtf16Le(std::string_view bytes);
+void Utf8FromUtf16LeInto(std::string& out, std::string_view bytes);
 // The way back; a byte that starts no UTF-8 sequence becomes U+FFFD.
 std::string Utf16LeFromUtf8(std::string_view utf8);
 // Appends one code point in UTF-8 (a surrogate in its three-byte form).

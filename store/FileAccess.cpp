@@ -10,6 +10,7 @@
 #else
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #endif
 
@@ -33,7 +34,19 @@ std::string SizeText(std::uint64_t bytes) {
 std::string BufferFor(const std::filesystem::path& file, std::uint64_t size, std::uint64_t maxBytes) {
     if (size > maxBytes) TooLarge(file, size, maxBytes);
     try {
-        return std::string(static_cast<std::size_t>(size), '\0');
+        std::string bytes;
+        bytes.reserve(static_cast<std::size_t>(size));
+#ifndef _WIN32
+        // A large file's buffer on huge pages where the system gives them
+        // on request: filling it then takes a page fault per 2 MiB rather
+        // than per 4 KiB, much of the time a large file takes to read.
+        constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+        const auto start = (reinterpret_cast<std::uintptr_t>(bytes.data()) + kHugePage - 1) & ~(kHugePage - 1);
+        const auto end = (reinterpret_cast<std::uintptr_t>(bytes.data()) + bytes.capacity()) & ~(kHugePage - 1);
+        if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#endif
+        bytes.resize(static_cast<std::size_t>(size));
+        return bytes;
     } catch (const std::bad_alloc&) {
         throw FileError("cannot read " + QuotedPath(file) + ": not enough memory for its " + std::to_string(size) +
                         " bytes");

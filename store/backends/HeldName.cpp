@@ -33,8 +33,20 @@ char32_t Lower(char32_t c) {
 
 std::string FoldHeldName(std::string_view name) {
     std::string folded;
-    folded.reserve(name.size());
-    for (std::size_t i = 0; i < name.size();) {
+    AppendFoldedHeldName(folded, name);
+    return folded;
+}
+
+void AppendFoldedHeldName(std::string& folded, std::string_view name) {
+    // ASCII, most names, a byte at a time; the rest from the first byte that is not.
+    const std::size_t start = folded.size();
+    folded.resize(start + name.size());
+    std::size_t i = 0;
+    for (; i < name.size() && static_cast<unsigned char>(name[i]) < 0x80; ++i) {
+        folded[start + i] = static_cast<char>(Lower(static_cast<unsigned char>(name[i])));
+    }
+    folded.resize(start + i);
+    while (i < name.size()) {
         const unsigned char lead = static_cast<unsigned char>(name[i]);
         const auto continuation = [&](std::size_t at) {
             return at < name.size() && (static_cast<unsigned char>(name[at]) & 0xC0) == 0x80;
@@ -55,7 +67,6 @@ std::string FoldHeldName(std::string_view name) {
             ++i;
         }
     }
-    return folded;
 }
 
 }  // namespace quorvane

@@ -12,5 +12,7 @@ namespace quorvane {
 // The name with every letter that has a lower-case form in lower case:
 // equal for names the registry takes as the same.
 std::string FoldHeldName(std::string_view name);
+// The same, appended to `folded`.
+void AppendFoldedHeldName(std::string& folded, std::string_view name);
 
 }  // namespace quorvane

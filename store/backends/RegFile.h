@@ -24,7 +24,7 @@
 // (RegFileDocument::Rewrite) changes only the lines of values that changed.
 #include <cstdint>
 #include <filesystem>
-#include <map>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,6 +35,10 @@
 #include "store/RegistryBackend.h"
 
 namespace quorvane {
+
+namespace regfile {
+struct Sites;
+}
 
 // The deepest key path the registry holds (in levels below the root).
 inline constexpr std::size_t kMaxRegKeyDepth = 512;
@@ -114,16 +118,11 @@ public:
     // read. Raises RegFileError when a changed text has no form in an ANSI file.
     std::string Rewrite(const MemoryRegistry& registry) const;
 
-    struct Site;  // where a value stands in the file
-    struct KeySites;
-    struct Style;
-
 private:
     std::string bytes_;
     MemoryRegistry registry_;
     std::vector<RegFileNote> notes_;
-    std::map<std::string, KeySites, std::less<>> keys_;  // by folded path
-    std::unique_ptr<Style> style_;
+    std::unique_ptr<regfile::Sites> sites_;  // where the values read stand
 };
 
 // A fresh registry holding what the file describes (as RegFileDocument reads it).
@@ -154,6 +153,11 @@ RegFileDocument LoadRegFileDocument(const std::filesystem::path& file);
 // The same for bytes already read from `file`.
 MemoryRegistry RegistryFromRegFile(std::string_view fileBytes, const std::filesystem::path& file);
 RegFileDocument RegFileDocumentOf(std::string fileBytes, const std::filesystem::path& file);
+// Gives `read` the bytes read from `file`, its errors then naming the file:
+// RegFileError "FILE: line N: ...", FileError for a file too large or for
+// memory running out.
+void ReadRegFileNamed(std::string fileBytes, const std::filesystem::path& file,
+                      const std::function<void(std::string)>& read);
 void SaveRegFile(const std::filesystem::path& file, const std::vector<RegOperation>& operations);
 
 }  // namespace quorvane

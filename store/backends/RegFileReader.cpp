@@ -80,9 +80,16 @@ public:
         next_ = line.end;
         endedWithBreak_ = line.end > line.contentEnd;
         const std::string_view content = bytes_.substr(line.begin, line.contentEnd - line.begin);
-        text = utf16_ ? Utf8FromUtf16Le(content) : Utf8FromAnsi(content);
+        if (utf16_) {
+            Utf8FromUtf16LeInto(text, content);
+        } else {
+            Utf8FromAnsiInto(text, content);
+        }
         return true;
     }
+
+    // Where the next line starts.
+    std::size_t Position() const { return next_; }
 
     // Whether the last line read ends in a line break.
     bool EndedWithBreak() const { return endedWithBreak_; }
@@ -119,6 +126,15 @@ public:
         while (lines.Next(line, text)) LineStart(lines, line, text);
         layout_.endsWithLineBreak = lines.EndedWithBreak();
         return layout_;
+    }
+
+    // The lines from `begin` that start before `end`, in a file of `layout`.
+    void RunLines(const Layout& layout, std::size_t begin, std::size_t end, int number) {
+        layout_ = layout;
+        LineSource lines(bytes_, layout_.utf16, begin, number);
+        Line line;
+        std::string text;
+        while (lines.Position() < end && lines.Next(line, text)) LineStart(lines, line, text);
     }
 
 private:
@@ -340,7 +356,7 @@ private:
                 return;
             }
             value.type = win32::kRegSz;
-            value.bytes = BytesOf(Utf16LeFromUtf8(*text) + std::string(2, '\0'));
+            if (events_.TakesData()) value.bytes = BytesOf(Utf16LeFromUtf8(*text) + std::string(2, '\0'));
         } else if (rest.substr(0, 6) == "dword:") {
             const std::optional<std::uint32_t> number = Dword(rest.substr(6));
             if (!number) {
@@ -366,7 +382,7 @@ private:
                 events_.Ignored(line, why);
                 return;
             }
-            if (win32::IsTextType(value.type)) TerminateText(value.bytes);
+            if (win32::IsTextType(value.type) && events_.TakesData()) TerminateText(value.bytes);
         } else {
             events_.Ignored(line, "unknown value data " + Excerpt(rest) +
                                       " (regedit takes \"text\", dword:, hex:, hex(N): and - only, in lower case)");
@@ -443,6 +459,14 @@ private:
     CsvEnd Csv(std::string_view text, std::vector<std::uint8_t>& bytes, std::string_view& rest) {
         std::size_t i = 0;
         while (i < text.size()) {
+            // Two digits and a comma (or the end), most bytes: as Number reads them.
+            if (i + 2 <= text.size() && (i + 2 == text.size() || text[i + 2] == ',') && HexDigit(text[i]) >= 0 &&
+                HexDigit(text[i + 1]) >= 0) {
+                bytes.push_back(static_cast<std::uint8_t>(HexDigit(text[i]) * 16 + HexDigit(text[i + 1])));
+                lastByteDigits_ = 2;
+                i = i + 2 < text.size() ? i + 3 : i + 2;
+                continue;
+            }
             std::size_t end = i;
             std::size_t digits = 0;
             const std::optional<std::uint64_t> number = Number(text, i, end, digits, 0xFF);
@@ -563,6 +587,11 @@ public:
 
 Layout ReadRegFile(std::string_view bytes, ReadEvents& events, bool textsAsWritten) {
     return Reader(bytes, events, textsAsWritten).Run();
+}
+
+void ReadRegFileLines(std::string_view bytes, const Layout& layout, std::size_t begin, std::size_t end, int number,
+                      ReadEvents& events) {
+    Reader(bytes, events, false).RunLines(layout, begin, end, number);
 }
 
 }  // namespace regfile

@@ -31,6 +31,10 @@ public:
     virtual void DeleteValue(const Line& line, const std::string& path, const std::string& name) = 0;
     // A line regedit passes over; `keyClosed` when it also leaves no key open.
     virtual void Ignored(const Line& line, const std::string& why) = 0;
+    // False when only where values stand matters, not their data: the data
+    // are then checked but not converted (SetValue gets a value whose bytes
+    // may be left out).
+    virtual bool TakesData() const { return true; }
 };
 
 // What the reader learns of the file's layout, for writing it again.
@@ -49,5 +53,12 @@ struct Layout {
 // and hex(7) data without a terminating NUL is given as written, where
 // regedit adds one.
 Layout ReadRegFile(std::string_view bytes, ReadEvents& events, bool textsAsWritten = false);
+
+// Reads again, as ReadRegFile read them, the lines from `begin` (where line
+// `number` starts) that start before `end`, in a file ReadRegFile read as
+// `layout`: a key's section read again on its own. A value's continuation
+// lines are read past `end`, as they were.
+void ReadRegFileLines(std::string_view bytes, const Layout& layout, std::size_t begin, std::size_t end, int number,
+                      ReadEvents& events);
 
 }  // namespace quorvane::regfile

@@ -8,6 +8,7 @@
 #include "store/files/SafeReplace.h"
 #include "store/backends/MemoryRegistry.h"
 #include "store/backends/RegFile.h"
+#include "store/backends/RegFileRegistry.h"
 
 #ifdef _WIN32
 #include "store/SaveLock.h"
@@ -110,27 +111,30 @@ protected:
     fs::path real_;
 };
 
-// A .reg file taken as the whole registry below HKEY_LOCAL_MACHINE.
+// A .reg file taken as the whole registry below HKEY_LOCAL_MACHINE, read
+// key by key as the commands open keys (RegFileRegistry).
 class RegFileSource : public FileSource {
 public:
     RegFileSource(fs::path file, SourceAccess access) : FileSource(std::move(file), access, "", kMaxRegFileBytes) {
 #ifndef _WIN32
         if (const OpenedFile* opened = lock_.Opened()) {
-            document_ = RegFileDocumentOf(ReadOpenFile(opened->fd.Get(), file_, kMaxRegFileBytes), file_);
+            registry_ = RegFileRegistryOf(ReadOpenFile(opened->fd.Get(), file_, kMaxRegFileBytes), file_);
             NoteSkippedLines(access);
             return;
         }
 #endif
         // The size is checked before anything is read.
-        document_ = RegFileDocumentOf(ReadRegularFile(file_, kMaxRegFileBytes), file_);
+        registry_ = RegFileRegistryOf(ReadRegularFile(file_, kMaxRegFileBytes), file_);
         NoteSkippedLines(access);
     }
-    RegistryBackend& Backend() override { return document_->Registry(); }
+    RegistryBackend& Backend() override { return *registry_; }
     // Only the lines of the values that changed are written anew; every other
-    // byte of the file stays as it was read (RegFileDocument::Rewrite).
+    // byte of the file stays as it was read (RegFileRegistry::Rewrite), and
+    // is written from the bytes read, not copied.
     void Commit() override {
-        const std::string bytes = document_->Rewrite(document_->Registry());
-        ReplaceFileSafely(real_, [&](const NewFile& file) { WriteNewFile(file, bytes); }, ReplaceOptionsFor(false));
+        const RegFileRegistry::Rewritten rewritten = registry_->Rewrite();
+        ReplaceFileSafely(real_, [&](const NewFile& file) { WriteNewFile(file, rewritten.Pieces()); },
+                          ReplaceOptionsFor(false));
     }
     std::string Describe() const override { return QuotedPath(file_); }
 
@@ -139,13 +143,13 @@ private:
     // value on such a line is not seen, and a change may write one beside it.
     void NoteSkippedLines(const SourceAccess& access) const {
         if (!access.note) return;
-        for (const RegFileNote& note : document_->Notes()) {
+        for (const RegFileNote& note : registry_->Notes()) {
             access.note(QuotedPath(file_) + ": line " + std::to_string(note.line) + " is passed over, as regedit passes "
                         "over it: " + note.what);
         }
     }
 
-    std::optional<RegFileDocument> document_;
+    std::unique_ptr<RegFileRegistry> registry_;
 };
 
 #ifdef _WIN32

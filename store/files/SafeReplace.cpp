@@ -361,27 +361,36 @@ void RemoveStaleNewFiles(const fs::path& target) {
 }
 
 void WriteNewFile(const NewFile& file, const std::string& bytes) {
+    const std::string_view whole = bytes;
+    WriteNewFile(file, std::span<const std::string_view>(&whole, 1));
+}
+
+void WriteNewFile(const NewFile& file, std::span<const std::string_view> pieces) {
 #ifdef _WIN32
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        DWORD wrote = 0;
-        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 24));
-        if (!WriteFile(file.handle, bytes.data() + done, want, &wrote, nullptr)) {
-            Fail("cannot write", file.path, Win32ErrorText(GetLastError()));
+    for (const std::string_view bytes : pieces) {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            DWORD wrote = 0;
+            const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 24));
+            if (!WriteFile(file.handle, bytes.data() + done, want, &wrote, nullptr)) {
+                Fail("cannot write", file.path, Win32ErrorText(GetLastError()));
+            }
+            done += wrote;
         }
-        done += wrote;
     }
     if (!FlushFileBuffers(file.handle)) Fail("cannot write", file.path, Win32ErrorText(GetLastError()));
 #else
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = ::write(file.fd, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) {
-            const int error = wrote < 0 ? errno : ENOSPC;
-            Fail("cannot write", file.path, ErrnoText(error));
+    for (const std::string_view bytes : pieces) {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t wrote = ::write(file.fd, bytes.data() + done, bytes.size() - done);
+            if (wrote < 0 && errno == EINTR) continue;
+            if (wrote <= 0) {
+                const int error = wrote < 0 ? errno : ENOSPC;
+                Fail("cannot write", file.path, ErrnoText(error));
+            }
+            done += static_cast<std::size_t>(wrote);
         }
-        done += static_cast<std::size_t>(wrote);
     }
     SyncFile(file.fd, file.path);
 #endif

@@ -23,7 +23,9 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "store/FileAccess.h"
 #include "store/files/FileIdentity.h"
@@ -78,6 +80,8 @@ std::optional<std::filesystem::path> ReplaceFileSafely(const std::filesystem::pa
 
 // Writes `bytes` to the new file and flushes them to the disk.
 void WriteNewFile(const NewFile& file, const std::string& bytes);
+// The same for bytes in pieces, written one after the other.
+void WriteNewFile(const NewFile& file, std::span<const std::string_view> pieces);
 
 #ifndef _WIN32
 // For programs: SIGTERM, SIGINT and SIGHUP (those not ignored) remove the new

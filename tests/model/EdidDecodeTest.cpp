@@ -5,16 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <filesystem>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <numeric>
 #include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "model/DmtTimings.h"
 #include "model/Edid.h"
 #include "model/Timing.h"
 
@@ -336,6 +340,177 @@ TEST(EdidDecode_EdidBytesFromFile, ReadsEdidDecodesHexDump) {
         SCOPED_TRACE(file);
         const std::string path = kDataDir + "/" + file;
         EXPECT_EQ(EdidBytesFromFile(RunCommand("edid-decode '" + path + "'"), "dump"), ReadFile(path));
+    }
+}
+
+// ---- VESA DMT modes ----
+
+// Every mode edid-decode names "DMT 0xNN" in a real EDID (an established or
+// standard timing, a DisplayID block of DMT modes) is one of the modes read,
+// at its refresh to the whole hertz.
+TEST(EdidDecode_ParseEdid, ReadsTheDmtModesEdidDecodeNamesInRealEdids) {
+    const std::regex dmt(R"(^\s+DMT 0x[0-9a-f]{2}:\s+(\d+)x(\d+)(i?)\s+([\d.]+) Hz)");
+    int named = 0;
+    for (const DataCase& c : kDataCases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = kDataDir + "/" + c.file;
+        const Edid edid = ParseEdid(ReadFile(path), path);
+        std::smatch m;
+        for (const std::string& line : Lines(RunCommand("edid-decode --skip-sha '" + path + "'"))) {
+            if (!std::regex_search(line, m, dmt)) continue;
+            ++named;
+            const int width = std::stoi(m[1]), height = std::stoi(m[2]);
+            const bool interlaced = m[3] == "i";
+            const long refresh = std::lround(std::stod(m[4]));  // the field rate when interlaced
+            const bool read = std::any_of(edid.modes.begin(), edid.modes.end(), [&](const EdidMode& mode) {
+                return mode.width == width && mode.height == height && mode.interlaced == interlaced &&
+                       std::lround(mode.refresh) == refresh;
+            });
+            EXPECT_TRUE(read) << line;
+        }
+    }
+    EXPECT_GT(named, 0);
+}
+
+// An EDID 1.3 base block (and extensions) with the given standard timing
+// codes: eight in the base block's slots, the rest six to a descriptor
+// (0xFA), at most 32; written to a file for edid-decode.
+std::vector<std::uint8_t> EdidWith(const std::vector<std::array<std::uint8_t, 2>>& codes,
+                                   const std::vector<std::array<std::uint8_t, 128>>& extensions = {}) {
+    std::array<std::uint8_t, 128> base{0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x16, 0x21};
+    base[18] = 1;
+    base[19] = 3;
+    base[20] = 0x80;
+    base[24] = 0x02;
+    base[126] = static_cast<std::uint8_t>(extensions.size());
+    for (int i = 0; i < 8; ++i) base[0x26 + 2 * i] = base[0x27 + 2 * i] = 0x01;
+    for (int d = 0; d < 4; ++d) {
+        const int at = 0x36 + 18 * d;
+        base[at + 3] = 0x10;  // a dummy descriptor unless it holds codes
+    }
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        std::size_t at = 0x26 + 2 * i;
+        if (i >= 8) {
+            const std::size_t d = (i - 8) / 6;
+            const std::size_t descriptor = 0x36 + 18 * d;
+            if ((i - 8) % 6 == 0) {  // a descriptor of six more, unused until filled
+                base[descriptor + 3] = 0xFA;
+                for (std::size_t k = 5; k < 17; k += 2) base[descriptor + k] = base[descriptor + k + 1] = 0x01;
+                base[descriptor + 17] = 0x0A;
+            }
+            at = descriptor + 5 + 2 * ((i - 8) % 6);
+        }
+        base[at] = codes[i][0];
+        base[at + 1] = codes[i][1];
+    }
+    std::vector<std::uint8_t> bytes;
+    for (std::array<std::uint8_t, 128> block : std::vector<std::array<std::uint8_t, 128>>{base}) {
+        block[127] = static_cast<std::uint8_t>(256 - std::accumulate(block.begin(), block.end() - 1, 0u) % 256);
+        bytes.insert(bytes.end(), block.begin(), block.end());
+    }
+    for (std::array<std::uint8_t, 128> block : extensions) {
+        block[127] = static_cast<std::uint8_t>(256 - std::accumulate(block.begin(), block.end() - 1, 0u) % 256);
+        bytes.insert(bytes.end(), block.begin(), block.end());
+    }
+    return bytes;
+}
+
+std::string WrittenFile(const std::vector<std::uint8_t>& bytes) {
+    const std::string path = (std::filesystem::path(::testing::TempDir()) / "dmt-test.edid").string();
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+// What edid-decode prints for one timing: "DMT 0x11:  1024x768    70.069359 Hz ...".
+struct NamedTiming {
+    int dmtId = 0;  // 0: a formula's (GTF, CVT)
+    int width = 0, height = 0;
+    bool interlaced = false;
+    double refresh = 0;
+};
+
+std::vector<NamedTiming> NamedTimings(const std::string& output) {
+    const std::regex timing(R"(^\s+(?:DMT 0x([0-9a-f]{2})|GTF|CVT)\s*:\s+(\d+)x(\d+)(i?)\s+([\d.]+) Hz)");
+    std::vector<NamedTiming> named;
+    std::smatch m;
+    for (const std::string& line : Lines(output)) {
+        if (!std::regex_search(line, m, timing)) continue;
+        named.push_back({m[1].matched ? std::stoi(m[1], nullptr, 16) : 0, std::stoi(m[2]), std::stoi(m[3]), m[4] == "i",
+                         std::stod(m[5])});
+    }
+    return named;
+}
+
+// Every code VESA's DMT gives a mode, and every other refresh of the same
+// size and aspect: edid-decode names the DMT mode exactly where the table
+// has the code, and ParseEdid reads that mode at its exact refresh; every
+// other code at the refresh it spells.
+TEST(EdidDecode_ParseEdid, ReadsStandardTimingCodesAsVesasDmtTableHasThem) {
+    std::vector<std::array<std::uint8_t, 2>> codes;
+    int withCode = 0;
+    for (int id = 1; id <= 0x58; ++id) {
+        const DmtTiming* dmt = FindDmtById(id);
+        ASSERT_TRUE(dmt) << id;
+        if (dmt->standardCode == 0) continue;
+        ++withCode;
+        for (int refresh = 0; refresh < 64; ++refresh) {
+            codes.push_back({static_cast<std::uint8_t>(dmt->standardCode >> 8),
+                             static_cast<std::uint8_t>((dmt->standardCode & 0xC0) | refresh)});
+        }
+    }
+    EXPECT_EQ(withCode, 49);  // as many codes as VESA's table gives
+    std::sort(codes.begin(), codes.end());
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    for (std::size_t start = 0; start < codes.size(); start += 32) {
+        const std::vector<std::array<std::uint8_t, 2>> batch(codes.begin() + static_cast<std::ptrdiff_t>(start),
+                                                             codes.begin() + static_cast<std::ptrdiff_t>(std::min(start + 32, codes.size())));
+        const std::vector<NamedTiming> named = NamedTimings(RunCommand("edid-decode --skip-sha '" + WrittenFile(EdidWith(batch)) + "'"));
+        ASSERT_EQ(named.size(), batch.size());
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            char code[16];
+            std::snprintf(code, sizeof code, "%02X %02X", batch[i][0], batch[i][1]);
+            SCOPED_TRACE(code);
+            const Edid edid = ParseEdid(EdidWith({batch[i]}), code);
+            ASSERT_EQ(edid.modes.size(), 1u);
+            const EdidMode& mode = edid.modes[0];
+            EXPECT_EQ(mode.width, named[i].width);
+            EXPECT_EQ(mode.height, named[i].height);
+            const DmtTiming* dmt = FindDmtByStandardCode(static_cast<std::uint16_t>(batch[i][0] << 8 | batch[i][1]));
+            EXPECT_EQ(dmt ? dmt->id : 0, named[i].dmtId);
+            if (named[i].dmtId != 0) {
+                EXPECT_NEAR(mode.refresh, named[i].refresh, 0.000001);
+            } else {
+                EXPECT_EQ(mode.refresh, std::lround(named[i].refresh));
+            }
+        }
+    }
+}
+
+// A DisplayID block that lists every DMT mode its ten bytes can (IDs 0x01 to
+// 0x50): the modes edid-decode names, each of them read.
+TEST(EdidDecode_ParseEdid, ReadsADisplayIdBlockOfDmtModesAsEdidDecodeDoes) {
+    std::array<std::uint8_t, 128> displayId{0x70, 0x12, 13, 0x00, 0x00, 0x07, 0x00, 10};
+    std::fill(displayId.begin() + 8, displayId.begin() + 18, 0xFF);
+    displayId[18] = static_cast<std::uint8_t>(256 - std::accumulate(displayId.begin() + 1, displayId.begin() + 18, 0u) % 256);
+    const std::vector<std::uint8_t> bytes = EdidWith({}, {displayId});
+    const std::vector<NamedTiming> named = NamedTimings(RunCommand("edid-decode --skip-sha '" + WrittenFile(bytes) + "'"));
+    ASSERT_EQ(named.size(), 0x50u);
+    const Edid edid = ParseEdid(bytes, "DisplayID");
+    EXPECT_TRUE(edid.warnings.empty());
+    for (const NamedTiming& n : named) {
+        SCOPED_TRACE("DMT " + std::to_string(n.dmtId));
+        const DmtTiming* dmt = FindDmtById(n.dmtId);
+        ASSERT_TRUE(dmt);
+        EXPECT_EQ(dmt->width, n.width);
+        EXPECT_EQ(dmt->height, n.height);
+        EXPECT_EQ(dmt->interlaced, n.interlaced);
+        EXPECT_NEAR(dmt->Refresh(), n.refresh, 0.000001);  // the field rate when interlaced
+        const bool read = std::any_of(edid.modes.begin(), edid.modes.end(), [&](const EdidMode& mode) {
+            return mode.width == n.width && mode.height == n.height && mode.interlaced == n.interlaced &&
+                   std::lround(mode.refresh) == std::lround(n.refresh);
+        });
+        EXPECT_TRUE(read);
     }
 }
 

@@ -227,13 +227,15 @@ struct StandardCase {
 };
 
 TEST(Edid_ParseEdid, ReadsStandardTimingsWithTheAspectOfTheVersion) {
+    // Codes that VESA's DMT gives a mode are that mode, at its exact refresh.
     const StandardCase cases[] = {
-        {3, 0xD1, 0x00, 1920, 1200, 60},  // aspect code 00: 16:10 from 1.3 on
-        {4, 0xD1, 0x00, 1920, 1200, 60},
-        {2, 0xD1, 0x00, 1920, 1920, 60},  // 1:1 before
-        {4, 0x61, 0x4F, 1024, 768, 75},   // 4:3, 60 + 15 Hz
-        {4, 0x81, 0x80, 1280, 1024, 60},  // 5:4
-        {4, 0xD1, 0xFF, 1920, 1080, 123},  // 16:9, the highest refresh
+        {3, 0xD1, 0x00, 1920, 1200, 59.885},  // aspect code 00: 16:10 from 1.3 on (DMT 0x45)
+        {4, 0xD1, 0x00, 1920, 1200, 59.885},
+        {2, 0xD1, 0x00, 1920, 1920, 60},      // 1:1 before: no DMT mode
+        {4, 0x61, 0x4F, 1024, 768, 75.029},   // 4:3, 60 + 15 Hz (DMT 0x12)
+        {4, 0x61, 0x4C, 1024, 768, 70.069},   // 60 + 12 Hz, but DMT 0x11 is 70 Hz
+        {4, 0x81, 0x80, 1280, 1024, 60.020},  // 5:4 (DMT 0x23)
+        {4, 0xD1, 0xFF, 1920, 1080, 123},     // 16:9, the highest refresh
         {4, 0x81, 0x0A, 1280, 800, 70},
     };
     for (const StandardCase& c : cases) {
@@ -242,7 +244,7 @@ TEST(Edid_ParseEdid, ReadsStandardTimingsWithTheAspectOfTheVersion) {
         ASSERT_EQ(edid.modes.size(), 1u);
         EXPECT_EQ(edid.modes[0].width, c.width);
         EXPECT_EQ(edid.modes[0].height, c.height);
-        EXPECT_EQ(edid.modes[0].refresh, c.refresh);
+        EXPECT_NEAR(edid.modes[0].refresh, c.refresh, 0.0005);
         EXPECT_EQ(edid.modes[0].source, ModeSource::Standard);
     }
     // Unused slots: 01 01, 00 00 and 20 20.
@@ -443,6 +445,27 @@ TEST(Edid_ParseEdid, ReadsDisplayIdTimingsAndRangeLimits) {
     // The base block's own range limits come first.
     const Edid both = EdidBuilder().Set(3, Range(0, 56, 76, 30, 83, 17, 0x00)).Extension(DisplayId(blocks)).Parse();
     EXPECT_EQ(both.limits->kind, RangeLimitsKind::Gtf);
+}
+
+TEST(Edid_ParseEdid, ReadsTheDmtModesADisplayIdBlockLists) {
+    // Bit n lists DMT ID n + 1: 0x04 (640x480 60 Hz), 0x0F (1024x768 interlaced),
+    // 0x11 (1024x768 70 Hz); an eleventh byte (0x51, 1366x768) is not read.
+    const std::vector<std::uint8_t> blocks = {0x07, 0x00, 11, 0x08, 0x40, 0x01, 0, 0, 0, 0, 0, 0, 0, 0x01};
+    const Edid edid = EdidBuilder().Extension(DisplayId(blocks)).Parse();
+    EXPECT_THAT(edid.warnings, IsEmpty());
+    ASSERT_EQ(edid.modes.size(), 3u);
+    const struct {
+        int width, height;
+        double refresh;
+        bool interlaced;
+    } expected[] = {{640, 480, 59.940476, false}, {1024, 768, 86.957532, true}, {1024, 768, 70.069359, false}};
+    for (std::size_t i = 0; i < edid.modes.size(); ++i) {
+        EXPECT_EQ(edid.modes[i].width, expected[i].width);
+        EXPECT_EQ(edid.modes[i].height, expected[i].height);
+        EXPECT_NEAR(edid.modes[i].refresh, expected[i].refresh, 0.000001);
+        EXPECT_EQ(edid.modes[i].interlaced, expected[i].interlaced);
+        EXPECT_EQ(edid.modes[i].source, ModeSource::DisplayId);
+    }
 }
 
 TEST(Edid_ParseEdid, LeavesOutADisplayIdHorizontalRangeThatIsNoRange) {

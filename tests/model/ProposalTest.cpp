@@ -95,6 +95,8 @@ TEST(Proposal_ProposeModes, ProposesWhatRealMonitorsShowAndNothingStored) {
                 EXPECT_EQ(p.sentWidth, edid.native->width);
                 EXPECT_LT(p.width, p.sentWidth);
                 EXPECT_LT(p.height, p.sentHeight);
+                // One reason, why it is proposed: the native mode's source is the native row's.
+                ASSERT_EQ(p.verdict.reasons.size(), 1u);
                 EXPECT_THAT(p.verdict.reasons.front(), ::testing::StartsWith("the driver scales it to the native"));
             } else {
                 EXPECT_EQ(Text(p.sentWidth, p.sentHeight, p.sentRefreshHz), p.mode);
