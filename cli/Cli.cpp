@@ -250,15 +250,9 @@ std::optional<double> WaitSeconds(const std::string& text) {
     return seconds;
 }
 
-}  // namespace
-
-int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) { return RunCli(args, out, err, {}); }
-
-int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& terminalErr,
-           const decltype(CommandOptions::openSource)& openSource) {
-    // Messages name files, keys and values the tool did not write: none of
-    // their control characters reaches the terminal.
-    ControlEscapingStream err(terminalErr);
+// Parses and runs the command; its exit code.
+int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+               const decltype(CommandOptions::openSource)& openSource) {
     CLI::App app(kDescription, "quorvane-cli");
     app.footer(kFooter);
     app.require_subcommand(1);
@@ -338,6 +332,26 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return ExitCodeOf(error);
     }
     return kExitDone;
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) { return RunCli(args, out, err, {}); }
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& terminalErr,
+           const decltype(CommandOptions::openSource)& openSource) {
+    // Messages name files, keys and values the tool did not write: none of
+    // their control characters reaches the terminal.
+    ControlEscapingStream err(terminalErr);
+    int code = RunCommand(args, out, err, openSource);
+    // Output that did not reach standard output (a full disk, a closed pipe)
+    // fails every command, whatever else it did.
+    out.flush();
+    if (!out) {
+        err << "quorvane-cli: error: standard output cannot be written: what the command printed is incomplete\n";
+        if (code == kExitDone) code = ExitCodeFor(ErrorKind::System);
+    }
+    return code;
 }
 
 }  // namespace quorvane::cli

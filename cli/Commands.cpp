@@ -100,9 +100,12 @@ void Add(const CommandOptions& options, const std::vector<std::string>& modes,
             const AspectClass own = ClassifyAspect(std::stoi(parts.width), std::stoi(parts.height));
             const AspectClass aspect = forced ? *forced : own;
             const std::size_t index = IndexOf(aspect);
-            if (lists.ListOf(aspect).PositionOf(mode) >= 0 || !addedKeys[index].insert(EntryKey(mode)).second) {
+            // One entry however its numbers are written (EntryKey): "1024x0768 60Hz" is 1024x768 60Hz.
+            const std::ptrdiff_t listed = lists.ListOf(aspect).PositionOf(mode);
+            if (listed >= 0 || !addedKeys[index].insert(EntryKey(mode)).second) {
+                const std::string as = listed >= 0 ? lists.ListOf(aspect).EntryAt(listed) : mode;
                 err << "quorvane-cli: " << Named(device) << ": " << mode << " is already listed under "
-                    << InfoOf(aspect).columnLabel << "\n";
+                    << InfoOf(aspect).columnLabel << (as == mode ? "" : " as " + as) << "\n";
                 continue;
             }
             // The stored records hold no class: a load files each by its width and height.

@@ -52,9 +52,8 @@ void WriteToOutput(std::ostream& out, const std::string& bytes) {
         _setmode(_fileno(stdout), _O_BINARY);
     }
 #endif
+    // A write that fails is reported where every command's output is checked (cli/Cli.cpp).
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) throw CliError(ErrorKind::System, "cannot write the export to standard output");
 }
 
 // Writes an export to `file`: a new file, or with --force a regular file
@@ -118,11 +117,11 @@ void Export(const CommandOptions& options, const fs::path& file, std::ostream& o
     }
     WriteExportFile(options, *source, file, bytes);
     if (options.json) {
-        out << DumpJson({{"adapter", AdapterJson(device)}, {"file", file.string()}, {"values", run.size()}});
+        out << DumpJson({{"adapter", AdapterJson(device)}, {"file", SystemToJsonText(file.string())}, {"values", run.size()}});
         return;
     }
     out << "Exported " << run.size() << (run.size() == 1 ? " value" : " values") << " of " << Named(device) << " to "
-        << EscapedControls(file.string()) << "\n";
+        << TerminalText(file.string(), TextFrom::System) << "\n";
 }
 
 }  // namespace quorvane::cli

@@ -80,7 +80,8 @@ std::vector<DeviceEntry> ChosenAdapters(const CommandOptions& options, RegistryS
     const AdapterScan scan = ScanAdapters(source);
     if (options.adapter) {
         std::string wanted = *options.adapter;
-        if (wanted.empty() || wanted.size() > 4 || wanted.find_first_not_of("0123456789") != std::string::npos) {
+        if (wanted.empty() || wanted.size() > 4 || wanted.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoi(wanted) > kLastDeviceNumber) {
             throw CliError(ErrorKind::BadInput, "--adapter '" + wanted + "' is no adapter key; keys are 0000 to 0999, as "
                                        "'quorvane-cli adapters' lists them");
         }

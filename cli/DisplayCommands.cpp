@@ -231,7 +231,7 @@ void Modes(const CommandOptions& options, std::ostream& out, std::ostream& err) 
         }
         if (&device != &devices.front()) out << "\n";
         out << "Adapter " << device.DeviceKey << ": " << TerminalText(device.Description) << "\n";
-        out << "  Offered now by " << OutputNames(offered) << ":\n";
+        out << "  Offered now by " << TerminalText(OutputNames(offered)) << ":\n";
         if (offered.modes.empty()) out << "    -\n";
         for (const DisplayMode& mode : offered.modes) out << "    " << ModeTextOf(mode) << "\n";
         out << "  Stored resolutions:\n";

@@ -8,6 +8,14 @@ namespace quorvane::cli {
 
 std::string AnsiToJsonText(const std::string& ansi) { return Utf8FromAnsi(ansi); }
 
+std::string SystemToJsonText(const std::string& text) {
+#ifdef _WIN32
+    return Utf8FromAnsi(text);
+#else
+    return text;
+#endif
+}
+
 nlohmann::json AdapterJson(const DeviceEntry& device) {
     return {{"key", device.DeviceKey}, {"description", AnsiToJsonText(device.Description)}};
 }

@@ -13,6 +13,9 @@ namespace quorvane::cli {
 
 // Texts from the registry are 8-bit ANSI; JSON wants UTF-8.
 std::string AnsiToJsonText(const std::string& ansi);
+// A file name as the command line and the system give it (UTF-8 on Linux,
+// ANSI on Windows) in UTF-8.
+std::string SystemToJsonText(const std::string& text);
 
 // {"key": "0001", "description": "..."}
 nlohmann::json AdapterJson(const DeviceEntry& device);

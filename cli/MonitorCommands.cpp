@@ -7,6 +7,7 @@
 #include "cli/ModeArgument.h"
 #include "cli/DisplayCommands.h"
 #include "cli/Json.h"
+#include "cli/TerminalText.h"
 #include "display/DisplayMode.h"
 #include "model/ModeText.h"
 #include "model/Timing.h"
@@ -27,7 +28,7 @@ json OrNull(const std::optional<T>& value) {
 
 json MonitorJson(const KnownMonitor& monitor, const DeviceEntry* device) {
     json entry{{"adapter", device != nullptr ? AdapterJson(*device) : json(nullptr)},
-               {"output", AnsiToJsonText(monitor.output)},
+               {"output", SystemToJsonText(monitor.output)},
                {"description", monitor.description.empty() ? json(nullptr) : json(AnsiToJsonText(monitor.description))},
                {"bad_edid", monitor.badEdid}};
     json modes = json::array();
@@ -79,7 +80,7 @@ json MonitorJson(const KnownMonitor& monitor, const DeviceEntry* device) {
 }
 
 void PrintMonitor(std::ostream& out, const KnownMonitor& monitor, const std::string& indent) {
-    out << indent << EscapedControls(monitor.output) << ": " << MonitorLine(monitor) << "\n";
+    out << indent << TerminalText(monitor.output, TextFrom::System) << ": " << TerminalText(MonitorLine(monitor)) << "\n";
     if (monitor.edid) out << indent << "  link: " << LinkText(monitor.edid->link) << "\n";
     if (monitor.edid && !monitor.edid->modes.empty()) {
         out << indent << "  listed modes:\n";
@@ -89,7 +90,7 @@ void PrintMonitor(std::ostream& out, const KnownMonitor& monitor, const std::str
                 << (mode.native ? ", native" : "") << ")\n";
         }
     }
-    for (const std::string& warning : monitor.warnings) out << indent << "  warning: " << EscapedControls(warning) << "\n";
+    for (const std::string& warning : monitor.warnings) out << indent << "  warning: " << TerminalText(warning, TextFrom::System) << "\n";
 }
 
 // The stored entries of an adapter in class order; a load that stopped is
@@ -170,7 +171,7 @@ void Monitors(const CommandOptions& options, std::ostream& out, std::ostream&) {
             const std::vector<KnownMonitor> monitors = LiveMonitors(*display, device);
             if (!options.json) {
                 if (&device != &devices.front()) out << "\n";
-                out << "Adapter " << device.DeviceKey << ": " << device.Description << "\n";
+                out << "Adapter " << device.DeviceKey << ": " << TerminalText(device.Description) << "\n";
                 if (monitors.empty()) out << "  no monitor\n";
             }
             for (const KnownMonitor& monitor : monitors) {
@@ -211,12 +212,15 @@ void Check(const CommandOptions& options, std::ostream& out, std::ostream& err) 
         const std::vector<KnownMonitor> monitors = judged.MonitorsOf(device);
         if (!options.json) {
             if (&device != &devices.front()) out << "\n";
-            out << "Adapter " << device.DeviceKey << ": " << device.Description << "\n";
+            out << "Adapter " << device.DeviceKey << ": " << TerminalText(device.Description) << "\n";
             if (monitors.empty()) out << "  no monitor known\n";
             if (stored.empty()) out << "  no custom resolutions stored\n";
         }
         for (const KnownMonitor& monitor : monitors) {
-            if (!options.json) out << "  " << EscapedControls(monitor.output) << ": " << MonitorLine(monitor) << "\n";
+            if (!options.json) {
+                out << "  " << TerminalText(monitor.output, TextFrom::System) << ": " << TerminalText(MonitorLine(monitor))
+                    << "\n";
+            }
             for (const std::string& mode : stored) {
                 const Verdict verdict = JudgeEntry(mode, monitor);
                 if (options.json) {
@@ -224,7 +228,7 @@ void Check(const CommandOptions& options, std::ostream& out, std::ostream& err) 
                     for (const std::string& reason : verdict.reasons) reasons.push_back(AnsiToJsonText(reason));
                     entries.push_back({{"adapter", AdapterJson(device)},
                                        {"mode", AnsiToJsonText(mode)},
-                                       {"output", AnsiToJsonText(monitor.output)},
+                                       {"output", SystemToJsonText(monitor.output)},
                                        {"verdict", std::string(VerdictKindName(verdict.kind))},
                                        {"reasons", reasons}});
                     continue;

@@ -1,7 +1,5 @@
 #include "cli/ProposeCommand.h"
 
-#include "store/FileAccess.h"
-
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -13,6 +11,7 @@
 #include "cli/DisplayCommands.h"
 #include "cli/Json.h"
 #include "cli/MonitorCommands.h"
+#include "cli/TerminalText.h"
 #include "model/Proposal.h"
 
 namespace quorvane::cli {
@@ -43,7 +42,7 @@ json ProposalJson(const Proposal& proposal, const KnownMonitor& monitor, const D
     json reasons = json::array();
     for (const std::string& reason : proposal.verdict.reasons) reasons.push_back(AnsiToJsonText(reason));
     return {{"adapter", device != nullptr ? AdapterJson(*device) : json(nullptr)},
-            {"monitor", AnsiToJsonText(monitor.output)},
+            {"monitor", SystemToJsonText(monitor.output)},
             {"mode", proposal.mode},
             {"list", std::string(InfoOf(proposal.list).columnLabel)},
             {"from", std::string(ProposalSourceName(proposal.from))},
@@ -53,7 +52,7 @@ json ProposalJson(const Proposal& proposal, const KnownMonitor& monitor, const D
 
 void PrintProposals(std::ostream& out, const std::vector<Proposal>& proposals, const KnownMonitor& monitor,
                     const std::string& indent) {
-    out << indent << EscapedControls(monitor.output) << ": " << MonitorLine(monitor) << "\n";
+    out << indent << TerminalText(monitor.output, TextFrom::System) << ": " << TerminalText(MonitorLine(monitor)) << "\n";
     if (!monitor.edid) return;
     if (proposals.empty()) out << indent << "  nothing to propose\n";
     for (const Proposal& proposal : proposals) {
@@ -73,7 +72,7 @@ void ProposeFor(const CommandOptions& options, const std::vector<ProposalSource>
                 std::ostream& out, json& list) {
     const std::string indent = device != nullptr ? "  " : "";
     if (device != nullptr && !options.json) {
-        out << "Adapter " << device->DeviceKey << ": " << device->Description << "\n";
+        out << "Adapter " << device->DeviceKey << ": " << TerminalText(device->Description) << "\n";
         if (monitors.empty()) out << "  no monitor known\n";
     }
     for (const KnownMonitor& monitor : monitors) {
@@ -104,7 +103,8 @@ void AddProposals(const CommandOptions& options, const std::vector<ProposalSourc
                 if (!seen.insert(proposal.mode).second) continue;
                 fresh[IndexOf(proposal.list)].push_back(proposal.mode);
                 added << Named(device) << ": " << proposal.mode << " under " << InfoOf(proposal.list).columnLabel
-                      << " (" << ProposalSourceName(proposal.from) << ", " << monitor.output << ")\n";
+                      << " (" << ProposalSourceName(proposal.from) << ", " << TerminalText(monitor.output, TextFrom::System)
+                      << ")\n";
             }
         }
         if (monitors.empty()) err << "quorvane-cli: " << Named(device) << ": no monitor known, nothing to propose\n";

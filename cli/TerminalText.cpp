@@ -5,11 +5,12 @@
 
 namespace quorvane::cli {
 
-std::string TerminalText(std::string_view ansi) {
+std::string TerminalText(std::string_view text, TextFrom from) {
+    if (from == TextFrom::System) return EscapedControls(text);
     static constexpr char kHex[] = "0123456789abcdef";
     std::string shown;
-    shown.reserve(ansi.size());
-    for (char c : ansi) {
+    shown.reserve(text.size());
+    for (char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         const char32_t codePoint = CodePointOfAnsi(byte);
         if (codePoint < 0x20 || codePoint == 0x7F || (codePoint >= 0x80 && codePoint < 0xA0)) {
@@ -43,7 +44,7 @@ ControlEscapingStream::~ControlEscapingStream() { buffer_.Flush(); }
 ControlEscapingStream::Buffer::int_type ControlEscapingStream::Buffer::overflow(int_type c) {
     if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
     if (traits_type::to_char_type(c) == '\n') {
-        target_ << EscapedControls(line_) << '\n';
+        target_ << TerminalText(line_, TextFrom::System) << '\n';
         line_.clear();
     } else {
         line_.push_back(traits_type::to_char_type(c));
@@ -52,7 +53,7 @@ ControlEscapingStream::Buffer::int_type ControlEscapingStream::Buffer::overflow(
 }
 
 int ControlEscapingStream::Buffer::Flush() {
-    if (!line_.empty()) target_ << EscapedControls(line_);
+    if (!line_.empty()) target_ << TerminalText(line_, TextFrom::System);
     line_.clear();
     target_.flush();
     return target_ ? 0 : -1;

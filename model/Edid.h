@@ -133,7 +133,8 @@ inline constexpr std::size_t kMostEdidBytes = 256 * 128;
 inline constexpr std::uint64_t kMaxEdidFileBytes = std::uint64_t{256} << 10;
 
 // Bytes from a file's contents: raw binary, or hex text (edid-decode's hex dump, xxd -p,
-// whitespace/newlines anywhere). Throws quorvane::Error naming `source` when neither,
+// whitespace/newlines anywhere; in ASCII or UTF-8, with or without a byte order mark, or
+// in UTF-16). Throws quorvane::Error naming `source` when neither,
 // and when they are more than kMostEdidBytes.
 std::vector<std::uint8_t> EdidBytesFromFile(std::string_view contents, std::string_view source);
 

@@ -5,6 +5,7 @@
 
 #include "model/DmtTimings.h"
 #include "model/EdidBlocks.h"
+#include "model/NumberText.h"
 
 namespace quorvane {
 namespace {
@@ -104,7 +105,16 @@ void ReadRangeLimits(std::span<const std::uint8_t, 18> d, EdidCollector& collect
             limits.kind = RangeLimitsKind::Cvt;
             limits.cvtSupported = true;
             if (limits.maxPixelClockMHz) {
-                limits.exactMaxPixelClockMHz = *limits.maxPixelClockMHz - (d[12] >> 2) * 0.25;
+                const double exact = *limits.maxPixelClockMHz - (d[12] >> 2) * 0.25;
+                if (exact > 0.0) {
+                    limits.exactMaxPixelClockMHz = exact;
+                } else {
+                    // The finer figure takes more off than the limit holds:
+                    // neither figure says what the monitor takes.
+                    collector.Warn("the CVT range limits give a pixel clock of up to " + DecimalText(exact, 2) +
+                                   " MHz; it is left out");
+                    limits.maxPixelClockMHz.reset();
+                }
             }
             const int maxActive = 8 * (d[13] | ((d[12] & 0x03) << 8));
             if (maxActive != 0) limits.maxActivePixels = maxActive;

@@ -44,15 +44,60 @@ int CompareModeText(std::string_view a, std::string_view b) {
     return a.size() < b.size() ? -1 : 1;
 }
 
+namespace {
+
+// The number at the start of `text` (one to four decimal digits, then
+// `end`), without leading zeros; `text` is moved past `end`. Empty when
+// `text` does not start so.
+std::string_view NumberBefore(std::string_view& text, std::string_view end) {
+    const std::size_t digits = std::min(text.find_first_not_of("0123456789"), text.size());
+    if (digits == 0 || digits > 4 || text.substr(digits, end.size()) != end) return {};
+    std::string_view number = text.substr(0, digits);
+    while (number.size() > 1 && number.front() == '0') number.remove_prefix(1);
+    text.remove_prefix(digits + end.size());
+    return number;
+}
+
+// Whether the entry's key differs from its text in more than letter case.
+bool WrittenInAnotherForm(const std::string& entry) { return !EqualIgnoringCase(EntryKey(entry), entry); }
+
+}  // namespace
+
 std::string EntryKey(std::string_view text) {
     std::string key(text);
     for (char& c : key) c = FoldCase(c);
-    return key;
+    std::string_view rest = key;
+    const std::string_view width = NumberBefore(rest, "x");
+    const std::string_view height = width.empty() ? std::string_view{} : NumberBefore(rest, " ");
+    const std::string_view refresh = height.empty() ? std::string_view{} : NumberBefore(rest, "hz");
+    if (refresh.empty() || !rest.empty()) return key;
+    std::string numbers;
+    numbers.append(width).append("x").append(height).append(" ").append(refresh).append("hz");
+    return numbers;
 }
 
 const std::string& ModeList::EntryAt(std::ptrdiff_t position) const { return CheckedAt(entries_, position); }
 
 std::ptrdiff_t ModeList::PositionOf(std::string_view text) const {
+    if (const std::ptrdiff_t position = OrderedPositionOf(text); position >= 0) return position;
+    // The same numbers written without leading zeros sort at their own place;
+    // an entry written with them is looked for only where there is one.
+    const std::string key = EntryKey(text);
+    if (!EqualIgnoringCase(key, text)) {
+        if (const std::ptrdiff_t position = OrderedPositionOf(key); position >= 0) return position;
+    }
+    if (otherForms_ == 0) return -1;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (EntryKey(entries_[i]) == key) return static_cast<std::ptrdiff_t>(i);
+    }
+    return -1;
+}
+
+void ModeList::CountOtherForms() {
+    otherForms_ = static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), WrittenInAnotherForm));
+}
+
+std::ptrdiff_t ModeList::OrderedPositionOf(std::string_view text) const {
     // The entries are sorted and unique under the order, so a binary search
     // finds the one equal entry.
     const auto it = std::lower_bound(entries_.begin(), entries_.end(), text,
@@ -70,6 +115,7 @@ std::ptrdiff_t ModeList::Insert(std::string_view text) {
                                      });
     const std::ptrdiff_t position = it - entries_.begin();
     InsertLine(entries_, static_cast<std::size_t>(position), text);
+    if (WrittenInAnotherForm(entries_[static_cast<std::size_t>(position)])) ++otherForms_;
     if (itemIndex_ >= position) ++itemIndex_;
     return position;
 }
@@ -95,11 +141,12 @@ void ModeList::InsertMany(std::vector<std::string> texts) {
                std::make_move_iterator(texts.begin()), std::make_move_iterator(texts.end()),
                std::back_inserter(merged), before);
     entries_ = std::move(merged);
-    if (itemIndex_ >= 0) itemIndex_ = PositionOf(selected);
+    CountOtherForms();
+    if (itemIndex_ >= 0) itemIndex_ = OrderedPositionOf(selected);
 }
 
 void ModeList::RemoveAt(std::ptrdiff_t position) {
-    CheckedAt(entries_, position);
+    if (WrittenInAnotherForm(CheckedAt(entries_, position))) --otherForms_;
     entries_.erase(entries_.begin() + position);
     if (itemIndex_ == position) itemIndex_ = -1;
     else if (itemIndex_ > position) --itemIndex_;
@@ -107,6 +154,7 @@ void ModeList::RemoveAt(std::ptrdiff_t position) {
 
 void ModeList::RemoveAll() {
     entries_.clear();
+    otherForms_ = 0;
     itemIndex_ = -1;
 }
 

@@ -15,18 +15,23 @@ namespace quorvane {
 // differ only in letter case compare equal.
 int CompareModeText(std::string_view a, std::string_view b);
 
-// The text with its letters folded to lower case: two texts are one entry of
-// a list (CompareModeText gives 0) exactly when their keys are equal.
+// What makes two texts one entry of a list: the text with its letters folded
+// to lower case, and a resolution's numbers (one to four decimal digits each,
+// as a record holds them) without leading zeros. Texts that differ only in
+// letter case (CompareModeText gives 0) are one entry, and so are texts of
+// the same width, height and refresh rate however they write them
+// ("1024x0768 60Hz" and "1024x768 60Hz"): they are stored as the same record.
 std::string EntryKey(std::string_view text);
 
-// Entries in ascending CompareModeText order, no two equal, at most one
-// selected. The selection follows its entry when others are inserted.
+// Entries in ascending CompareModeText order, no two of them one entry
+// (EntryKey), at most one selected. Each entry keeps its text as it was
+// given. The selection follows its entry when others are inserted.
 class ModeList {
 public:
     std::size_t EntryCount() const { return entries_.size(); }
     // Raises "List index out of bounds (%d)" outside 0 to EntryCount() - 1.
     const std::string& EntryAt(std::ptrdiff_t position) const;
-    // Position of the entry equal to `text` under the order, or -1.
+    // Position of the entry that is one entry with `text` (EntryKey), or -1.
     std::ptrdiff_t PositionOf(std::string_view text) const;
     // Inserts `text` at its place in the order and gives that place. Callers
     // pass only absent texts. Raises "Unable to insert a line" when memory runs out.
@@ -34,8 +39,7 @@ public:
     void AddIfAbsent(std::string_view text);
     // Inserts many texts at once, each at its place in the order, in time
     // n log n rather than n per text. Callers pass only texts that are
-    // absent and differ from each other under the order. The selection
-    // follows its entry.
+    // absent and no two of them one entry. The selection follows its entry.
     void InsertMany(std::vector<std::string> texts);
     // Removes every entry for which `doomed` is true in one pass; the
     // selection follows its entry, or ends when its entry is removed.
@@ -53,6 +57,7 @@ public:
         const std::size_t removed = entries_.size() - kept;
         entries_.resize(kept);
         itemIndex_ = newIndex;
+        CountOtherForms();
         return removed;
     }
     // Removes the entry; removing the selected entry leaves no selection.
@@ -66,8 +71,15 @@ public:
     const std::vector<std::string>& Entries() const { return entries_; }
 
 private:
+    // Position of the entry equal to `text` under the order, or -1.
+    std::ptrdiff_t OrderedPositionOf(std::string_view text) const;
+    void CountOtherForms();
+
     std::vector<std::string> entries_;
     std::ptrdiff_t itemIndex_ = -1;
+    // How many entries write a resolution's numbers with leading zeros: only
+    // these need a look beyond the order to find them by their numbers.
+    std::size_t otherForms_ = 0;
 };
 
 // The five lists joined in class order, as saving writes them: insertion

@@ -34,8 +34,8 @@ stop_image() {
 wine_started=0
 trap '((wine_started == 0)) || wine_stop; stop_image' EXIT
 boot_gate=$root/build/vm/builds-done
-rm -f "$boot_gate" build/vm/image-path
-QUORVANE_VM_BOOT_AFTER=$boot_gate setsid nice -n 10 bash scripts/vm/image.sh >build/vm/image-path 2>build/vm-image.log &
+rm -f "$boot_gate" build/vm/made-image.path
+QUORVANE_VM_BOOT_AFTER=$boot_gate setsid nice -n 10 bash scripts/vm/image.sh >build/vm/made-image.path 2>build/vm-image.log &
 image_pid=$!
 echo "The virtual machine's image is being made in the background (log: build/vm-image.log)"
 
@@ -79,7 +79,7 @@ status=0
 wait "$image_pid" || status=$?
 image_pid=
 if ((status == 0)); then
-  export QUORVANE_VM_IMAGE; QUORVANE_VM_IMAGE=$(cat build/vm/image-path)
+  export QUORVANE_VM_IMAGE; QUORVANE_VM_IMAGE=$(cat build/vm/made-image.path)
 else
   echo "The image made in the background failed (status $status; see build/vm-image.log); scripts/vm/run.sh makes it anew"
   tail -5 build/vm-image.log

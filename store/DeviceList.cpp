@@ -10,12 +10,6 @@
 
 namespace quorvane {
 
-namespace {
-
-constexpr int kLastDeviceNumber = 999;
-
-}  // namespace
-
 std::string DeviceKeyOf(int number) {
     char text[16];
     std::snprintf(text, sizeof text, "%04d", number);

@@ -18,6 +18,9 @@ struct DeviceEntry {
     friend bool operator==(const DeviceEntry&, const DeviceEntry&) = default;
 };
 
+// The adapters' keys are numbered 0 to this.
+inline constexpr int kLastDeviceNumber = 999;
+
 // "0000" to "0999" for 0 to 999.
 std::string DeviceKeyOf(int number);
 

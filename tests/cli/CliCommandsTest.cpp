@@ -9,6 +9,10 @@
 #include "store/DeviceList.h"
 #include "store/backends/RegFile.h"
 #include "tests/cli/CliFixture.h"
+#include "cli/Cli.h"
+
+#include <sstream>
+#include <streambuf>
 
 namespace quorvane::test {
 namespace {
@@ -132,6 +136,8 @@ TEST_P(Cli, BadInputIsRefusedAndNothingWritten) {
         {{"add", "1920x1080 60Hz", "--adapter", "1", "--adapter-match", "Example"}, 2, "excludes"},
         {{"add", "1920x1080 60Hz", "--adapter", "0007"}, 1, "no adapter with the key '0007'"},
         {{"show", "--adapter", "Graphics"}, 2, "--adapter 'Graphics' is no adapter key"},
+        {{"show", "--adapter", "9999"}, 2, "--adapter '9999' is no adapter key; keys are 0000 to 0999"},
+        {{"add", "1920x1080 60Hz", "--adapter", "1000"}, 2, "--adapter '1000' is no adapter key"},
         {{"clear", "--adapter-match", "Quorbit"}, 1, "contains 'Quorbit'"},
         {{"add"}, 2, "MODE"},
         {{"clear", "--adapter-match", ""}, 2, "--adapter-match '' is blank"},
@@ -172,6 +178,37 @@ TEST_P(Cli, RemoveTakesTheEntryFromItsList) {
     EXPECT_NE(absent.err.find("640x480 60Hz is not listed"), std::string::npos);
     EXPECT_NE(absent.out.find("nothing to change"), std::string::npos);
     EXPECT_EQ(ReadBytes(File()), before);
+}
+
+TEST_P(Cli, TheSameNumbersWrittenAnotherWayAreOneEntry) {
+    // 0002 holds 1024x768 60Hz.
+    const std::string before = ReadBytes(File());
+    for (const std::vector<std::string>& modes : {std::vector<std::string>{"1024x0768 60Hz"},
+                                                  std::vector<std::string>{"1024x768 060Hz", "1024x0768 60Hz"}}) {
+        std::vector<std::string> args{"add"};
+        args.insert(args.end(), modes.begin(), modes.end());
+        const CliRun run = Run(args);
+        EXPECT_EQ(run.code, 0) << run.err;
+        for (const std::string& mode : modes) {
+            EXPECT_NE(run.err.find(mode + " is already listed under 4:3 as 1024x768 60Hz\n"), std::string::npos)
+                << run.err;
+        }
+        EXPECT_NE(run.out.find("nothing to change"), std::string::npos) << run.out;
+        EXPECT_EQ(ReadBytes(File()), before) << modes.front();
+    }
+
+    // Two new texts of the same numbers in one add: the first is added.
+    const CliRun twice = Run({"add", "0800x600 60Hz", "800x0600 60Hz"});
+    ASSERT_EQ(twice.code, 0) << twice.err;
+    EXPECT_NE(twice.err.find("800x0600 60Hz is already listed under 4:3\n"), std::string::npos) << twice.err;
+    EXPECT_EQ(ModesOf(ShowJson(*this, {})["adapters"][0], "4:3"),
+              (std::vector<std::string>{"1024x768 60Hz", "800x600 60Hz"}));
+
+    // remove takes the entry out however its numbers are written.
+    const CliRun removed = Run({"remove", "1024x0768 060Hz", "0800x0600 60Hz"});
+    ASSERT_EQ(removed.code, 0) << removed.err;
+    EXPECT_EQ(removed.err, "");
+    EXPECT_EQ(ModesOf(ShowJson(*this, {})["adapters"][0], "4:3"), std::vector<std::string>{});
 }
 
 TEST_P(Cli, SuggestAndClearWriteWholeBlocks) {
@@ -417,6 +454,28 @@ TEST_P(Cli, DescriptionsReachTheTerminalAsTextAndMatchInAnyCase) {
     }
     const CliRun added = Run({"add", "1000x600 60Hz", "--adapter-match", match, "--dry-run"});
     EXPECT_NE(added.out.find("adapter 0001 (" + shown + "): would save"), std::string::npos) << added.out << added.err;
+
+    // The commands that judge against EDID files name the adapter the same way.
+    const std::string panel = std::string(QUORVANE_EDID_DATA_DIR) + "/dell-2408wfp-dp";
+    for (const char* command : {"check", "propose"}) {
+        const CliRun run = Run({command, "--adapter", "0001", "--edid", panel});
+        EXPECT_EQ(run.code, 0) << command << ": " << run.err;
+        EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "Adapter 0001: " + shown) << command;
+        EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << command;
+    }
+#ifndef _WIN32
+    // And so does propose --add of an EDID file's name (Windows file names
+    // hold no control characters).
+    const std::filesystem::path steering = dir_ / "a\x1b]0;title\x07" "b.bin";
+    WriteBytes(steering, ReadBytes(panel));
+    for (const char* dryRun : {"--dry-run", "--force"}) {
+        const CliRun run = Run({"propose", "--add", dryRun, "--adapter", "0001", "--edid", steering.string()});
+        EXPECT_EQ(run.code, 0) << dryRun << ": " << run.err;
+        EXPECT_EQ(run.out.find_first_of("\x1b\x07"), std::string::npos) << dryRun << ": " << run.out;
+        EXPECT_NE(run.out.find("\nadapter 0001 (" + shown + "): "), std::string::npos) << dryRun << ": " << run.out;
+        EXPECT_NE(run.out.find("a\\x1b]0;title\\x07b.bin)\n"), std::string::npos) << dryRun << ": " << run.out;
+    }
+#endif
 }
 
 #ifdef _WIN32
@@ -628,6 +687,40 @@ const auto kKinds = ::testing::Values(RegistryKind::RegFile);
 const auto kKinds = ::testing::Values(RegistryKind::RegFile, RegistryKind::Hive);
 #endif
 INSTANTIATE_TEST_SUITE_P(Registry, Cli, kKinds, KindName);
+
+// Standard output on a full disk: every write fails.
+class FullDisk : public std::streambuf {
+protected:
+    int_type overflow(int_type) override { return traits_type::eof(); }
+    std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+TEST_P(Cli, OutputThatCannotBeWrittenFailsTheCommand) {
+    const std::string panel = std::string(QUORVANE_EDID_DATA_DIR) + "/dell-2408wfp-dp";
+    const std::vector<std::string> commands[] = {
+        {"adapters"},
+        {"show", "--json"},
+        {"check", "--json", "--edid", panel},
+        {"add", "1000x600 60Hz"},
+        {"export", "-"},
+        {"timing", "1920x1080 60Hz"},
+        {"--help"},
+    };
+    for (const std::vector<std::string>& command : commands) {
+        std::vector<std::string> args = SourceArgs();
+        args.insert(args.end(), command.begin(), command.end());
+        FullDisk full;
+        std::ostream out(&full);
+        std::ostringstream err;
+        EXPECT_EQ(cli::RunCli(args, out, err), 1) << command.front();
+        EXPECT_EQ(err.str(), "quorvane-cli: error: standard output cannot be written: what the command printed is "
+                             "incomplete\n")
+            << command.front();
+    }
+    // What the command changed stays changed: only what it said is lost.
+    EXPECT_EQ(ModesOf(ShowJson(*this, {})["adapters"][0], "Other"),
+              (std::vector<std::string>{"1000x600 60Hz", "720x480 60Hz"}));
+}
 
 TEST(Cli_Help, HelpForTheToolAndEachCommand) {
     const CliRun help = RunTool({"--help"});

@@ -291,6 +291,27 @@ TEST_P(CliCheck, GivesEachStoredEntrysVerdictOnEachMonitorAndChangesNothing) {
     EXPECT_EQ(ReadBytes(File()), before);
 }
 
+#ifndef _WIN32
+TEST_P(CliCheck, AFileNameInUtf8IsTheSameTextInJson) {
+    const std::filesystem::path file = dir_ / "\xC3\xA9" "cran.bin";  // "écran"
+    WriteBytes(file, ReadBytes(kPanel));
+    const struct {
+        std::vector<std::string> args;
+        const char* list;
+        const char* field;
+    } cases[] = {
+        {{"monitors", "--edid", file.string(), "--json"}, "monitors", "output"},
+        {{"check", "--adapter", "0001", "--edid", file.string(), "--json"}, "entries", "output"},
+        {{"propose", "--adapter", "0001", "--edid", file.string(), "--json"}, "proposals", "monitor"},
+    };
+    for (const auto& c : cases) {
+        const json answer = JsonOf(Run(c.args));
+        ASSERT_FALSE(answer[c.list].empty()) << c.list;
+        EXPECT_EQ(answer[c.list][0][c.field], file.string()) << c.list;
+    }
+}
+#endif
+
 TEST_P(CliCheck, ProposeLeavesOutWhatTheAdapterStoresAndChangesNothing) {
     const std::string before = ReadBytes(File());
     const std::vector<std::string> stored = {"1280x1024 60Hz", "1440x900 60Hz", "1920x1080 60Hz", "1920x1080 75Hz"};

@@ -332,6 +332,23 @@ TEST(Edid_ParseEdid, ReadsTheCvtAndSecondaryGtfPartsOfRangeLimits) {
     EXPECT_FALSE(rbOnly.limits->standardBlanking);
     EXPECT_EQ(rbOnly.limits->exactMaxPixelClockMHz, 140.0);
 
+    // The finer figure may take off up to 15.75 MHz: where that leaves no
+    // clock, the limit is left out with a warning.
+    const struct {
+        std::uint8_t fine;  // byte 12: the quarter MHz to take off, times 4
+        std::optional<double> limit;
+        const char* warning;
+    } clocks[] = {
+        {0xFC, std::nullopt, "the CVT range limits give a pixel clock of up to -5.75 MHz; it is left out"},
+        {0xA0, std::nullopt, "the CVT range limits give a pixel clock of up to 0 MHz; it is left out"},
+        {0x9C, 0.25, nullptr},
+    };
+    for (const auto& c : clocks) {
+        const Edid edid = EdidBuilder().Set(3, Range(0, 50, 77, 30, 83, 1, 0x04, {0x11, c.fine, 0x00, 0xF8, 0x10, 0xF0, 0x00})).Parse();
+        EXPECT_EQ(edid.limits->PixelClockLimitMHz(), c.limit) << int(c.fine);
+        EXPECT_EQ(edid.warnings, c.warning ? std::vector<std::string>{c.warning} : std::vector<std::string>{}) << int(c.fine);
+    }
+
     const Edid secondary = EdidBuilder().Set(3, Range(0, 50, 77, 30, 83, 14, 0x02, {0x00, 0x28, 0x50, 0x58, 0x02, 0x80, 0x28})).Parse();
     ASSERT_TRUE(secondary.limits->gtfSecondary);
     EXPECT_EQ(secondary.limits->kind, RangeLimitsKind::GtfSecondary);

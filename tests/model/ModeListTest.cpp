@@ -131,6 +131,52 @@ TEST(ModeList_PositionOf, WholeTextLetterCaseIgnored) {
     }
 }
 
+TEST(ModeList_EntryKey, OneKeyForTheSameNumbersHoweverWritten) {
+    const struct {
+        const char* text;
+        const char* key;
+    } cases[] = {
+        {"1024x768 60Hz", "1024x768 60hz"},
+        {"1024x0768 60Hz", "1024x768 60hz"},
+        {"0800X0600 060HZ", "800x600 60hz"},
+        {"0000x0768 0000Hz", "0x768 0hz"},
+        // No resolution a record holds: the text in lower case.
+        {"01024x768 60Hz", "01024x768 60hz"},
+        {"1024x0768  60Hz", "1024x0768  60hz"},
+        {" 1024x0768 60Hz", " 1024x0768 60hz"},
+        {"1024x0768 60Hz ", "1024x0768 60hz "},
+        {"1024x0768 60", "1024x0768 60"},
+        {"x0768 60Hz", "x0768 60hz"},
+        {"1024x+768 60Hz", "1024x+768 60hz"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(EntryKey(c.text), c.key) << '"' << c.text << '"';
+}
+
+TEST(ModeList_PositionOf, FindsTheSameNumbersWrittenAnotherWay) {
+    ModeList list;
+    for (const char* text : {"1024x768 60Hz", "0800x0600 60Hz", "Other"}) list.AddIfAbsent(text);
+    ASSERT_THAT(list.Entries(), ElementsAre("0800x0600 60Hz", "1024x768 60Hz", "Other"));
+    const PositionCase cases[] = {
+        {"1024x0768 60Hz", 1}, {"01024x768 60Hz", -1}, {"1024x768 060HZ", 1},  {"800x600 60Hz", 0},
+        {"0800x600 060Hz", 0}, {"800x600 75Hz", -1},   {"800x0600 60Hz ", -1}, {"other", 2},
+    };
+    for (const auto& c : cases) EXPECT_EQ(list.PositionOf(c.text), c.expected) << '"' << c.text << '"';
+
+    // Adding one of them changes nothing: the list keeps the text it had.
+    for (const auto& c : cases) list.AddIfAbsent(c.text);
+    EXPECT_THAT(list.Entries(), ElementsAre("01024x768 60Hz", "0800x0600 60Hz", "1024x768 60Hz", "800x0600 60Hz ",
+                                            "800x600 75Hz", "Other"));
+
+    // Once the entry written with leading zeros is gone, its numbers are absent.
+    list.RemoveAt(list.PositionOf("0800x0600 60Hz"));
+    EXPECT_EQ(list.PositionOf("800x600 60Hz"), -1);
+    list.InsertMany({"0640x480 60Hz"});
+    EXPECT_EQ(list.PositionOf("640x0480 60Hz"), 1);
+    list.RemoveWhere([](const std::string& entry) { return entry == "0640x480 60Hz"; });
+    EXPECT_EQ(list.PositionOf("640x480 60Hz"), -1);
+}
+
 TEST(ModeList_Insert, KeepsEntriesSortedWhateverTheOrderOfArrival) {
     std::vector<std::string> texts;
     for (int width : {64, 640, 720, 800, 1000, 1024, 1280, 1366, 1920, 2560, 3840}) {

@@ -232,6 +232,35 @@ TEST_F(AddDialog, OkAddsTheResolutionAndClosesTheDialog) {
     EXPECT_EQ(Shown(AspectClass::Other), std::vector<std::string>{"1920x1080 60Hz"});
 }
 
+TEST_F(AddDialog, OkAddsNothingThatTheListHoldsWrittenAnotherWay) {
+    // The same width, height and refresh rate are one entry, however the
+    // numbers are written: the list keeps the text it had.
+    const struct {
+        AspectClass aspect;  // each case its own list
+        const char* first[3];
+        const char* second[3];
+        std::vector<std::string> shown;
+    } cases[] = {
+        {AspectClass::Ratio4x3, {"1024", "768", "60"}, {"1024", "0768", "60"}, {"1024x768 60Hz"}},
+        {AspectClass::Ratio5x4, {"0800", "0600", "060"}, {"800", "600", "60"}, {"0800x0600 060Hz"}},
+        {AspectClass::Other, {"640", "480", "60"}, {"640", "480", "075"}, {"640x480 075Hz", "640x480 60Hz"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown.back());
+        for (const auto* typed : {c.first, c.second}) {
+            Open(c.aspect);
+            SetText(Width(), typed[0]);
+            SetText(Height(), typed[1]);
+            SetText(Refresh(), typed[2]);
+            Click(Ok());
+            PumpUntil([&] { return GetForegroundWindow() == Main(); });
+            EXPECT_FALSE(IsWindowVisible(Dialog()));
+        }
+        EXPECT_EQ(Shown(c.aspect), c.shown);
+        EXPECT_TRUE(boxes.calls.empty());
+    }
+}
+
 struct RefusalCase {
     AspectClass aspect;
     const char* width;

@@ -47,6 +47,17 @@ std::vector<std::string> NamesIn(const fs::path& dir) {
     return names;
 }
 
+// `names` with the lock file the test's Replace leaves beside data.reg: on
+// Linux it locks as the commands do, and the lock file stays; on Windows the
+// replacement alone makes none.
+std::vector<std::string> WithLockFile(std::vector<std::string> names) {
+#ifndef _WIN32
+    names.push_back("data.reg.lock");
+    std::sort(names.begin(), names.end());
+#endif
+    return names;
+}
+
 // Writes `bytes` over `file` as the tool's commands do on this system: on
 // Linux the real file is found and locked first, on Windows the replacement
 // itself finds it.
@@ -101,7 +112,7 @@ TEST(SafeReplace_Links, ALinkIsWrittenThroughToTheRealFile) {
     // The name still leads to the real file: it was not replaced by a copy.
     EXPECT_TRUE(IdentityOfFile(link).SameFile(IdentityOfFile(real)));
     EXPECT_EQ(NamesIn(dir.Path()), (std::vector<std::string>{"link.reg", "real"}));
-    EXPECT_EQ(NamesIn(dir / "real"), (std::vector<std::string>{"data.reg", "data.reg.lock"}));
+    EXPECT_EQ(NamesIn(dir / "real"), WithLockFile({"data.reg"}));
 }
 
 TEST(SafeReplace_Links, AFileWithOtherNamesIsRefusedAndLeftAsItWas) {
@@ -130,7 +141,7 @@ TEST(SafeReplace_Links, AFileWithOtherNamesIsRefusedAndLeftAsItWas) {
                 << error;
             EXPECT_EQ(ReadAll(file), "old");
             EXPECT_TRUE(IdentityOfFile(file).SameFile(IdentityOfFile(dir / c.otherName)));
-            EXPECT_EQ(NamesIn(dir.Path()), (std::vector<std::string>{"data.reg", "data.reg.lock", c.otherName}));
+            EXPECT_EQ(NamesIn(dir.Path()), WithLockFile({"data.reg", c.otherName}));
         } else {
             EXPECT_EQ(error, "");
             EXPECT_EQ(ReadAll(file), "new");
@@ -177,7 +188,7 @@ TEST(SafeReplace_Changes, AFileChangedByAnotherProgramSinceItWasReadIsNotReplace
             EXPECT_NE(error.find(c.said), std::string::npos) << error;
             EXPECT_EQ(ReadAll(file), theirs);
         }
-        EXPECT_EQ(NamesIn(dir.Path()), (std::vector<std::string>{"data.reg", "data.reg.lock"}));
+        EXPECT_EQ(NamesIn(dir.Path()), WithLockFile({"data.reg"}));
     }
 }
 
