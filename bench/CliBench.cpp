@@ -39,7 +39,9 @@ int Run(MemoryRegistry& registry, std::vector<std::string> args) {
     std::ostringstream out;
     std::ostringstream err;
     args.insert(args.end(), {"--adapter", "0000"});
-    return cli::RunCli(args, out, err, [&](const cli::SourceOptions&, bool) { return std::make_unique<BorrowedSource>(registry, "the registry in memory"); });
+    return cli::RunCli(args, out, err, [&](const cli::SourceOptions&, bool) {
+        return std::make_unique<BorrowedSource>(registry, "the registry in memory");
+    });
 }
 
 // An adapter whose values hold `stored`, in the order a save writes them.
@@ -66,7 +68,11 @@ void BM_CliAdd(benchmark::State& state) {
     }
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_CliAdd)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
+BENCHMARK(BM_CliAdd)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNLogN);
 
 void BM_CliRemove(benchmark::State& state) {
     const std::vector<std::string> modes = Modes(static_cast<int>(state.range(0)));
@@ -80,7 +86,11 @@ void BM_CliRemove(benchmark::State& state) {
     }
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_CliRemove)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
+BENCHMARK(BM_CliRemove)
+    ->RangeMultiplier(10)
+    ->Range(1000, 100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNLogN);
 
 }  // namespace
 }  // namespace quorvane

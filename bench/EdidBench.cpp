@@ -100,7 +100,8 @@ void BM_ProposeModes(benchmark::State& state) {
     AspectLists stored;
     for (const Entry& e : Entries()) {
         stored.ListOf(ClassifyAspect(e.width, e.height))
-            .AddIfAbsent(std::to_string(e.width) + "x" + std::to_string(e.height) + " " + std::to_string(e.refresh) + "Hz");
+            .AddIfAbsent(std::to_string(e.width) + "x" + std::to_string(e.height) + " " + std::to_string(e.refresh) +
+                         "Hz");
     }
     for (auto _ : state) {
         for (const Edid& edid : monitors) {

@@ -26,8 +26,7 @@ std::vector<std::string> SampleTexts(std::size_t count) {
         const AspectClass aspect = kAspectClasses[i % kAspectClasses.size()];
         const auto width = static_cast<std::int32_t>(640 + 8 * i);
         const std::int64_t height = EvenHeight(width, aspect);
-        texts.push_back(JoinModeText(std::to_string(width), std::to_string(height),
-                                     std::to_string(50 + i % 100)));
+        texts.push_back(JoinModeText(std::to_string(width), std::to_string(height), std::to_string(50 + i % 100)));
     }
     return texts;
 }
@@ -40,8 +39,8 @@ void BM_DecodeValue(benchmark::State& state) {
     }
     for (auto _ : state) {
         for (std::size_t at = 0; at < value.size(); at += kModeRecordSize) {
-            auto tagged = DecodeModeRecord(std::span<const std::uint8_t, kModeRecordSize>(value.data() + at,
-                                                                                         kModeRecordSize));
+            auto tagged =
+                DecodeModeRecord(std::span<const std::uint8_t, kModeRecordSize>(value.data() + at, kModeRecordSize));
             benchmark::DoNotOptimize(tagged);
         }
     }

@@ -94,11 +94,13 @@ std::string RegeditLikeFile(std::int64_t size) {
     for (int n = 0; static_cast<std::int64_t>(text.size()) * 2 < size; ++n) {
         text += "[HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet001\\Services\\Example Service " + std::to_string(n) + "]\r\n";
         text += "\"DisplayName\"=\"Example Service " + std::to_string(n) + "\"\r\n\"Start\"=dword:00000003\r\n";
-        text += "\"Data\"=hex:19,20,10,80,00,00,00,60,19,20,10,80,00,00,00,60,19,20,10,80,00,00,00,60,\\\r\n"
-                "  19,20,10,80,00,00,00,60,19,20,10,80,00,00,00,60,19,20,10,80,00,00,00,60\r\n\r\n";
+        text +=
+            "\"Data\"=hex:19,20,10,80,00,00,00,60,19,20,10,80,00,00,00,60,19,20,10,80,00,00,00,60,\\\r\n"
+            "  19,20,10,80,00,00,00,60,19,20,10,80,00,00,00,60,19,20,10,80,00,00,00,60\r\n\r\n";
     }
-    text += "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E968-E325-11CE-BFC1-08002BE10318}\\0000]\r\n"
-            "\"DriverDesc\"=\"Example Graphics 7800 Series\"\r\n\r\n";
+    text +=
+        "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E968-E325-11CE-BFC1-08002BE10318}\\0000]\r\n"
+        "\"DriverDesc\"=\"Example Graphics 7800 Series\"\r\n\r\n";
     return "\xFF\xFE" + Utf16LeFromUtf8(text);
 }
 
@@ -128,7 +130,8 @@ BENCHMARK(BM_LoadSetThenDeleteValues)
 
 void BM_FormatLargeValue(benchmark::State& state) {
     const std::vector<RegOperation> operations =
-        ExportValues("SOFTWARE\\Quorvane", {{"Big", 3, std::vector<std::uint8_t>(static_cast<std::size_t>(state.range(0) / 3), 0x19)}});
+        ExportValues("SOFTWARE\\Quorvane",
+                     {{"Big", 3, std::vector<std::uint8_t>(static_cast<std::size_t>(state.range(0) / 3), 0x19)}});
     for (auto _ : state) benchmark::DoNotOptimize(FormatRegFile(operations).size());
     state.SetComplexityN(state.range(0));
 }
@@ -161,7 +164,8 @@ BENCHMARK(BM_ReadMemoryBlankLines)->Unit(benchmark::kMillisecond)->Iterations(1)
 
 void BM_ReadMemoryTinyValues(benchmark::State& state) {
     std::string file = kHeader;
-    for (int n = 0; file.size() < static_cast<std::size_t>(16 * kMiB); ++n) file += "\"" + std::to_string(n) + "\"=\"\"\n";
+    for (int n = 0; file.size() < static_cast<std::size_t>(16 * kMiB); ++n)
+        file += "\"" + std::to_string(n) + "\"=\"\"\n";
     ReadMemory(state, file);
 }
 BENCHMARK(BM_ReadMemoryTinyValues)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -28,7 +28,12 @@ std::vector<std::uint8_t> Value(int index, bool distinct) {
         const int width = 1000 + (distinct ? index * 64 + r : r);
         const std::uint8_t record[8] = {static_cast<std::uint8_t>((width / 1000) << 4 | (width / 100 % 10)),
                                         static_cast<std::uint8_t>((width / 10 % 10) << 4 | (width % 10)),
-                                        0x07, 0x68, 0, 0, 0, 0x60};
+                                        0x07,
+                                        0x68,
+                                        0,
+                                        0,
+                                        0,
+                                        0x60};
         bytes.insert(bytes.end(), record, record + 8);
     }
     return bytes;
@@ -74,7 +79,8 @@ void BM_SaveEntries(benchmark::State& state) {
     registry.SetString(kAdapter, "DriverDesc", "Adapter");
     AspectLists lists;
     for (int i = 0; i < state.range(0); ++i) {
-        lists.ListOf(kAspectClasses[static_cast<std::size_t>(i) % 5]).AddIfAbsent(std::to_string(1000 + i) + "x768 60Hz");
+        lists.ListOf(kAspectClasses[static_cast<std::size_t>(i) % 5])
+            .AddIfAbsent(std::to_string(1000 + i) + "x768 60Hz");
     }
     SaveCustomModes(registry, std::string("0000"), lists);  // every run replaces a run of the same length
     for (auto _ : state) {

@@ -19,8 +19,9 @@ std::unique_ptr<RegistrySource> OpenSource(const SourceOptions& options, bool fo
 #else
     if (options.registryFile) return OpenRegFileSource(*options.registryFile, access);
     if (options.hiveFile) return OpenHiveSource(*options.hiveFile, access, {!options.noBackup, options.force});
-    throw CliError(ErrorKind::BadInput,
-                   "there is no live Windows registry here: name one with --registry FILE.reg or --hive PATH/TO/SYSTEM");
+    throw CliError(
+        ErrorKind::BadInput,
+        "there is no live Windows registry here: name one with --registry FILE.reg or --hive PATH/TO/SYSTEM");
 #endif
 }
 

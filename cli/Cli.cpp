@@ -49,19 +49,22 @@ const char* const kFooter =
 
 // Options that name the adapters a command works on.
 void AddAdapterOptions(CLI::App& command, CommandOptions& options) {
-    auto* key = command.add_option("--adapter", options.adapter,
-                                   "The adapter's key as 'adapters' lists it (0000 to 0999); default: the last adapter")
+    auto* key = command
+                    .add_option("--adapter", options.adapter,
+                                "The adapter's key as 'adapters' lists it (0000 to 0999); default: the last adapter")
                     ->type_name("KEY");
-    auto* match = command.add_option("--adapter-match", options.adapterMatch,
-                                     "Every adapter whose description contains TEXT (letter case ignored)")
+    auto* match = command
+                      .add_option("--adapter-match", options.adapterMatch,
+                                  "Every adapter whose description contains TEXT (letter case ignored)")
                       ->type_name("TEXT");
     key->excludes(match);
 }
 
 void AddEdidOption(CLI::App& command, CommandOptions& options) {
-    command.add_option("--edid", options.edidFiles,
-                       "Judge against the monitor of this EDID file (raw bytes, or hex text as edid-decode or xxd -p "
-                       "print it) instead of the live monitors; may be given more than once")
+    command
+        .add_option("--edid", options.edidFiles,
+                    "Judge against the monitor of this EDID file (raw bytes, or hex text as edid-decode or xxd -p "
+                    "print it) instead of the live monitors; may be given more than once")
         ->type_name("FILE")
         ->allow_extra_args(false);
 }
@@ -92,17 +95,16 @@ std::string CommandNames(const CLI::App& app) {
     return names;
 }
 
-
 // What the commands' options fill in.
 struct Parsed {
     CommandOptions options;
     std::vector<std::string> modes;  // add, remove
     std::string classLabel;          // add --class
     CLI::Option* classOption = nullptr;
-    std::string file;                // export, import
-    std::string mode;                // timing, try
-    TryOptions tryOptions;           // try
-    ProposeOptions proposeOptions;   // propose
+    std::string file;               // export, import
+    std::string mode;               // timing, try
+    TryOptions tryOptions;          // try
+    ProposeOptions proposeOptions;  // propose
 };
 
 using Out = std::ostream;
@@ -133,7 +135,8 @@ const CommandRow kCommands[] = {
     {"add", "Add resolutions (\"1920x1080 60Hz\"), each filed under its aspect class",
      [](CLI::App& c, Parsed& p) {
          c.add_option("MODE", p.modes, "WIDTHxHEIGHT RATEHz, quoted, 1 to 4 digits each")->required();
-         p.classOption = c.add_option("--class", p.classLabel, "File them under this class: 5:4, 4:3, 16:10, 16:9 or Other");
+         p.classOption =
+             c.add_option("--class", p.classLabel, "File them under this class: 5:4, 4:3, 16:10, 16:9 or Other");
          AddWriteOptions(c, p.options);
          AddEdidOption(c, p.options);
          c.add_flag("--strict", p.options.strict,
@@ -311,7 +314,8 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         return usageError(error.what());
     }
     for (const auto& [name, value] : {std::pair{"--registry", &registryFile}, std::pair{"--hive", &hiveFile}}) {
-        if (app.get_option(name)->count() > 0 && value->empty()) return usageError(std::string(name) + " names no file");
+        if (app.get_option(name)->count() > 0 && value->empty())
+            return usageError(std::string(name) + " names no file");
     }
     double waitSeconds = static_cast<double>(kDefaultLockWait.count());
     if (app.get_option("--wait")->count() > 0) {
@@ -336,7 +340,9 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
 
 }  // namespace
 
-int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) { return RunCli(args, out, err, {}); }
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    return RunCli(args, out, err, {});
+}
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& terminalErr,
            const decltype(CommandOptions::openSource)& openSource) {

@@ -71,8 +71,7 @@ void Show(const CommandOptions& options, std::ostream& out, std::ostream& err) {
         if (options.json) {
             nlohmann::json entry = AdapterJson(device);
             entry["lists"] = ListsJson(loaded.lists);
-            entry["error"] = loaded.Stopped() ? nlohmann::json(AnsiToJsonText(loaded.fault))
-                                                             : nlohmann::json(nullptr);
+            entry["error"] = loaded.Stopped() ? nlohmann::json(AnsiToJsonText(loaded.fault)) : nlohmann::json(nullptr);
             report.push_back(entry);
         } else {
             if (&device != &devices.front()) out << "\n";
@@ -123,7 +122,8 @@ void Add(const CommandOptions& options, const std::vector<std::string>& modes,
     });
 }
 
-void Remove(const CommandOptions& options, const std::vector<std::string>& modes, std::ostream& out, std::ostream& err) {
+void Remove(const CommandOptions& options, const std::vector<std::string>& modes, std::ostream& out,
+            std::ostream& err) {
     CheckModes(modes, CheckModeToRemove);
     EditLists(options, out, err, [&](const DeviceEntry& device, AspectLists& lists) {
         // One pass over each list: removing many modes takes time in
@@ -163,11 +163,12 @@ void Clear(const CommandOptions& options, std::ostream& out, std::ostream& err) 
 void Import(const CommandOptions& options, const fs::path& file, std::ostream& out, std::ostream& err) {
     const ImportedRun imported = ImportRunFile(file);
     if (imported.HoldsNoResolution() && !options.allowEmpty) {
-        throw CliError(ErrorKind::BadInput, file.string() +
-                                       (imported.values.empty() ? " sets no value of the run"
-                                                                : " sets values of the run that hold no resolution") +
-                                       ": importing it would remove every custom resolution of the adapter. Use "
-                                       "'quorvane-cli clear' for that, or give --allow-empty");
+        throw CliError(ErrorKind::BadInput,
+                       file.string() +
+                           (imported.values.empty() ? " sets no value of the run"
+                                                    : " sets values of the run that hold no resolution") +
+                           ": importing it would remove every custom resolution of the adapter. Use "
+                           "'quorvane-cli clear' for that, or give --allow-empty");
     }
     if (!imported.verified) {
         err << "quorvane-cli: note: " << file.string()
@@ -203,6 +204,5 @@ void Import(const CommandOptions& options, const fs::path& file, std::ostream& o
         // does: one empty block.
         imported.values.empty() && !imported.exact ? nullptr : &exact);
 }
-
 
 }  // namespace quorvane::cli

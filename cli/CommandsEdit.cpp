@@ -17,17 +17,18 @@ std::string WriteRefusal(const RegistrySource& source, const DeviceEntry& device
     if (refusal.Code() == win32::kAccessDenied) {
         return source.Live() ? ElevationHint() : source.Describe() + " cannot be written (opened read-only)";
     }
-    return "the key of " + Named(device) + " cannot be opened for writing (error " + std::to_string(refusal.Code()) + ")";
+    return "the key of " + Named(device) + " cannot be opened for writing (error " + std::to_string(refusal.Code()) +
+           ")";
 }
 
 void CheckSaveSize(const DeviceEntry& device, const SavePlan& plan) {
     if (!plan.TooManyValues()) return;
     const std::size_t entries = plan.entries;
     throw CliError(ErrorKind::BadInput, Named(device) + ": " + std::to_string(entries) + " resolutions would take " +
-                                   std::to_string(entries / kRecordsPerBlock + 1) + " values; a save writes at most " +
-                                   std::to_string(kMostSavedValues) + " values, which hold " +
-                                   std::to_string(kMostSavedEntries) +
-                                   " resolutions (the last value is never full). Nothing was written");
+                                            std::to_string(entries / kRecordsPerBlock + 1) +
+                                            " values; a save writes at most " + std::to_string(kMostSavedValues) +
+                                            " values, which hold " + std::to_string(kMostSavedEntries) +
+                                            " resolutions (the last value is never full). Nothing was written");
 }
 
 // The values of the run that an import leaves as they are, and whether the
@@ -108,16 +109,19 @@ void EditLists(const CommandOptions& options, std::ostream& out, std::ostream& e
         const SavePlan& plan = *plans[i];
         if (!options.dryRun) {
             EditSession& session = sessions[i];
-            if (session.WriteRefusal()) throw CliError(ErrorKind::System, WriteRefusal(*source, device, *session.WriteRefusal()));
+            if (session.WriteRefusal())
+                throw CliError(ErrorKind::System, WriteRefusal(*source, device, *session.WriteRefusal()));
             if (session.ReadError()) {
                 throw CliError(ErrorKind::System, "adapter " + device.DeviceKey + ": " + session.ReadError()->what());
             }
             try {
                 session.Apply(plan);
             } catch (const RegistryError& error) {
-                const std::string hint = error.Code() == win32::kAccessDenied && source->Live() ? "; " + ElevationHint() : "";
-                throw InContext(Named(device) + ": ", error,
-                                " (error " + std::to_string(error.Code()) + "); the previous values were put back" + hint);
+                const std::string hint =
+                    error.Code() == win32::kAccessDenied && source->Live() ? "; " + ElevationHint() : "";
+                throw InContext(
+                    Named(device) + ": ", error,
+                    " (error " + std::to_string(error.Code()) + "); the previous values were put back" + hint);
             }
             saved = true;
         }

@@ -63,8 +63,9 @@ void WriteExportFile(const CommandOptions& options, const RegistrySource& source
     const auto write = [&](const NewFile& newFile) { WriteNewFile(newFile, bytes); };
 #ifdef _WIN32
     if (IsDevice(file)) {
-        throw CliError(ErrorKind::BadInput, QuotedPath(file) + " names a device (as NUL, CON, COM1 or LPT1 do in every folder), "
-                                                      "not a file; export writes a file");
+        throw CliError(ErrorKind::BadInput, QuotedPath(file) +
+                                                " names a device (as NUL, CON, COM1 or LPT1 do in every folder), "
+                                                "not a file; export writes a file");
     }
 #endif
     std::error_code error;
@@ -75,16 +76,18 @@ void WriteExportFile(const CommandOptions& options, const RegistrySource& source
         return;
     }
     if (const std::optional<fs::path> edited = source.File(); edited && fs::equivalent(file, *edited, error)) {
-        throw CliError(ErrorKind::BadInput, QuotedPath(file) + " is the file of " + source.Describe() +
-                                       "; export writes to another file");
+        throw CliError(ErrorKind::BadInput,
+                       QuotedPath(file) + " is the file of " + source.Describe() + "; export writes to another file");
     }
     const fs::file_status target = fs::status(file, error);
     if (!fs::is_regular_file(target)) {
-        throw CliError(ErrorKind::BadInput, QuotedPath(file) + (fs::exists(target) ? " is not a regular file" : " is a link to nothing") +
-                                       "; export creates a new file or, with --force, replaces a regular file only");
+        throw CliError(ErrorKind::BadInput,
+                       QuotedPath(file) + (fs::exists(target) ? " is not a regular file" : " is a link to nothing") +
+                           "; export creates a new file or, with --force, replaces a regular file only");
     }
     if (!options.force) {
-        throw CliError(ErrorKind::BadInput, QuotedPath(file) + " exists; export does not replace it unless --force is given");
+        throw CliError(ErrorKind::BadInput,
+                       QuotedPath(file) + " exists; export does not replace it unless --force is given");
     }
     LockedFile locked = LockForUpdate(file, options.source.wait);
     ReplaceOptions replace;
@@ -108,16 +111,18 @@ void Export(const CommandOptions& options, const fs::path& file, std::ostream& o
     const std::vector<NamedValue>& run = replacement.written;
     const std::string bytes = ExportRun(device.DeviceKey, replacement);
     if (file == "-") {
-        if (const std::optional<fs::path> edited = source->File(); edited && &out == &std::cout && StandardOutputIs(*edited)) {
-            throw CliError(ErrorKind::BadInput, "standard output is the file of " + source->Describe() +
-                                           "; export writes to another file");
+        if (const std::optional<fs::path> edited = source->File();
+            edited && &out == &std::cout && StandardOutputIs(*edited)) {
+            throw CliError(ErrorKind::BadInput,
+                           "standard output is the file of " + source->Describe() + "; export writes to another file");
         }
         WriteToOutput(out, bytes);
         return;
     }
     WriteExportFile(options, *source, file, bytes);
     if (options.json) {
-        out << DumpJson({{"adapter", AdapterJson(device)}, {"file", SystemToJsonText(file.string())}, {"values", run.size()}});
+        out << DumpJson(
+            {{"adapter", AdapterJson(device)}, {"file", SystemToJsonText(file.string())}, {"values", run.size()}});
         return;
     }
     out << "Exported " << run.size() << (run.size() == 1 ? " value" : " values") << " of " << Named(device) << " to "

@@ -15,9 +15,10 @@ bool IsBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n\v\f
 std::unique_ptr<RegistrySource> Open(const CommandOptions& options, bool forWriting) {
     // Every description contains the empty text: a blank match would pick every adapter.
     if (options.adapterMatch && IsBlank(*options.adapterMatch)) {
-        throw CliError(ErrorKind::BadInput, "--adapter-match '" + *options.adapterMatch +
-                                       "' is blank and would select every adapter; give a part of an adapter's "
-                                       "description, as 'quorvane-cli adapters' lists them");
+        throw CliError(ErrorKind::BadInput,
+                       "--adapter-match '" + *options.adapterMatch +
+                           "' is blank and would select every adapter; give a part of an adapter's "
+                           "description, as 'quorvane-cli adapters' lists them");
     }
     SourceOptions source = options.source;
     source.force = options.force;
@@ -62,7 +63,8 @@ std::vector<DeviceEntry> UsableAdapters(RegistrySource& source, const AdapterSca
     if (scan.devices.empty()) {
         std::string found = "no display adapter found in " + source.Describe() + " below HKEY_LOCAL_MACHINE\\" +
                             std::string(DisplayClassKey);
-        for (const DeviceFault& fault : scan.faults) found += (&fault == &scan.faults.front() ? "; " : ", ") + FaultText(fault);
+        for (const DeviceFault& fault : scan.faults)
+            found += (&fault == &scan.faults.front() ? "; " : ", ") + FaultText(fault);
         throw CliError(ErrorKind::System, found);
     }
     return scan.devices;
@@ -82,25 +84,27 @@ std::vector<DeviceEntry> ChosenAdapters(const CommandOptions& options, RegistryS
         std::string wanted = *options.adapter;
         if (wanted.empty() || wanted.size() > 4 || wanted.find_first_not_of("0123456789") != std::string::npos ||
             std::stoi(wanted) > kLastDeviceNumber) {
-            throw CliError(ErrorKind::BadInput, "--adapter '" + wanted + "' is no adapter key; keys are 0000 to 0999, as "
-                                       "'quorvane-cli adapters' lists them");
+            throw CliError(ErrorKind::BadInput, "--adapter '" + wanted +
+                                                    "' is no adapter key; keys are 0000 to 0999, as "
+                                                    "'quorvane-cli adapters' lists them");
         }
         wanted = DeviceKeyOf(std::stoi(wanted));
         for (const DeviceEntry& device : scan.devices) {
             if (device.DeviceKey == wanted) return {device};
         }
         for (const DeviceFault& fault : scan.faults) {
-            if (fault.DeviceKey == wanted) throw CliError(ErrorKind::System, FaultText(fault) + " (in " + source.Describe() + ")");
+            if (fault.DeviceKey == wanted)
+                throw CliError(ErrorKind::System, FaultText(fault) + " (in " + source.Describe() + ")");
         }
         throw CliError(ErrorKind::System, "no adapter with the key '" + *options.adapter + "' in " + source.Describe() +
-                                          "; 'quorvane-cli adapters' lists them");
+                                              "; 'quorvane-cli adapters' lists them");
     }
     const std::vector<DeviceEntry> devices = UsableAdapters(source, scan, options.warnings);
     if (options.adapterMatch) {
         const std::vector<DeviceEntry> matched = AdaptersMatching(devices, AnsiOfTerminalText(*options.adapterMatch));
         if (matched.empty()) {
             throw CliError(ErrorKind::System, "no adapter's description in " + source.Describe() + " contains '" +
-                                              *options.adapterMatch + "'; 'quorvane-cli adapters' lists them");
+                                                  *options.adapterMatch + "'; 'quorvane-cli adapters' lists them");
         }
         return matched;
     }
@@ -111,8 +115,8 @@ DeviceEntry OneChosenAdapter(const CommandOptions& options, RegistrySource& sour
     const std::vector<DeviceEntry> devices = ChosenAdapters(options, source);
     if (devices.size() != 1) {
         throw CliError(ErrorKind::BadInput, "--adapter-match '" + options.adapterMatch.value_or("") + "' matches " +
-                                       std::to_string(devices.size()) + " adapters; " + command +
-                                       " takes one (use --adapter KEY)");
+                                                std::to_string(devices.size()) + " adapters; " + command +
+                                                " takes one (use --adapter KEY)");
     }
     return devices.front();
 }

@@ -68,5 +68,4 @@ void WarnOfStoredForm(const EditSession& session, const DeviceEntry& device, std
 // What the tool says of writing where administrator rights are missing.
 std::string ElevationHint();
 
-
 }  // namespace quorvane::cli

@@ -25,12 +25,14 @@ namespace quorvane::cli {
 
 void RequireLiveSystem(const CommandOptions& options, const std::string& command) {
     if (options.source.registryFile || options.source.hiveFile) {
-        throw CliError(ErrorKind::BadInput, "'" + command + "' needs the live system: it works on the running display "
-                                   "driver, which a .reg file or an offline hive does not have");
+        throw CliError(ErrorKind::BadInput, "'" + command +
+                                                "' needs the live system: it works on the running display "
+                                                "driver, which a .reg file or an offline hive does not have");
     }
 #ifndef _WIN32
     if (!options.openDisplay) {
-        throw CliError(ErrorKind::BadInput, "'" + command + "' needs the live system of a running Windows; this build has none");
+        throw CliError(ErrorKind::BadInput,
+                       "'" + command + "' needs the live system of a running Windows; this build has none");
     }
 #endif
 }
@@ -56,8 +58,9 @@ void RequireAdministrator() {
     const bool known = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) != FALSE;
     CloseHandle(token);
     if (known && elevation.TokenIsElevated == 0) {
-        throw CliError(ErrorKind::System, "restarting a display driver needs administrator rights: open a Command Prompt "
-                                      "with 'Run as administrator' and run quorvane-cli there");
+        throw CliError(ErrorKind::System,
+                       "restarting a display driver needs administrator rights: open a Command Prompt "
+                       "with 'Run as administrator' and run quorvane-cli there");
     }
 #endif
 }
@@ -250,8 +253,8 @@ void Try(const CommandOptions& options, const std::string& mode, const TryOption
     RequireLiveSystem(options, "try");
     CheckModeArgument(mode);
     if (tryOptions.seconds < 1 || tryOptions.seconds > kMaxTrySeconds) {
-        throw CliError(ErrorKind::BadInput, "--seconds " + std::to_string(tryOptions.seconds) + " is out of range; give 1 to " +
-                                       std::to_string(kMaxTrySeconds));
+        throw CliError(ErrorKind::BadInput, "--seconds " + std::to_string(tryOptions.seconds) +
+                                                " is out of range; give 1 to " + std::to_string(kMaxTrySeconds));
     }
     std::unique_ptr<RegistrySource> source = Open(options, false);
     const DeviceEntry device = OneChosenAdapter(options, *source, "try");
@@ -264,13 +267,14 @@ void Try(const CommandOptions& options, const std::string& mode, const TryOption
         for (AspectClass aspect : kAspectClasses) isStored = isStored || stored.ListOf(aspect).PositionOf(mode) >= 0;
         std::string advice = "; 'quorvane-cli modes' lists what it offers";
         if (!isStored) {
-            advice = "; it is not among the adapter's custom resolutions: add it with 'quorvane-cli add', then restart "
-                     "the driver";
+            advice =
+                "; it is not among the adapter's custom resolutions: add it with 'quorvane-cli add', then restart "
+                "the driver";
         } else if (StateOf(offered.modes, mode, offered.times) == EntryState::NotOfferedYet) {
             advice = " yet: restart the driver first ('quorvane-cli restart')";
         }
-        throw CliError(ErrorKind::BadInput, mode + " is not offered by the display driver of " + Named(device) + advice +
-                                       ". Nothing was changed");
+        throw CliError(ErrorKind::BadInput, mode + " is not offered by the display driver of " + Named(device) +
+                                                advice + ". Nothing was changed");
     }
     std::unique_ptr<DisplaySettings> output;
     try {

@@ -16,8 +16,8 @@ void CheckModeArgument(std::string_view mode) {
     const ModeTextParts parts = SplitModeText(mode);
     for (const auto& [name, digits] : {std::pair{"width", parts.width}, std::pair{"refresh rate", parts.refresh}}) {
         if (std::stoi(digits) == 0) {
-            throw CliError(ErrorKind::BadInput, "The " + std::string(name) + " of '" + std::string(mode) +
-                                           "' must be above zero.");
+            throw CliError(ErrorKind::BadInput,
+                           "The " + std::string(name) + " of '" + std::string(mode) + "' must be above zero.");
         }
     }
 }

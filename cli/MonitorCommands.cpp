@@ -80,7 +80,8 @@ json MonitorJson(const KnownMonitor& monitor, const DeviceEntry* device) {
 }
 
 void PrintMonitor(std::ostream& out, const KnownMonitor& monitor, const std::string& indent) {
-    out << indent << TerminalText(monitor.output, TextFrom::System) << ": " << TerminalText(MonitorLine(monitor)) << "\n";
+    out << indent << TerminalText(monitor.output, TextFrom::System) << ": " << TerminalText(MonitorLine(monitor))
+        << "\n";
     if (monitor.edid) out << indent << "  link: " << LinkText(monitor.edid->link) << "\n";
     if (monitor.edid && !monitor.edid->modes.empty()) {
         out << indent << "  listed modes:\n";
@@ -90,7 +91,8 @@ void PrintMonitor(std::ostream& out, const KnownMonitor& monitor, const std::str
                 << (mode.native ? ", native" : "") << ")\n";
         }
     }
-    for (const std::string& warning : monitor.warnings) out << indent << "  warning: " << TerminalText(warning, TextFrom::System) << "\n";
+    for (const std::string& warning : monitor.warnings)
+        out << indent << "  warning: " << TerminalText(warning, TextFrom::System) << "\n";
 }
 
 // The stored entries of an adapter in class order; a load that stopped is
@@ -119,8 +121,9 @@ json TimingJson(const quorvane::Timing& timing) {
 
 void RequireLiveMonitors(const CommandOptions& options, const std::string& command) {
     if (options.edidFiles.empty() && (options.source.registryFile || options.source.hiveFile)) {
-        throw CliError(ErrorKind::BadInput, "'" + command + "' reads the monitors of the running system; with --registry or "
-                                   "--hive give the monitors' EDIDs with --edid FILE");
+        throw CliError(ErrorKind::BadInput, "'" + command +
+                                                "' reads the monitors of the running system; with --registry or "
+                                                "--hive give the monitors' EDIDs with --edid FILE");
     }
     RequireLiveSystem(options, command);
 }
@@ -218,8 +221,8 @@ void Check(const CommandOptions& options, std::ostream& out, std::ostream& err) 
         }
         for (const KnownMonitor& monitor : monitors) {
             if (!options.json) {
-                out << "  " << TerminalText(monitor.output, TextFrom::System) << ": " << TerminalText(MonitorLine(monitor))
-                    << "\n";
+                out << "  " << TerminalText(monitor.output, TextFrom::System) << ": "
+                    << TerminalText(MonitorLine(monitor)) << "\n";
             }
             for (const std::string& mode : stored) {
                 const Verdict verdict = JudgeEntry(mode, monitor);
@@ -255,9 +258,10 @@ void Check(const CommandOptions& options, std::ostream& out, std::ostream& err) 
 void Timing(const CommandOptions& options, const std::string& mode, std::ostream& out) {
     CheckModeArgument(mode);
     const DisplayMode wanted = *DisplayModeOf(mode);
-    constexpr std::array<std::pair<TimingFormula, const char*>, 4> kFormulas{
-        {{TimingFormula::Cvt, "cvt"}, {TimingFormula::CvtRb, "cvt_rb"}, {TimingFormula::CvtRb2, "cvt_rb2"},
-         {TimingFormula::Gtf, "gtf"}}};
+    constexpr std::array<std::pair<TimingFormula, const char*>, 4> kFormulas{{{TimingFormula::Cvt, "cvt"},
+                                                                              {TimingFormula::CvtRb, "cvt_rb"},
+                                                                              {TimingFormula::CvtRb2, "cvt_rb2"},
+                                                                              {TimingFormula::Gtf, "gtf"}}};
     json report{{"mode", mode}};
     if (!options.json) {
         out << mode << "\n";
@@ -283,8 +287,7 @@ void Timing(const CommandOptions& options, const std::string& mode, std::ostream
                           timing->vFreqHz);
             out << line;
         } else {
-            out << "  " << name << std::string(name.size() < 9 ? 9 - name.size() : 1, ' ') << "none: " << fault
-                << "\n";
+            out << "  " << name << std::string(name.size() < 9 ? 9 - name.size() : 1, ' ') << "none: " << fault << "\n";
         }
     }
     if (options.json) out << DumpJson(report);
@@ -311,8 +314,8 @@ void WarnOfModesBeyond(const CommandOptions& options, const DeviceEntry& device,
     const std::vector<KnownMonitor> monitors = MonitorsForEdit(options, device, err);
     for (const std::string& mode : added) {
         if (!BeyondEveryKnownMonitor(mode, monitors)) continue;
-        const std::string why = Named(device) + ": " + mode + " is beyond every known monitor (" +
-                                MonitorColumn(mode, monitors) + ")";
+        const std::string why =
+            Named(device) + ": " + mode + " is beyond every known monitor (" + MonitorColumn(mode, monitors) + ")";
         if (options.strict) throw CliError(ErrorKind::BadInput, why + "; --strict: nothing was written");
         err << "quorvane-cli: warning: " << why << "; added all the same (--strict refuses it)\n";
     }

@@ -26,8 +26,9 @@ std::vector<ProposalSource> ChosenSources(const std::vector<std::string>& names)
     for (const std::string& name : names) {
         const std::optional<ProposalSource> source = ProposalSourceFromName(name);
         if (!source) {
-            throw CliError(ErrorKind::BadInput, "--from '" + name + "' is no source of proposals; use listed, in_range, faster "
-                                                           "or scaled, separated by commas");
+            throw CliError(ErrorKind::BadInput, "--from '" + name +
+                                                    "' is no source of proposals; use listed, in_range, faster "
+                                                    "or scaled, separated by commas");
         }
         chosen.push_back(*source);
     }
@@ -52,7 +53,8 @@ json ProposalJson(const Proposal& proposal, const KnownMonitor& monitor, const D
 
 void PrintProposals(std::ostream& out, const std::vector<Proposal>& proposals, const KnownMonitor& monitor,
                     const std::string& indent) {
-    out << indent << TerminalText(monitor.output, TextFrom::System) << ": " << TerminalText(MonitorLine(monitor)) << "\n";
+    out << indent << TerminalText(monitor.output, TextFrom::System) << ": " << TerminalText(MonitorLine(monitor))
+        << "\n";
     if (!monitor.edid) return;
     if (proposals.empty()) out << indent << "  nothing to propose\n";
     for (const Proposal& proposal : proposals) {
@@ -103,8 +105,8 @@ void AddProposals(const CommandOptions& options, const std::vector<ProposalSourc
                 if (!seen.insert(proposal.mode).second) continue;
                 fresh[IndexOf(proposal.list)].push_back(proposal.mode);
                 added << Named(device) << ": " << proposal.mode << " under " << InfoOf(proposal.list).columnLabel
-                      << " (" << ProposalSourceName(proposal.from) << ", " << TerminalText(monitor.output, TextFrom::System)
-                      << ")\n";
+                      << " (" << ProposalSourceName(proposal.from) << ", "
+                      << TerminalText(monitor.output, TextFrom::System) << ")\n";
             }
         }
         if (monitors.empty()) err << "quorvane-cli: " << Named(device) << ": no monitor known, nothing to propose\n";
@@ -121,7 +123,8 @@ void Propose(const CommandOptions& options, const ProposeOptions& propose, std::
         AddProposals(options, sources, out, err);
         return;
     }
-    if (options.dryRun || options.force) throw CliError(ErrorKind::BadInput, "--dry-run and --force go with propose --add");
+    if (options.dryRun || options.force)
+        throw CliError(ErrorKind::BadInput, "--dry-run and --force go with propose --add");
     json list = json::array();
     const bool offline = options.source.registryFile || options.source.hiveFile;
     if (!options.edidFiles.empty() && !offline) {
@@ -139,8 +142,7 @@ void Propose(const CommandOptions& options, const ProposeOptions& propose, std::
                 unread = true;
             }
             if (!options.json && &device != &devices.front()) out << "\n";
-            ProposeFor(options, sources, judged.MonitorsOf(device), loaded.lists, &device, out,
-                       list);
+            ProposeFor(options, sources, judged.MonitorsOf(device), loaded.lists, &device, out, list);
         }
         if (options.json) out << DumpJson({{"proposals", list}});
         if (unread) throw CliError(ErrorKind::System, "not every stored resolution could be read");

@@ -14,8 +14,8 @@
 namespace quorvane::cli {
 
 struct ProposeOptions {
-    bool add = false;                 // --add
-    std::vector<std::string> from;    // --from listed,in_range,faster,scaled (empty: all)
+    bool add = false;               // --add
+    std::vector<std::string> from;  // --from listed,in_range,faster,scaled (empty: all)
 };
 
 void Propose(const CommandOptions& options, const ProposeOptions& propose, std::ostream& out, std::ostream& err);

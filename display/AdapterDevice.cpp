@@ -72,8 +72,8 @@ std::optional<std::uint64_t> LastStartOf(AdapterDevice& device) {
     if (api.getDeviceProperty == nullptr) return std::nullopt;
     FILETIME time{};
     DEVPROPTYPE type = 0;
-    if (!api.getDeviceProperty(device.set.Get(), &device.data, &kLastArrivalDate, &type,
-                               reinterpret_cast<PBYTE>(&time), sizeof time, nullptr, 0) ||
+    if (!api.getDeviceProperty(device.set.Get(), &device.data, &kLastArrivalDate, &type, reinterpret_cast<PBYTE>(&time),
+                               sizeof time, nullptr, 0) ||
         type != DEVPROP_TYPE_FILETIME) {
         return std::nullopt;
     }

@@ -20,7 +20,8 @@ std::string LimitsText(const RangeLimits& limits) {
     std::vector<std::string> parts;
     if (limits.vMaxHz > 0) parts.push_back(Range(limits.vMinHz, limits.vMaxHz, "Hz"));
     if (limits.hMaxKHz > 0) parts.push_back(Range(limits.hMinKHz, limits.hMaxKHz, "kHz"));
-    if (const std::optional<double> clock = limits.PixelClockLimitMHz()) parts.push_back("up to " + Rate(*clock) + " MHz");
+    if (const std::optional<double> clock = limits.PixelClockLimitMHz())
+        parts.push_back("up to " + Rate(*clock) + " MHz");
     if (limits.maxActivePixels) parts.push_back("at most " + std::to_string(*limits.maxActivePixels) + " pixels wide");
     if (parts.empty()) return "no usable range limits";
     std::string text;
@@ -45,8 +46,10 @@ KnownMonitor ReadKnownMonitor(const MonitorDevice& device) {
     monitor.warnings = device.notes;
     if (device.edid) {
         try {
-            monitor.edid = ParseEdid(*device.edid, "the EDID of " + (device.name.empty() ? device.output : device.name));
-            monitor.warnings.insert(monitor.warnings.end(), monitor.edid->warnings.begin(), monitor.edid->warnings.end());
+            monitor.edid =
+                ParseEdid(*device.edid, "the EDID of " + (device.name.empty() ? device.output : device.name));
+            monitor.warnings.insert(monitor.warnings.end(), monitor.edid->warnings.begin(),
+                                    monitor.edid->warnings.end());
         } catch (const Error& error) {
             monitor.warnings.emplace_back(error.what());
         }
@@ -126,7 +129,8 @@ std::string VerdictsInShort(std::string_view entry, const std::vector<KnownMonit
             // The first reason, with the monitor named once in front.
             said = "beyond: " + (verdict.reasons.empty() ? std::string() : verdict.reasons.front());
             constexpr std::string_view named = "the monitor's ";
-            if (const std::size_t at = said.find(named); at != std::string::npos) said.replace(at, named.size(), "its ");
+            if (const std::size_t at = said.find(named); at != std::string::npos)
+                said.replace(at, named.size(), "its ");
             break;
         }
         case VerdictKind::Unknown:
@@ -156,14 +160,16 @@ std::string OfferedSummary(const std::vector<std::string>& stored, const std::ve
         const std::optional<DisplayMode> mode = DisplayModeOf(entry);
         if (mode && FindOffered(offered, *mode)) continue;
         bool beyond = false;
-        for (const KnownMonitor& monitor : monitors) beyond = beyond || JudgeEntry(entry, monitor).kind == VerdictKind::Beyond;
+        for (const KnownMonitor& monitor : monitors)
+            beyond = beyond || JudgeEntry(entry, monitor).kind == VerdictKind::Beyond;
         missing.push_back(beyond ? entry + ": " + MonitorColumn(entry, monitors) : entry);
     }
     const std::size_t total = stored.size();
     const std::string count = std::to_string(total);
     std::string text;
     if (missing.empty()) {
-        text = total == 1 ? "It offers the stored resolution now." : "It offers all " + count + " stored resolutions now.";
+        text =
+            total == 1 ? "It offers the stored resolution now." : "It offers all " + count + " stored resolutions now.";
     } else if (total == 1) {
         text = "It does not offer the stored resolution now:";
     } else if (missing.size() == total) {

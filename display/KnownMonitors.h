@@ -16,10 +16,10 @@
 namespace quorvane {
 
 struct KnownMonitor {
-    std::string output;        // "\\.\DISPLAY1", or the name of the file its EDID came from
-    std::string description;   // Windows' name for it; empty for a file
-    std::optional<Edid> edid;  // absent when none is known or the bytes are no EDID
-    bool badEdid = false;      // Windows marked its EDID as bad
+    std::string output;                 // "\\.\DISPLAY1", or the name of the file its EDID came from
+    std::string description;            // Windows' name for it; empty for a file
+    std::optional<Edid> edid;           // absent when none is known or the bytes are no EDID
+    bool badEdid = false;               // Windows marked its EDID as bad
     std::vector<std::string> warnings;  // the EDID's own, skipped override blocks, why the bytes are no EDID
 };
 

@@ -45,8 +45,9 @@ void ModeTrial::Start(const DisplayMode& wanted) {
     if (running_) throw Error("A resolution is already being tried");
     const std::optional<DisplayMode> mode = FindOffered(offered_, wanted);
     if (!mode) {
-        throw Error(ModeTextOf(wanted) + " is not offered by the display driver now. Restart the driver after "
-                                         "saving, then try again");
+        throw Error(ModeTextOf(wanted) +
+                    " is not offered by the display driver now. Restart the driver after "
+                    "saving, then try again");
     }
     const std::optional<DisplayMode> current = settings_.Current();
     if (!current) throw Error("The current resolution of the display cannot be read, so there would be no way back");

@@ -31,7 +31,7 @@ std::string DispChangeText(long code);
 class DisplaySettings {
 public:
     virtual ~DisplaySettings() = default;
-    virtual std::optional<DisplayMode> Current() = 0;  // the mode in use now
+    virtual std::optional<DisplayMode> Current() = 0;   // the mode in use now
     virtual long Test(const DisplayMode& mode) = 0;     // CDS_TEST
     virtual long Switch(const DisplayMode& mode) = 0;   // for now only, nothing written
     virtual long Persist(const DisplayMode& mode) = 0;  // CDS_UPDATEREGISTRY

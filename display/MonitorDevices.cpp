@@ -34,8 +34,8 @@ struct MonitorInterfaces {
 MonitorInterfaces ListMonitorInterfaces() {
     const SetupApi& api = LoadSetupApi();
     MonitorInterfaces list;
-    list.set = DeviceInfoList(
-        api.getClassDevs(&kMonitorInterface, nullptr, nullptr, DIGCF_DEVICEINTERFACE | DIGCF_PRESENT));
+    list.set =
+        DeviceInfoList(api.getClassDevs(&kMonitorInterface, nullptr, nullptr, DIGCF_DEVICEINTERFACE | DIGCF_PRESENT));
     if (!list.set) Fail("Cannot list", "the monitor interfaces (SetupDiGetClassDevs)", GetLastError());
     for (DWORD index = 0;; ++index) {
         SP_DEVICE_INTERFACE_DATA data{};
@@ -48,14 +48,15 @@ MonitorInterfaces ListMonitorInterfaces() {
         DWORD needed = 0;
         api.getDeviceInterfaceDetail(list.set.Get(), &data, nullptr, 0, &needed, nullptr);
         // Room for the detail, aligned as the structure wants it.
-        std::vector<std::uint64_t> buffer(std::max<DWORD>(needed, sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A)) /
-                                              sizeof(std::uint64_t) + 1);
+        std::vector<std::uint64_t> buffer(
+            std::max<DWORD>(needed, sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A)) / sizeof(std::uint64_t) + 1);
         auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_A*>(buffer.data());
         detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A);
         SP_DEVINFO_DATA device{};
         device.cbSize = sizeof device;
         if (!api.getDeviceInterfaceDetail(list.set.Get(), &data, detail,
-                                          static_cast<DWORD>(buffer.size() * sizeof(std::uint64_t)), nullptr, &device)) {
+                                          static_cast<DWORD>(buffer.size() * sizeof(std::uint64_t)), nullptr,
+                                          &device)) {
             Fail("Cannot read", "monitor interface " + std::to_string(index) + " (SetupDiGetDeviceInterfaceDetail)",
                  GetLastError());
         }
@@ -72,7 +73,8 @@ std::optional<std::vector<std::uint8_t>> ReadBytes(HKEY key, const char* name, c
     if (code == ERROR_FILE_NOT_FOUND) return std::nullopt;
     std::vector<std::uint8_t> bytes(size);
     if (code == ERROR_SUCCESS) code = RegQueryValueExA(key, name, nullptr, nullptr, bytes.data(), &size);
-    if (code != ERROR_SUCCESS) Fail("Cannot read", std::string("the value ") + name + " of " + monitor, static_cast<DWORD>(code));
+    if (code != ERROR_SUCCESS)
+        Fail("Cannot read", std::string("the value ") + name + " of " + monitor, static_cast<DWORD>(code));
     bytes.resize(size);
     return bytes;
 }
@@ -114,7 +116,8 @@ void ReadDeviceKey(HDEVINFO set, SP_DEVINFO_DATA& device, MonitorDevice& monitor
     }
     std::optional<std::vector<std::uint8_t>> read = ReadBytes(key.Get(), "EDID", monitor.name);
     monitor.badEdid = ReadBytes(key.Get(), "BAD_EDID", monitor.name).has_value();
-    MergedEdid merged = MergeEdidOverride(read.value_or(std::vector<std::uint8_t>{}), ReadOverride(key.Get(), monitor.name));
+    MergedEdid merged =
+        MergeEdidOverride(read.value_or(std::vector<std::uint8_t>{}), ReadOverride(key.Get(), monitor.name));
     monitor.notes = std::move(merged.notes);
     monitor.overridden = merged.overridden;
     if (read || merged.overridden) monitor.edid = std::move(merged.bytes);

@@ -7,7 +7,7 @@
 namespace quorvane {
 namespace {
 
-constexpr int kMostBlocks = 255;            // the first block plus at most 254 extensions
+constexpr int kMostBlocks = 255;              // the first block plus at most 254 extensions
 constexpr std::size_t kExtensionCount = 126;  // byte of the first block
 
 // The block number a value's name gives: "0" to "254", digits only.
@@ -51,7 +51,8 @@ MergedEdid MergeEdidOverride(std::vector<std::uint8_t> read, const std::vector<O
             blocks.push_back({*number, &block});
         }
     }
-    std::stable_sort(blocks.begin(), blocks.end(), [](const Numbered& a, const Numbered& b) { return a.number < b.number; });
+    std::stable_sort(blocks.begin(), blocks.end(),
+                     [](const Numbered& a, const Numbered& b) { return a.number < b.number; });
     for (const Numbered& numbered : blocks) {
         const std::size_t start = static_cast<std::size_t>(numbered.number) * kEdidBlockSize;
         // A partial block read at the end counts as that block.

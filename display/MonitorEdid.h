@@ -17,14 +17,14 @@ namespace quorvane {
 
 // The monitor on one output, as the system reports it.
 struct MonitorDevice {
-    std::string output;         // "\\.\DISPLAY1"
-    std::string name;           // "\\.\DISPLAY1\Monitor0"
-    std::string description;    // Windows' name for it, "Generic PnP Monitor"
-    std::string interfacePath;  // "\\?\DISPLAY#EXM1234#5&1a2b3c&0&UID4352#{e6f07b5f-...}"
+    std::string output;                             // "\\.\DISPLAY1"
+    std::string name;                               // "\\.\DISPLAY1\Monitor0"
+    std::string description;                        // Windows' name for it, "Generic PnP Monitor"
+    std::string interfacePath;                      // "\\?\DISPLAY#EXM1234#5&1a2b3c&0&UID4352#{e6f07b5f-...}"
     std::optional<std::vector<std::uint8_t>> edid;  // absent when Windows keeps none
-    bool badEdid = false;       // Windows marked what it read as BAD_EDID
-    bool overridden = false;    // blocks of EDID_OVERRIDE replaced blocks read
-    std::vector<std::string> notes;  // override blocks that were skipped, in plain words
+    bool badEdid = false;                           // Windows marked what it read as BAD_EDID
+    bool overridden = false;                        // blocks of EDID_OVERRIDE replaced blocks read
+    std::vector<std::string> notes;                 // override blocks that were skipped, in plain words
 };
 
 // Interface paths name the same interface: equal ignoring letter case.

@@ -11,11 +11,11 @@
 namespace quorvane {
 
 struct ProcessRun {
-    DWORD error = 0;         // non-zero: the program could not be started (Win32 code)
-    DWORD exitCode = 0;      // its exit code, once it has ended
-    std::string output;      // what it wrote to stdout and stderr
-    bool timedOut = false;   // still running when the time ran out: left running
-    DWORD processId = 0;     // the program's process id, once started
+    DWORD error = 0;        // non-zero: the program could not be started (Win32 code)
+    DWORD exitCode = 0;     // its exit code, once it has ended
+    std::string output;     // what it wrote to stdout and stderr
+    bool timedOut = false;  // still running when the time ran out: left running
+    DWORD processId = 0;    // the program's process id, once started
 };
 
 // Starts `application` (a full path: never looked up on the PATH) with

@@ -47,9 +47,8 @@ RestartResult RestartDevice(DeviceStateChanger& device, std::string_view adapter
     const StateChange restart = device.PropertyChange();
     if (restart.code == 0) return Done(restart, adapterName);
     if (HandsRestartToNativeTool(restart.code)) {
-        return {RestartOutcome::HandToNativeTool,
-                "A 32-bit program cannot restart a device on 64-bit Windows (error " + Win32CodeText(restart.code) +
-                    ")."};
+        return {RestartOutcome::HandToNativeTool, "A 32-bit program cannot restart a device on 64-bit Windows (error " +
+                                                      Win32CodeText(restart.code) + ")."};
     }
     // Without the rights, disabling is refused as well: say so at once.
     if (restart.code == win32::kErrorAccessDenied) RaiseRefused(restart.code, adapterName);

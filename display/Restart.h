@@ -12,8 +12,8 @@
 namespace quorvane {
 
 namespace win32 {
-inline constexpr std::uint32_t kErrorAccessDenied = 5;            // ERROR_ACCESS_DENIED
-inline constexpr std::uint32_t kErrorInWow64 = 0xE0000235u;       // ERROR_IN_WOW64 (setupapi)
+inline constexpr std::uint32_t kErrorAccessDenied = 5;              // ERROR_ACCESS_DENIED
+inline constexpr std::uint32_t kErrorInWow64 = 0xE0000235u;         // ERROR_IN_WOW64 (setupapi)
 inline constexpr std::uint32_t kErrorNotDisableable = 0xE0000231u;  // ERROR_NOT_DISABLEABLE
 }  // namespace win32
 

@@ -46,7 +46,8 @@ void CheckTiming(const Timing& t) {
 }
 
 void CheckFormulas(int width, int height, int refresh) {
-    for (TimingFormula formula : {TimingFormula::Cvt, TimingFormula::CvtRb, TimingFormula::CvtRb2, TimingFormula::Gtf}) {
+    for (TimingFormula formula :
+         {TimingFormula::Cvt, TimingFormula::CvtRb, TimingFormula::CvtRb2, TimingFormula::Gtf}) {
         try {
             const Timing t = ComputeTiming(formula, width, height, refresh);
             Check(t.hActive == width && t.vActive == height);

@@ -33,7 +33,7 @@ const std::string kAdapter = std::string(DisplayClassKey) + "0000";
 
 std::uint32_t TypeOf(std::uint8_t code) {
     // Mostly the types that matter, now and then any number.
-    static const std::uint32_t types[] = {win32::kRegBinary, win32::kRegBinary, win32::kRegSz, win32::kRegExpandSz,
+    static const std::uint32_t types[] = {win32::kRegBinary, win32::kRegBinary,  win32::kRegSz,   win32::kRegExpandSz,
                                           win32::kRegDword,  win32::kRegMultiSz, win32::kRegNone, win32::kRegQword};
     return code < 8 ? types[code] : code;
 }

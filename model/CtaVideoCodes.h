@@ -6,8 +6,8 @@
 namespace quorvane {
 
 struct CtaVideoCode {
-    int width = 0, height = 0;   // height of the frame, also when interlaced
-    double refresh = 0;          // Hz, field rate when interlaced
+    int width = 0, height = 0;  // height of the frame, also when interlaced
+    double refresh = 0;         // Hz, field rate when interlaced
     bool interlaced = false;
     std::uint32_t pixelClockKHz = 0;
 };

@@ -6,11 +6,11 @@
 namespace quorvane {
 
 struct DmtTiming {
-    int id = 0;                       // the DMT ID, 0x01 to 0x58
-    std::uint16_t standardCode = 0;   // the standard timing's two bytes (first << 8 | second); 0 for none
-    int width = 0, height = 0;        // height of the frame, also when interlaced
+    int id = 0;                      // the DMT ID, 0x01 to 0x58
+    std::uint16_t standardCode = 0;  // the standard timing's two bytes (first << 8 | second); 0 for none
+    int width = 0, height = 0;       // height of the frame, also when interlaced
     std::uint32_t pixelClockKHz = 0;
-    int hTotal = 0, vTotal = 0;       // vTotal: the frame's lines
+    int hTotal = 0, vTotal = 0;  // vTotal: the frame's lines
     bool interlaced = false;
 
     // Hz; the field rate when interlaced.

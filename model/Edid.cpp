@@ -35,22 +35,22 @@ void CheckSum(EdidBlock block, int index, EdidCollector& collector) {
 
 std::string_view ModeSourceText(ModeSource source) {
     switch (source) {
-        case ModeSource::Detailed: return "detailed";
-        case ModeSource::Standard: return "standard";
-        case ModeSource::Established: return "established";
-        case ModeSource::Cta: return "cta";
-        case ModeSource::DisplayId: return "displayid";
+    case ModeSource::Detailed: return "detailed";
+    case ModeSource::Standard: return "standard";
+    case ModeSource::Established: return "established";
+    case ModeSource::Cta: return "cta";
+    case ModeSource::DisplayId: return "displayid";
     }
     return "detailed";
 }
 
 std::string_view RangeLimitsKindText(RangeLimitsKind kind) {
     switch (kind) {
-        case RangeLimitsKind::Gtf: return "GTF";
-        case RangeLimitsKind::Bare: return "Bare Limits";
-        case RangeLimitsKind::GtfSecondary: return "Secondary GTF";
-        case RangeLimitsKind::Cvt: return "CVT";
-        case RangeLimitsKind::DisplayId: return "DisplayID";
+    case RangeLimitsKind::Gtf: return "GTF";
+    case RangeLimitsKind::Bare: return "Bare Limits";
+    case RangeLimitsKind::GtfSecondary: return "Secondary GTF";
+    case RangeLimitsKind::Cvt: return "CVT";
+    case RangeLimitsKind::DisplayId: return "DisplayID";
     }
     return "GTF";
 }
@@ -115,9 +115,9 @@ Edid ParseEdid(std::span<const std::uint8_t> bytes, std::string_view source) {
         const int index = static_cast<int>(i);
         CheckSum(block, index, collector);
         switch (block[0]) {
-            case 0x02: ReadCtaBlock(block, index, collector); break;
-            case 0x70: ReadDisplayIdBlock(block, index, collector); break;
-            default: break;  // block maps, vendor blocks and the like: nothing to read here
+        case 0x02: ReadCtaBlock(block, index, collector); break;
+        case 0x70: ReadDisplayIdBlock(block, index, collector); break;
+        default: break;  // block maps, vendor blocks and the like: nothing to read here
         }
     }
 

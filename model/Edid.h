@@ -24,36 +24,36 @@
 namespace quorvane {
 
 enum class ModeSource { Detailed, Standard, Established, Cta, DisplayId };
-std::string_view ModeSourceText(ModeSource);          // "detailed", "standard", "established", "cta", "displayid"
+std::string_view ModeSourceText(ModeSource);  // "detailed", "standard", "established", "cta", "displayid"
 
-struct EdidMode {                                     // a mode the monitor lists
-    int width = 0, height = 0;                        // height of the whole frame, also when interlaced
-    double refresh = 0;                               // Hz (exact for detailed timings, e.g. 59.94); field rate when interlaced
+struct EdidMode {               // a mode the monitor lists
+    int width = 0, height = 0;  // height of the whole frame, also when interlaced
+    double refresh = 0;         // Hz (exact for detailed timings, e.g. 59.94); field rate when interlaced
     bool interlaced = false;
-    std::optional<std::uint32_t> pixelClockKHz;       // known for detailed timings and CTA video codes
+    std::optional<std::uint32_t> pixelClockKHz;  // known for detailed timings and CTA video codes
     ModeSource source = ModeSource::Detailed;
-    bool native = false;                              // preferred/native (first DTD with the bit, CTA native flag)
-    std::optional<Timing> timing;                     // the whole timing, for detailed timings
+    bool native = false;           // preferred/native (first DTD with the bit, CTA native flag)
+    std::optional<Timing> timing;  // the whole timing, for detailed timings
 };
 
 enum class RangeLimitsKind { Gtf, Bare, GtfSecondary, Cvt, DisplayId };
-std::string_view RangeLimitsKindText(RangeLimitsKind); // "GTF", "Bare Limits", "Secondary GTF", "CVT", "DisplayID"
+std::string_view RangeLimitsKindText(RangeLimitsKind);  // "GTF", "Bare Limits", "Secondary GTF", "CVT", "DisplayID"
 
-struct GtfSecondaryCurve {                            // range limits' secondary GTF part
-    int startKHz = 0;                                 // horizontal rate from which it applies
+struct GtfSecondaryCurve {  // range limits' secondary GTF part
+    int startKHz = 0;       // horizontal rate from which it applies
     double c = 0, m = 0, k = 0, j = 0;
 };
 
-struct RangeLimits {                                  // display range limits descriptor (0xFD) or DisplayID range block
+struct RangeLimits {  // display range limits descriptor (0xFD) or DisplayID range block
     RangeLimitsKind kind = RangeLimitsKind::Gtf;
-    int vMinHz = 0, vMaxHz = 0;                       // offsets already applied; both 0 when the range is unusable
-    int hMinKHz = 0, hMaxKHz = 0;                     // (zero, or minimum above maximum: a warning says so)
-    std::optional<int> maxPixelClockMHz;              // absent when the byte is 0/unknown
-    std::optional<double> exactMaxPixelClockMHz;      // the CVT part's finer figure (0.25 MHz steps), DisplayID's
-    std::optional<int> maxActivePixels;               // CVT part: max active pixels per line
-    bool cvtSupported = false;                        // CVT part present
-    bool reducedBlanking = false;                     // CVT part says reduced blanking supported
-    bool standardBlanking = true;                     // CVT part says standard blanking supported
+    int vMinHz = 0, vMaxHz = 0;                   // offsets already applied; both 0 when the range is unusable
+    int hMinKHz = 0, hMaxKHz = 0;                 // (zero, or minimum above maximum: a warning says so)
+    std::optional<int> maxPixelClockMHz;          // absent when the byte is 0/unknown
+    std::optional<double> exactMaxPixelClockMHz;  // the CVT part's finer figure (0.25 MHz steps), DisplayID's
+    std::optional<int> maxActivePixels;           // CVT part: max active pixels per line
+    bool cvtSupported = false;                    // CVT part present
+    bool reducedBlanking = false;                 // CVT part says reduced blanking supported
+    bool standardBlanking = true;                 // CVT part says standard blanking supported
     std::optional<GtfSecondaryCurve> gtfSecondary;
 
     // The highest pixel clock in MHz the monitor takes, the finer figure where
@@ -63,8 +63,8 @@ struct RangeLimits {                                  // display range limits de
 
 // The kind of input the monitor's EDID states.
 enum class VideoLink { Dvi, Hdmi, DisplayPort };
-std::string_view VideoLinkName(VideoLink);            // "dvi", "hdmi", "displayport" (JSON)
-std::string_view VideoLinkWords(VideoLink);           // "DVI", "HDMI", "DisplayPort"
+std::string_view VideoLinkName(VideoLink);   // "dvi", "hdmi", "displayport" (JSON)
+std::string_view VideoLinkWords(VideoLink);  // "DVI", "HDMI", "DisplayPort"
 
 // The link and the most it takes, as the EDID states them. The limit is a
 // TMDS clock: the pixel clock at 8 bits per colour in RGB.
@@ -79,34 +79,34 @@ std::string_view VideoLinkWords(VideoLink);           // "DVI", "HDMI", "Display
 //    does not state the lanes and their rate.
 struct LinkLimit {
     std::optional<VideoLink> link;
-    std::optional<int> maxTmdsClockMHz;               // absent where the EDID states none
-    std::string basis;                                // "HDMI block", "HDMI Forum block", "single link", "dual link"
+    std::optional<int> maxTmdsClockMHz;  // absent where the EDID states none
+    std::string basis;                   // "HDMI block", "HDMI Forum block", "single link", "dual link"
     friend bool operator==(const LinkLimit&, const LinkLimit&) = default;
 };
 
 struct Edid {
-    std::string maker;                                // three letters, e.g. "DEL"
+    std::string maker;  // three letters, e.g. "DEL"
     std::uint16_t product = 0;
     std::uint32_t serial = 0;
-    int week = 0, year = 0;                           // year as a calendar year (1990 + byte), week 0 when absent, 0xFF = model year
+    int week = 0, year = 0;  // year as a calendar year (1990 + byte), week 0 when absent, 0xFF = model year
     int versionMajor = 1, versionMinor = 0;
     bool digital = false;
     bool continuousFrequency = false;
     bool preferredIsNative = false;
-    std::string name;                                 // 0xFC, trimmed; empty when absent
-    std::string serialText;                           // 0xFF, trimmed
-    std::vector<EdidMode> modes;                      // every listed mode, each (w,h,refresh,interlaced) once, first source kept
-    std::vector<Timing> detailed;                     // every detailed timing in block order (base, CTA, DisplayID), repeats
-                                                      // and nonsense kept (only sound ones are in `modes`)
-    std::optional<EdidMode> native;                   // the preferred/native timing
+    std::string name;                // 0xFC, trimmed; empty when absent
+    std::string serialText;          // 0xFF, trimmed
+    std::vector<EdidMode> modes;     // every listed mode, each (w,h,refresh,interlaced) once, first source kept
+    std::vector<Timing> detailed;    // every detailed timing in block order (base, CTA, DisplayID), repeats
+                                     // and nonsense kept (only sound ones are in `modes`)
+    std::optional<EdidMode> native;  // the preferred/native timing
     std::optional<RangeLimits> limits;
-    int digitalInterface = 0;                         // EDID 1.4's interface code (byte 20, bits 3-0): 1 DVI,
-                                                      // 2 HDMI-a, 3 HDMI-b, 4 MDDI, 5 DisplayPort; 0 undefined/absent
-    bool hdmiBlock = false;                           // a CTA-861 extension holds an HDMI vendor block
-    std::optional<int> hdmiMaxTmdsClockMHz;           // its Max TMDS clock (x 5 MHz); absent when 0 or not given
-    std::optional<int> hdmiForumMaxTmdsRateMHz;       // HDMI Forum block's Max TMDS character rate; absent when 0
-    LinkLimit link;                                   // LinkOf(*this), set by ParseEdid
-    std::vector<std::string> warnings;                // plain words: bad checksum, truncated block, 0-0 kHz range, ...
+    int digitalInterface = 0;                    // EDID 1.4's interface code (byte 20, bits 3-0): 1 DVI,
+                                                 // 2 HDMI-a, 3 HDMI-b, 4 MDDI, 5 DisplayPort; 0 undefined/absent
+    bool hdmiBlock = false;                      // a CTA-861 extension holds an HDMI vendor block
+    std::optional<int> hdmiMaxTmdsClockMHz;      // its Max TMDS clock (x 5 MHz); absent when 0 or not given
+    std::optional<int> hdmiForumMaxTmdsRateMHz;  // HDMI Forum block's Max TMDS character rate; absent when 0
+    LinkLimit link;                              // LinkOf(*this), set by ParseEdid
+    std::vector<std::string> warnings;           // plain words: bad checksum, truncated block, 0-0 kHz range, ...
 };
 
 // Reads every block. Throws quorvane::Error naming `source` when the bytes are not an EDID

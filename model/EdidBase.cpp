@@ -18,12 +18,11 @@ struct EstablishedMode {
 
 // Bytes 0x23 and 0x24 from bit 7 down, then bit 7 of 0x25.
 constexpr EstablishedMode kEstablished[17] = {
-    {720, 400, 70.082, false},  {720, 400, 87.849, false},  {640, 480, 59.940, false},
-    {640, 480, 66.667, false},  {640, 480, 72.809, false},  {640, 480, 75.000, false},
-    {800, 600, 56.250, false},  {800, 600, 60.317, false},  {800, 600, 72.188, false},
-    {800, 600, 75.000, false},  {832, 624, 74.551, false},  {1024, 768, 86.958, true},
-    {1024, 768, 60.004, false}, {1024, 768, 70.069, false}, {1024, 768, 75.029, false},
-    {1280, 1024, 75.025, false}, {1152, 870, 75.062, false},
+    {720, 400, 70.082, false},  {720, 400, 87.849, false},  {640, 480, 59.940, false},  {640, 480, 66.667, false},
+    {640, 480, 72.809, false},  {640, 480, 75.000, false},  {800, 600, 56.250, false},  {800, 600, 60.317, false},
+    {800, 600, 72.188, false},  {800, 600, 75.000, false},  {832, 624, 74.551, false},  {1024, 768, 86.958, true},
+    {1024, 768, 60.004, false}, {1024, 768, 70.069, false}, {1024, 768, 75.029, false}, {1280, 1024, 75.025, false},
+    {1152, 870, 75.062, false},
 };
 
 std::string Trimmed(std::span<const std::uint8_t> text) {
@@ -42,12 +41,21 @@ void ReadStandardTiming(std::uint8_t first, std::uint8_t second, int versionMino
     const int width = (first + 31) * 8;
     int ratioW = 16, ratioH = 10;
     switch (second >> 6) {
-        case 0:
-            if (versionMinor < 3) ratioW = ratioH = 1;
-            break;
-        case 1: ratioW = 4; ratioH = 3; break;
-        case 2: ratioW = 5; ratioH = 4; break;
-        default: ratioW = 16; ratioH = 9; break;
+    case 0:
+        if (versionMinor < 3) ratioW = ratioH = 1;
+        break;
+    case 1:
+        ratioW = 4;
+        ratioH = 3;
+        break;
+    case 2:
+        ratioW = 5;
+        ratioH = 4;
+        break;
+    default:
+        ratioW = 16;
+        ratioH = 9;
+        break;
     }
     const int height = width * ratioH / ratioW;
     // A code that VESA's DMT gives a mode is that mode, whose refresh may
@@ -88,45 +96,45 @@ void ReadRangeLimits(std::span<const std::uint8_t, 18> d, EdidCollector& collect
         limits.hMinKHz = limits.hMaxKHz = 0;
     }
     switch (d[10]) {
-        case 0x00: limits.kind = RangeLimitsKind::Gtf; break;
-        case 0x01: limits.kind = RangeLimitsKind::Bare; break;
-        case 0x02: {
-            limits.kind = RangeLimitsKind::GtfSecondary;
-            GtfSecondaryCurve curve;
-            curve.startKHz = d[12] * 2;
-            curve.c = d[13] / 2.0;
-            curve.m = d[14] | (d[15] << 8);
-            curve.k = d[16];
-            curve.j = d[17] / 2.0;
-            limits.gtfSecondary = curve;
-            break;
-        }
-        case 0x04: {
-            limits.kind = RangeLimitsKind::Cvt;
-            limits.cvtSupported = true;
-            if (limits.maxPixelClockMHz) {
-                const double exact = *limits.maxPixelClockMHz - (d[12] >> 2) * 0.25;
-                if (exact > 0.0) {
-                    limits.exactMaxPixelClockMHz = exact;
-                } else {
-                    // The finer figure takes more off than the limit holds:
-                    // neither figure says what the monitor takes.
-                    collector.Warn("the CVT range limits give a pixel clock of up to " + DecimalText(exact, 2) +
-                                   " MHz; it is left out");
-                    limits.maxPixelClockMHz.reset();
-                }
+    case 0x00: limits.kind = RangeLimitsKind::Gtf; break;
+    case 0x01: limits.kind = RangeLimitsKind::Bare; break;
+    case 0x02: {
+        limits.kind = RangeLimitsKind::GtfSecondary;
+        GtfSecondaryCurve curve;
+        curve.startKHz = d[12] * 2;
+        curve.c = d[13] / 2.0;
+        curve.m = d[14] | (d[15] << 8);
+        curve.k = d[16];
+        curve.j = d[17] / 2.0;
+        limits.gtfSecondary = curve;
+        break;
+    }
+    case 0x04: {
+        limits.kind = RangeLimitsKind::Cvt;
+        limits.cvtSupported = true;
+        if (limits.maxPixelClockMHz) {
+            const double exact = *limits.maxPixelClockMHz - (d[12] >> 2) * 0.25;
+            if (exact > 0.0) {
+                limits.exactMaxPixelClockMHz = exact;
+            } else {
+                // The finer figure takes more off than the limit holds:
+                // neither figure says what the monitor takes.
+                collector.Warn("the CVT range limits give a pixel clock of up to " + DecimalText(exact, 2) +
+                               " MHz; it is left out");
+                limits.maxPixelClockMHz.reset();
             }
-            const int maxActive = 8 * (d[13] | ((d[12] & 0x03) << 8));
-            if (maxActive != 0) limits.maxActivePixels = maxActive;
-            limits.reducedBlanking = (d[15] & 0x10) != 0;
-            limits.standardBlanking = (d[15] & 0x08) != 0;
-            break;
         }
-        default:
-            limits.kind = RangeLimitsKind::Gtf;
-            collector.Warn("the range limits name an unknown timing formula (" + std::to_string(d[10]) +
-                           "); they are read as GTF limits");
-            break;
+        const int maxActive = 8 * (d[13] | ((d[12] & 0x03) << 8));
+        if (maxActive != 0) limits.maxActivePixels = maxActive;
+        limits.reducedBlanking = (d[15] & 0x10) != 0;
+        limits.standardBlanking = (d[15] & 0x08) != 0;
+        break;
+    }
+    default:
+        limits.kind = RangeLimitsKind::Gtf;
+        collector.Warn("the range limits name an unknown timing formula (" + std::to_string(d[10]) +
+                       "); they are read as GTF limits");
+        break;
     }
     if (edid.limits) {
         collector.Warn("the base block has more than one range limits descriptor; the first is kept");
@@ -149,13 +157,13 @@ void ReadDescriptor(std::span<const std::uint8_t, 18> d, EdidCollector& collecto
         return;
     }
     switch (d[3]) {
-        case 0xFC: edid.name += Trimmed(d.subspan(5)); break;
-        case 0xFF: edid.serialText += Trimmed(d.subspan(5)); break;
-        case 0xFD: ReadRangeLimits(d, collector); break;
-        case 0xFA:  // six more standard timings
-            for (std::size_t i = 5; i + 1 < 17; i += 2) ReadStandardTiming(d[i], d[i + 1], edid.versionMinor, collector);
-            break;
-        default: break;
+    case 0xFC: edid.name += Trimmed(d.subspan(5)); break;
+    case 0xFF: edid.serialText += Trimmed(d.subspan(5)); break;
+    case 0xFD: ReadRangeLimits(d, collector); break;
+    case 0xFA:  // six more standard timings
+        for (std::size_t i = 5; i + 1 < 17; i += 2) ReadStandardTiming(d[i], d[i + 1], edid.versionMinor, collector);
+        break;
+    default: break;
     }
 }
 
@@ -200,9 +208,8 @@ std::optional<EdidMode> ReadDetailedTiming(std::span<const std::uint8_t, 18> x, 
     SetRates(t);
 
     collector.edid().detailed.push_back(t);
-    const std::string label = "detailed timing " + std::to_string(collector.detailedSeen) + " (" +
-                              std::string(where) + ", " + std::to_string(t.hActive) + "x" +
-                              std::to_string(t.vActive) + ")";
+    const std::string label = "detailed timing " + std::to_string(collector.detailedSeen) + " (" + std::string(where) +
+                              ", " + std::to_string(t.hActive) + "x" + std::to_string(t.vActive) + ")";
     if (t.hActive == 0 || t.vActive == 0) {
         collector.Warn(label + " has no active area; it is left out");
         return std::nullopt;
@@ -232,8 +239,8 @@ void ReadBaseBlock(EdidBlock b, EdidCollector& collector) {
     }
     if (badLetter) collector.Warn("the maker ID holds a code that is not a letter");
     edid.product = static_cast<std::uint16_t>(b[10] | (b[11] << 8));
-    edid.serial = static_cast<std::uint32_t>(b[12] | (b[13] << 8) | (b[14] << 16)) |
-                  (static_cast<std::uint32_t>(b[15]) << 24);
+    edid.serial =
+        static_cast<std::uint32_t>(b[12] | (b[13] << 8) | (b[14] << 16)) | (static_cast<std::uint32_t>(b[15]) << 24);
     edid.week = b[16];
     edid.year = 1990 + b[17];
     edid.versionMajor = b[18];
@@ -254,7 +261,8 @@ void ReadBaseBlock(EdidBlock b, EdidCollector& collector) {
     }
 
     // The detailed timings first: the preferred one leads the list of modes.
-    for (int i = 0; i < 4; ++i) ReadDescriptor(std::span<const std::uint8_t, 18>(b.data() + 0x36 + 18 * i, 18), collector);
+    for (int i = 0; i < 4; ++i)
+        ReadDescriptor(std::span<const std::uint8_t, 18>(b.data() + 0x36 + 18 * i, 18), collector);
     for (int bit = 0; bit < 17; ++bit) {
         if (b[0x23 + bit / 8] & (0x80 >> (bit % 8))) {
             const EstablishedMode& e = kEstablished[bit];

@@ -30,8 +30,8 @@ public:
     // stand-ins for a base block without a detailed timing.
     std::optional<EdidMode> preferredDisplayId;
     std::optional<EdidMode> nativeCta;
-    int detailedSeen = 0;        // detailed timings read so far, all blocks
-    int ctaNativeDetailed = 0;   // how many of the first detailed timings CTA calls native
+    int detailedSeen = 0;       // detailed timings read so far, all blocks
+    int ctaNativeDetailed = 0;  // how many of the first detailed timings CTA calls native
 
 private:
     Edid& edid_;

@@ -49,7 +49,8 @@ void ReadVendorBlock(std::span<const std::uint8_t> payload, EdidCollector& colle
     };
     if (is(0x03, 0x0C, 0x00)) {
         edid.hdmiBlock = true;
-        if (payload.size() >= 7 && payload[6] != 0 && !edid.hdmiMaxTmdsClockMHz) edid.hdmiMaxTmdsClockMHz = payload[6] * 5;
+        if (payload.size() >= 7 && payload[6] != 0 && !edid.hdmiMaxTmdsClockMHz)
+            edid.hdmiMaxTmdsClockMHz = payload[6] * 5;
     } else if (is(0xD8, 0x5D, 0xC4)) {
         if (payload.size() >= 5 && payload[4] != 0 && !edid.hdmiForumMaxTmdsRateMHz) {
             edid.hdmiForumMaxTmdsRateMHz = payload[4] * 5;
@@ -77,7 +78,8 @@ void ReadCtaBlock(EdidBlock b, int index, EdidCollector& collector) {
         const int tag = b[at] >> 5;
         const int length = b[at] & 0x1F;
         if (at + 1 + length > dataEnd) {
-            collector.Warn(where + " (CTA-861) has a data block running past its detailed timings; the rest is skipped");
+            collector.Warn(where +
+                           " (CTA-861) has a data block running past its detailed timings; the rest is skipped");
             break;
         }
         const auto payload = b.subspan(static_cast<std::size_t>(at) + 1, static_cast<std::size_t>(length));

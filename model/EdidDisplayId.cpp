@@ -100,7 +100,8 @@ void ReadDisplayIdBlock(EdidBlock b, int index, EdidCollector& collector) {
     // checksum byte; the EDID block's checksum is byte 127.
     int end = 5 + sectionLength;
     if (end > 126) {
-        collector.Warn(where + " says its data run to byte " + std::to_string(end) + ", past the block; reading to byte 126");
+        collector.Warn(where + " says its data run to byte " + std::to_string(end) +
+                       ", past the block; reading to byte 126");
         end = 126;
     }
     unsigned sum = 0;

@@ -20,18 +20,18 @@ constexpr int kHdmiBlockMostMHz = 340;
 
 std::string_view VideoLinkName(VideoLink link) {
     switch (link) {
-        case VideoLink::Dvi: return "dvi";
-        case VideoLink::Hdmi: return "hdmi";
-        case VideoLink::DisplayPort: return "displayport";
+    case VideoLink::Dvi: return "dvi";
+    case VideoLink::Hdmi: return "hdmi";
+    case VideoLink::DisplayPort: return "displayport";
     }
     return "dvi";
 }
 
 std::string_view VideoLinkWords(VideoLink link) {
     switch (link) {
-        case VideoLink::Dvi: return "DVI";
-        case VideoLink::Hdmi: return "HDMI";
-        case VideoLink::DisplayPort: return "DisplayPort";
+    case VideoLink::Dvi: return "DVI";
+    case VideoLink::Hdmi: return "HDMI";
+    case VideoLink::DisplayPort: return "DisplayPort";
     }
     return "DVI";
 }

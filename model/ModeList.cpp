@@ -100,19 +100,17 @@ void ModeList::CountOtherForms() {
 std::ptrdiff_t ModeList::OrderedPositionOf(std::string_view text) const {
     // The entries are sorted and unique under the order, so a binary search
     // finds the one equal entry.
-    const auto it = std::lower_bound(entries_.begin(), entries_.end(), text,
-                                     [](const std::string& entry, std::string_view t) {
-                                         return CompareModeText(entry, t) < 0;
-                                     });
+    const auto it =
+        std::lower_bound(entries_.begin(), entries_.end(), text,
+                         [](const std::string& entry, std::string_view t) { return CompareModeText(entry, t) < 0; });
     if (it == entries_.end() || CompareModeText(*it, text) != 0) return -1;
     return it - entries_.begin();
 }
 
 std::ptrdiff_t ModeList::Insert(std::string_view text) {
-    const auto it = std::upper_bound(entries_.begin(), entries_.end(), text,
-                                     [](std::string_view t, const std::string& entry) {
-                                         return CompareModeText(t, entry) < 0;
-                                     });
+    const auto it =
+        std::upper_bound(entries_.begin(), entries_.end(), text,
+                         [](std::string_view t, const std::string& entry) { return CompareModeText(t, entry) < 0; });
     const std::ptrdiff_t position = it - entries_.begin();
     InsertLine(entries_, static_cast<std::size_t>(position), text);
     if (WrittenInAnotherForm(entries_[static_cast<std::size_t>(position)])) ++otherForms_;
@@ -138,8 +136,8 @@ void ModeList::InsertMany(std::vector<std::string> texts) {
     }
     // Room is reserved: moving the texts over allocates nothing and cannot fail.
     std::merge(std::make_move_iterator(entries_.begin()), std::make_move_iterator(entries_.end()),
-               std::make_move_iterator(texts.begin()), std::make_move_iterator(texts.end()),
-               std::back_inserter(merged), before);
+               std::make_move_iterator(texts.begin()), std::make_move_iterator(texts.end()), std::back_inserter(merged),
+               before);
     entries_ = std::move(merged);
     CountOtherForms();
     if (itemIndex_ >= 0) itemIndex_ = OrderedPositionOf(selected);
@@ -148,8 +146,10 @@ void ModeList::InsertMany(std::vector<std::string> texts) {
 void ModeList::RemoveAt(std::ptrdiff_t position) {
     if (WrittenInAnotherForm(CheckedAt(entries_, position))) --otherForms_;
     entries_.erase(entries_.begin() + position);
-    if (itemIndex_ == position) itemIndex_ = -1;
-    else if (itemIndex_ > position) --itemIndex_;
+    if (itemIndex_ == position)
+        itemIndex_ = -1;
+    else if (itemIndex_ > position)
+        --itemIndex_;
 }
 
 void ModeList::RemoveAll() {

@@ -15,8 +15,8 @@ constexpr std::size_t kDigitsPerField = 4;
 // The part in its slot of four characters, right-aligned, "0" on the left.
 std::string FourDigitSlot(std::string_view part, std::string_view field, std::string_view entry) {
     if (part.size() > kDigitsPerField) {
-        throw Error("Cannot save '" + std::string(entry) + "': its " + std::string(field) + " '" +
-                    std::string(part) + "' has more than four characters");
+        throw Error("Cannot save '" + std::string(entry) + "': its " + std::string(field) + " '" + std::string(part) +
+                    "' has more than four characters");
     }
     return std::string(kDigitsPerField - part.size(), '0').append(part);
 }
@@ -64,9 +64,12 @@ std::uint32_t HexByteValue(std::string_view text) {
     for (auto it = text.rbegin(); it != text.rend(); ++it) {
         const char c = *it;
         std::uint32_t digit = 0;
-        if (c >= '1' && c <= '9') digit = static_cast<std::uint32_t>(c - '0');
-        else if (c >= 'A' && c <= 'F') digit = static_cast<std::uint32_t>(c - 'A' + 10);
-        else if (c >= 'a' && c <= 'f') digit = static_cast<std::uint32_t>(c - 'a' + 10);
+        if (c >= '1' && c <= '9')
+            digit = static_cast<std::uint32_t>(c - '0');
+        else if (c >= 'A' && c <= 'F')
+            digit = static_cast<std::uint32_t>(c - 'A' + 10);
+        else if (c >= 'a' && c <= 'f')
+            digit = static_cast<std::uint32_t>(c - 'a' + 10);
         sum += digit * weight;
         weight *= 16;
     }

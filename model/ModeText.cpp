@@ -25,12 +25,10 @@ bool IsDigits(std::string_view text) {
 std::string NumberFault(std::string_view what, std::string_view digits) {
     if (digits.empty()) return "The " + std::string(what) + " is missing.";
     if (!IsDigits(digits)) {
-        return "The " + std::string(what) + " '" + std::string(digits) +
-               "' is not a whole number of decimal digits.";
+        return "The " + std::string(what) + " '" + std::string(digits) + "' is not a whole number of decimal digits.";
     }
     if (digits.size() > 4) {
-        return "The " + std::string(what) + " '" + std::string(digits) +
-               "' has more than four digits.";
+        return "The " + std::string(what) + " '" + std::string(digits) + "' has more than four digits.";
     }
     return {};
 }
@@ -62,8 +60,8 @@ std::string StripAspectTag(std::string_view tagged) {
 std::string ModeTextFault(std::string_view text) {
     const auto x = text.find('x');
     const auto blank = text.find(' ');
-    if (x == std::string_view::npos || blank == std::string_view::npos || blank < x ||
-        text.size() < blank + 3 || text.substr(text.size() - 2) != "Hz") {
+    if (x == std::string_view::npos || blank == std::string_view::npos || blank < x || text.size() < blank + 3 ||
+        text.substr(text.size() - 2) != "Hz") {
         return std::string("'").append(text).append(
             "' is not a resolution of the form WIDTHxHEIGHT RATEHz, e.g. 1920x1080 60Hz.");
     }

@@ -27,18 +27,16 @@ std::string ModeName(int width, int height, int refreshHz) {
 
 std::string_view SourceWords(ModeSource source) {
     switch (source) {
-        case ModeSource::Detailed: return "detailed timing";
-        case ModeSource::Standard: return "standard timing";
-        case ModeSource::Established: return "established timing";
-        case ModeSource::Cta: return "CTA-861 video code";
-        case ModeSource::DisplayId: return "DisplayID timing";
+    case ModeSource::Detailed: return "detailed timing";
+    case ModeSource::Standard: return "standard timing";
+    case ModeSource::Established: return "established timing";
+    case ModeSource::Cta: return "CTA-861 video code";
+    case ModeSource::DisplayId: return "DisplayID timing";
     }
     return "detailed timing";
 }
 
-bool TakesReducedBlanking(const Edid& edid) {
-    return edid.digital || edid.limits->reducedBlanking;
-}
+bool TakesReducedBlanking(const Edid& edid) { return edid.digital || edid.limits->reducedBlanking; }
 
 bool HasUsableLimit(const RangeLimits& limits) {
     return limits.vMaxHz > 0 || limits.hMaxKHz > 0 || limits.PixelClockLimitMHz() || limits.maxActivePixels;
@@ -56,10 +54,14 @@ int Breaches(int width, int refreshHz, const std::optional<Timing>& timing, cons
         if (reasons != nullptr) reasons->push_back(text());
     };
     if (limits.vMaxHz > 0 && refreshHz > limits.vMaxHz) {
-        breach([&] { return std::to_string(refreshHz) + " Hz is above the monitor's " + std::to_string(limits.vMaxHz) + " Hz"; });
+        breach([&] {
+            return std::to_string(refreshHz) + " Hz is above the monitor's " + std::to_string(limits.vMaxHz) + " Hz";
+        });
     }
     if (limits.vMinHz > 0 && refreshHz < limits.vMinHz) {
-        breach([&] { return std::to_string(refreshHz) + " Hz is below the monitor's " + std::to_string(limits.vMinHz) + " Hz"; });
+        breach([&] {
+            return std::to_string(refreshHz) + " Hz is below the monitor's " + std::to_string(limits.vMinHz) + " Hz";
+        });
     }
     if (timing) {
         if (const auto maxClock = limits.PixelClockLimitMHz(); maxClock && timing->pixelClockKHz > *maxClock * 1000.0) {
@@ -121,11 +123,11 @@ Verdict Unknown(std::string reason) {
 
 std::string_view VerdictKindName(VerdictKind kind) {
     switch (kind) {
-        case VerdictKind::Listed: return "listed";
-        case VerdictKind::Within: return "within";
-        case VerdictKind::WithinReducedBlanking: return "within_reduced_blanking";
-        case VerdictKind::Beyond: return "beyond";
-        case VerdictKind::Unknown: return "unknown";
+    case VerdictKind::Listed: return "listed";
+    case VerdictKind::Within: return "within";
+    case VerdictKind::WithinReducedBlanking: return "within_reduced_blanking";
+    case VerdictKind::Beyond: return "beyond";
+    case VerdictKind::Unknown: return "unknown";
     }
     return "unknown";
 }

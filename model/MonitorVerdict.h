@@ -36,14 +36,14 @@
 namespace quorvane {
 
 enum class VerdictKind { Listed, Within, WithinReducedBlanking, Beyond, Unknown };
-std::string_view VerdictKindName(VerdictKind);   // "listed","within","within_reduced_blanking","beyond","unknown" (JSON)
+std::string_view VerdictKindName(VerdictKind);  // "listed","within","within_reduced_blanking","beyond","unknown" (JSON)
 
 struct Verdict {
     VerdictKind kind = VerdictKind::Unknown;
-    std::vector<std::string> reasons;            // plain-word sentences, e.g. "144 Hz is above the monitor's 75 Hz"
-    std::optional<Timing> timing;                // the timing judged (CVT, or the reduced-blanking one)
-    std::optional<TimingFormula> formula;        // its formula; absent for a listed mode's own timing
-    std::string Summary() const;                 // the reasons joined by "; ", one line for the window
+    std::vector<std::string> reasons;      // plain-word sentences, e.g. "144 Hz is above the monitor's 75 Hz"
+    std::optional<Timing> timing;          // the timing judged (CVT, or the reduced-blanking one)
+    std::optional<TimingFormula> formula;  // its formula; absent for a listed mode's own timing
+    std::string Summary() const;           // the reasons joined by "; ", one line for the window
 };
 
 // `edid` absent = no EDID known; `badEdid` = Windows reported BAD_EDID.

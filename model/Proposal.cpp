@@ -15,14 +15,13 @@ namespace quorvane {
 // record holds: 1440p, 1800p, 4K and 5K in 16:9 and 16:10, and the wide
 // panels of 21:9 (Other).
 const std::array<CommonSize, 34> kCommonSizes{{
-    {1280, 1024}, {1800, 1440}, {2560, 2048},                                  // 5:4
-    {640, 480},   {800, 600},   {1024, 768},  {1152, 864},  {1280, 960},       // 4:3
-    {1400, 1050}, {1600, 1200}, {1920, 1440}, {2048, 1536},
-    {1280, 800},  {1440, 900},  {1680, 1050}, {1920, 1200}, {2560, 1600},      // 16:10
-    {2880, 1800}, {3840, 2400},
-    {1280, 720},  {1366, 768},  {1600, 900},  {1920, 1080}, {2048, 1152},      // 16:9
-    {2560, 1440}, {3200, 1800}, {3840, 2160}, {5120, 2880}, {7680, 4320},
-    {1280, 768},  {2560, 1080}, {3440, 1440}, {3840, 1600}, {5120, 2160},      // Other
+    {1280, 1024}, {1800, 1440}, {2560, 2048},                             // 5:4
+    {640, 480},   {800, 600},   {1024, 768},  {1152, 864},  {1280, 960},  // 4:3
+    {1400, 1050}, {1600, 1200}, {1920, 1440}, {2048, 1536}, {1280, 800},  {1440, 900},  {1680, 1050},
+    {1920, 1200}, {2560, 1600},                                                                        // 16:10
+    {2880, 1800}, {3840, 2400}, {1280, 720},  {1366, 768},  {1600, 900},  {1920, 1080}, {2048, 1152},  // 16:9
+    {2560, 1440}, {3200, 1800}, {3840, 2160}, {5120, 2880}, {7680, 4320}, {1280, 768},  {2560, 1080},
+    {3440, 1440}, {3840, 1600}, {5120, 2160},  // Other
 }};
 
 const std::array<int, 9> kFasterRates{72, 75, 85, 90, 100, 120, 144, 165, 240};
@@ -59,8 +58,8 @@ public:
 
     // Adds the mode unless a list cannot hold it, a list holds it, it came
     // already, or `verdict` says the monitor will not show it.
-    void Offer(int width, int height, int refreshHz, ProposalSource from, const Verdict& verdict,
-               int sentWidth, int sentHeight, int sentRefreshHz) {
+    void Offer(int width, int height, int refreshHz, ProposalSource from, const Verdict& verdict, int sentWidth,
+               int sentHeight, int sentRefreshHz) {
         if (refreshHz < 1 || !Shows(verdict)) return;
         std::string mode = ModeTextOf(width, height, refreshHz);
         if (!IsWellFormedModeText(mode) || seen_.count(mode) != 0) return;
@@ -108,10 +107,10 @@ private:
 
 std::string_view ProposalSourceName(ProposalSource source) {
     switch (source) {
-        case ProposalSource::Listed: return "listed";
-        case ProposalSource::InRange: return "in_range";
-        case ProposalSource::Faster: return "faster";
-        case ProposalSource::Scaled: return "scaled";
+    case ProposalSource::Listed: return "listed";
+    case ProposalSource::InRange: return "in_range";
+    case ProposalSource::Faster: return "faster";
+    case ProposalSource::Scaled: return "scaled";
     }
     return "listed";
 }

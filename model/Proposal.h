@@ -44,7 +44,7 @@ namespace quorvane {
 enum class ProposalSource { Listed, InRange, Faster, Scaled };
 inline constexpr std::array<ProposalSource, 4> kProposalSources{ProposalSource::Listed, ProposalSource::InRange,
                                                                 ProposalSource::Faster, ProposalSource::Scaled};
-std::string_view ProposalSourceName(ProposalSource);   // "listed", "in_range", "faster", "scaled" (JSON, --from)
+std::string_view ProposalSourceName(ProposalSource);  // "listed", "in_range", "faster", "scaled" (JSON, --from)
 std::optional<ProposalSource> ProposalSourceFromName(std::string_view name);
 
 struct CommonSize {
@@ -57,11 +57,11 @@ extern const std::array<CommonSize, 34> kCommonSizes;
 extern const std::array<int, 9> kFasterRates;
 
 struct Proposal {
-    std::string mode;                 // the mode text, e.g. "1920x1080 60Hz"
+    std::string mode;  // the mode text, e.g. "1920x1080 60Hz"
     int width = 0, height = 0, refreshHz = 0;
     AspectClass list = AspectClass::Other;
     ProposalSource from = ProposalSource::Listed;
-    Verdict verdict;                  // listed, within or within_reduced_blanking; never beyond or unknown
+    Verdict verdict;  // listed, within or within_reduced_blanking; never beyond or unknown
     // What the monitor receives: the mode itself, or for a scaled one the
     // native mode the driver sends.
     int sentWidth = 0, sentHeight = 0, sentRefreshHz = 0;

@@ -34,8 +34,7 @@ std::optional<AspectClass> AspectClassFromLabel(std::string_view label) {
 
 AspectClass ClassifyAspect(std::int64_t width, std::int64_t height) {
     if (height == 0) {
-        throw Error(width == 0 ? "Invalid floating point operation"
-                               : "Floating point division by zero");
+        throw Error(width == 0 ? "Invalid floating point operation" : "Floating point division by zero");
     }
     const std::int64_t scaledWidth = 100 * width;
     for (AspectClass aspect : kAspectClasses) {

@@ -12,8 +12,7 @@ enum class AspectClass { Ratio5x4, Ratio4x3, Ratio16x10, Ratio16x9, Other };
 
 // Class order: left to right in the window, band order, save order.
 inline constexpr std::array<AspectClass, 5> kAspectClasses{
-    AspectClass::Ratio5x4, AspectClass::Ratio4x3, AspectClass::Ratio16x10,
-    AspectClass::Ratio16x9, AspectClass::Other};
+    AspectClass::Ratio5x4, AspectClass::Ratio4x3, AspectClass::Ratio16x10, AspectClass::Ratio16x9, AspectClass::Other};
 
 struct AspectInfo {
     std::string_view columnLabel;    // heads the class's list in the main window

@@ -82,16 +82,15 @@ Timing Cvt(TimingFormula formula, int width, int height, double refreshHz) {
     int vBlank = 0;
     int vSyncAndBackPorch = 0;
     if (formula == TimingFormula::Cvt) {
-        const double hPeriodEst = ((1.0 / refreshHz) - kMinVSyncAndBackPorchUs / 1000000.0) /
-                                  (lines + kCvtMinVFrontPorch) * 1000000.0;
+        const double hPeriodEst =
+            ((1.0 / refreshHz) - kMinVSyncAndBackPorchUs / 1000000.0) / (lines + kCvtMinVFrontPorch) * 1000000.0;
         if (!(hPeriodEst > 0)) throw Error(Describe(formula, width, height, refreshHz));
         vSyncAndBackPorch = whole(std::floor(kMinVSyncAndBackPorchUs / hPeriodEst) + 1);
         if (vSyncAndBackPorch < t.vSync + kCvtMinVBackPorch) vSyncAndBackPorch = t.vSync + kCvtMinVBackPorch;
         vBlank = vSyncAndBackPorch + kCvtMinVFrontPorch;
         double dutyCycle = kCvtCPrime - (kCvtMPrime * hPeriodEst / 1000.0);
         if (dutyCycle < 20) dutyCycle = 20;
-        hBlank = std::floor(hRounded * dutyCycle / (100.0 - dutyCycle) / (2 * kCellGranularity)) * 2 *
-                 kCellGranularity;
+        hBlank = std::floor(hRounded * dutyCycle / (100.0 - dutyCycle) / (2 * kCellGranularity)) * 2 * kCellGranularity;
         const double totalPixels = hRounded + hBlank;
         hSync = std::floor(totalPixels * 0.08 / kCellGranularity) * kCellGranularity;
         pixelClockMHz = std::floor((totalPixels / hPeriodEst) / 0.25) * 0.25;
@@ -133,8 +132,8 @@ Timing Gtf(int width, int height, double refreshHz) {
     const double hRounded = std::round(width / kCellGranularity) * kCellGranularity;
     const double lines = height;
 
-    const double hPeriodEst = ((1.0 / refreshHz) - kMinVSyncAndBackPorchUs / 1000000.0) /
-                              (lines + kGtfMinPorch) * 1000000.0;
+    const double hPeriodEst =
+        ((1.0 / refreshHz) - kMinVSyncAndBackPorchUs / 1000000.0) / (lines + kGtfMinPorch) * 1000000.0;
     if (!(hPeriodEst > 0)) throw Error(Describe(formula, width, height, refreshHz));
     const double vSyncAndBackPorch = std::round(kMinVSyncAndBackPorchUs / hPeriodEst);
     const double totalLines = lines + vSyncAndBackPorch + kGtfMinPorch;
@@ -170,10 +169,10 @@ Timing Gtf(int width, int height, double refreshHz) {
 
 std::string_view TimingFormulaName(TimingFormula formula) {
     switch (formula) {
-        case TimingFormula::Cvt: return "CVT";
-        case TimingFormula::CvtRb: return "CVT-RB";
-        case TimingFormula::CvtRb2: return "CVT-RB2";
-        case TimingFormula::Gtf: return "GTF";
+    case TimingFormula::Cvt: return "CVT";
+    case TimingFormula::CvtRb: return "CVT-RB";
+    case TimingFormula::CvtRb2: return "CVT-RB2";
+    case TimingFormula::Gtf: return "GTF";
     }
     return "CVT";
 }
@@ -196,12 +195,11 @@ std::string XModeline(const Timing& t, std::string_view name) {
     // line between them.
     const int lines = t.interlaced ? 2 : 1;
     char numbers[160];
-    std::snprintf(numbers, sizeof numbers, " %u.%03u %d %d %d %d %d %d %d %d %chsync %cvsync%s",
-                  t.pixelClockKHz / 1000, t.pixelClockKHz % 1000, t.hActive, t.hActive + t.hFrontPorch,
-                  t.hActive + t.hFrontPorch + t.hSync, t.hTotal, lines * t.vActive,
-                  lines * (t.vActive + t.vFrontPorch), lines * (t.vActive + t.vFrontPorch + t.vSync),
-                  lines * t.vTotal + (t.interlaced ? 1 : 0), t.hSyncPositive ? '+' : '-',
-                  t.vSyncPositive ? '+' : '-', t.interlaced ? " Interlace" : "");
+    std::snprintf(numbers, sizeof numbers, " %u.%03u %d %d %d %d %d %d %d %d %chsync %cvsync%s", t.pixelClockKHz / 1000,
+                  t.pixelClockKHz % 1000, t.hActive, t.hActive + t.hFrontPorch, t.hActive + t.hFrontPorch + t.hSync,
+                  t.hTotal, lines * t.vActive, lines * (t.vActive + t.vFrontPorch),
+                  lines * (t.vActive + t.vFrontPorch + t.vSync), lines * t.vTotal + (t.interlaced ? 1 : 0),
+                  t.hSyncPositive ? '+' : '-', t.vSyncPositive ? '+' : '-', t.interlaced ? " Interlace" : "");
     std::string line(1, '"');
     line.append(name).append(1, '"').append(numbers);
     return line;

@@ -34,11 +34,11 @@ std::string_view TimingFormulaName(TimingFormula);
 
 struct Timing {
     int hActive = 0, vActive = 0;
-    int hFrontPorch = 0, hSync = 0, hBackPorch = 0, hTotal = 0;   // hTotal = active + blanking
+    int hFrontPorch = 0, hSync = 0, hBackPorch = 0, hTotal = 0;  // hTotal = active + blanking
     int vFrontPorch = 0, vSync = 0, vBackPorch = 0, vTotal = 0;
     std::uint32_t pixelClockKHz = 0;
-    double hFreqKHz = 0;      // pixel clock / h total
-    double vFreqHz = 0;       // actual field rate
+    double hFreqKHz = 0;  // pixel clock / h total
+    double vFreqHz = 0;   // actual field rate
     bool hSyncPositive = false, vSyncPositive = false;
     // Only timings read from an EDID can be interlaced; their vertical figures
     // are then those of one field (half the frame's lines) and vFreqHz is

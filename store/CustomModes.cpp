@@ -23,8 +23,7 @@ std::size_t ReadCountsAsEmptyWhenFailed(std::optional<std::size_t> size, std::op
 
 }  // namespace
 
-LoadResult LoadState::Load(RegistryBackend& backend, const std::optional<std::string>& deviceKey,
-                           AspectLists& lists) {
+LoadResult LoadState::Load(RegistryBackend& backend, const std::optional<std::string>& deviceKey, AspectLists& lists) {
     stoppedOn_ = std::string("the load did not finish");
     try {
         const LoadResult result = LoadCustomModes(backend, deviceKey, lists);
@@ -36,8 +35,7 @@ LoadResult LoadState::Load(RegistryBackend& backend, const std::optional<std::st
     }
 }
 
-LoadResult LoadCustomModes(RegistryBackend& backend, const std::optional<std::string>& deviceKey,
-                           AspectLists& lists) {
+LoadResult LoadCustomModes(RegistryBackend& backend, const std::optional<std::string>& deviceKey, AspectLists& lists) {
     lists.ClearAll();
     LoadResult result;
     RegistryAccess registry(backend, ReadAccess);

@@ -20,8 +20,7 @@ struct LoadResult {
 // class. Stops at the first value or record it cannot read by raising the
 // error; what was filed before stays in the lists. A load that returns read
 // everything there was; one that raised did not.
-LoadResult LoadCustomModes(RegistryBackend& backend, const std::optional<std::string>& deviceKey,
-                           AspectLists& lists);
+LoadResult LoadCustomModes(RegistryBackend& backend, const std::optional<std::string>& deviceKey, AspectLists& lists);
 
 // A load that stopped on an error left stored values unread, and a save
 // replaces the whole run, the unread values with it. The state of the last

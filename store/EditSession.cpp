@@ -81,7 +81,8 @@ SavePlan EditSession::PlanExact(AspectLists& lists, const RunReplacement& exact)
         }
         try {
             for (const std::string& name : names) {
-                if (std::optional<NamedValue> value = registry_->ReadRegistryValue(name)) beyond.push_back(std::move(*value));
+                if (std::optional<NamedValue> value = registry_->ReadRegistryValue(name))
+                    beyond.push_back(std::move(*value));
             }
             if (exact.leavesUnnamed) plan.left = ValuesLeftBy(registry_->RegistryValueNames(), exact);
         } catch (const RegistryError& error) {
@@ -100,8 +101,7 @@ void EditSession::Apply(const SavePlan& plan) {
     ApplyRunReplacement(*registry_, plan.replaced, plan.replacement);
 }
 
-SaveOutcome SaveCustomModes(RegistryBackend& backend, const std::optional<std::string>& deviceKey,
-                            AspectLists& lists) {
+SaveOutcome SaveCustomModes(RegistryBackend& backend, const std::optional<std::string>& deviceKey, AspectLists& lists) {
     lists.Flatten();
     if (!deviceKey) return SaveOutcome::NothingSaved;
     EditSession session(backend, *deviceKey, EditSession::Access::Write);
@@ -113,8 +113,8 @@ SaveOutcome SaveCustomModes(RegistryBackend& backend, const std::optional<std::s
     return SaveOutcome::Saved;
 }
 
-SaveOutcome SaveBehindGuards(RegistryBackend& backend, const std::optional<std::string>& deviceKey,
-                             AspectLists& lists, const SaveGuards& guards) {
+SaveOutcome SaveBehindGuards(RegistryBackend& backend, const std::optional<std::string>& deviceKey, AspectLists& lists,
+                             const SaveGuards& guards) {
     if (guards.load != nullptr && !MayReplaceUnread(guards.load->StoppedOn(), guards.consent)) {
         return SaveOutcome::Declined;
     }

@@ -43,9 +43,9 @@ bool MayReplaceUnread(const std::string& fault, const ReplaceUnreadConsent& cons
 
 // What a save will do, planned before anything is changed.
 struct SavePlan {
-    std::size_t entries = 0;          // in the save list
-    RunReplacement replacement;       // deleted, then written
-    std::vector<NamedValue> replaced; // the old run, exactly as read
+    std::size_t entries = 0;           // in the save list
+    RunReplacement replacement;        // deleted, then written
+    std::vector<NamedValue> replaced;  // the old run, exactly as read
     // Of an exact replacement that leaves what it does not name: the values
     // of the run it leaves as they are (ValuesLeftBy).
     ValuesLeft left;
@@ -149,8 +149,7 @@ enum class SaveOutcome {
 // that number replaces the value). A write that fails puts the run back
 // exactly as it was, removes the blocks written beyond it, then raises
 // "Failed to set data for '%s'". One session: open, plan, apply.
-SaveOutcome SaveCustomModes(RegistryBackend& backend, const std::optional<std::string>& deviceKey,
-                            AspectLists& lists);
+SaveOutcome SaveCustomModes(RegistryBackend& backend, const std::optional<std::string>& deviceKey, AspectLists& lists);
 
 // What the window's Save goes through before SaveCustomModes: the consent
 // when its last load stopped, then the save lock (HoldSaveLock).
@@ -163,7 +162,7 @@ struct SaveGuards {
 // SaveCustomModes behind its guards: Declined when the consent was refused,
 // OtherProgramSaving when the lock was not free after its wait; nothing is
 // then opened or changed.
-SaveOutcome SaveBehindGuards(RegistryBackend& backend, const std::optional<std::string>& deviceKey,
-                             AspectLists& lists, const SaveGuards& guards);
+SaveOutcome SaveBehindGuards(RegistryBackend& backend, const std::optional<std::string>& deviceKey, AspectLists& lists,
+                             const SaveGuards& guards);
 
 }  // namespace quorvane

@@ -26,8 +26,8 @@ std::string SizeText(std::uint64_t bytes) {
 }
 
 [[noreturn]] void TooLarge(const std::filesystem::path& file, std::uint64_t size, std::uint64_t maxBytes) {
-    throw FileError("cannot read " + QuotedPath(file) + ": it is " + std::to_string(size) +
-                    " bytes, more than the " + SizeText(maxBytes) + " this tool reads");
+    throw FileError("cannot read " + QuotedPath(file) + ": it is " + std::to_string(size) + " bytes, more than the " +
+                    SizeText(maxBytes) + " this tool reads");
 }
 
 // Room for the `size` bytes a file holds, within the cap.
@@ -173,7 +173,8 @@ void SyncFile(int fd, const std::filesystem::path& file) {
 }
 
 void SyncDirectoryOf(const std::filesystem::path& file) {
-    const std::filesystem::path directory = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+    const std::filesystem::path directory =
+        file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
     UniqueFd fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd) {
         const int error = errno;
@@ -190,9 +191,9 @@ void SyncDirectoryOf(const std::filesystem::path& file) {
 
 std::string Win32ErrorText(DWORD code) {
     char* buffer = nullptr;
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                            FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, code, 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
+    const DWORD length =
+        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
     std::string text = length != 0 && buffer != nullptr ? std::string(buffer, length) : std::string();
     LocalFree(buffer);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.')) {

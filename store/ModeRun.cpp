@@ -48,7 +48,8 @@ void RestoreRun(RegistryAccess& registry, const std::vector<NamedValue>& run, st
 std::string ModeValueName(int n) { return std::string(kModeValueStem) + std::to_string(n); }
 
 std::optional<int> ModeValueNumber(std::string_view name) {
-    if (name.size() <= kModeValueStem.size() || !SameRegistryName(name.substr(0, kModeValueStem.size()), kModeValueStem)) {
+    if (name.size() <= kModeValueStem.size() ||
+        !SameRegistryName(name.substr(0, kModeValueStem.size()), kModeValueStem)) {
         return std::nullopt;
     }
     const std::string_view digits = name.substr(kModeValueStem.size());
@@ -116,7 +117,8 @@ std::vector<NamedValue> ReadAdapterRun(RegistryBackend& backend, const std::stri
 void FileValueRecords(std::span<const std::uint8_t> bytes, AspectLists& lists) {
     const std::size_t records = bytes.size() / kModeRecordSize;
     for (std::size_t i = 0; i < records; ++i) {
-        const std::span<const std::uint8_t, kModeRecordSize> record(bytes.data() + i * kModeRecordSize, kModeRecordSize);
+        const std::span<const std::uint8_t, kModeRecordSize> record(bytes.data() + i * kModeRecordSize,
+                                                                    kModeRecordSize);
         if (const std::optional<std::string> tagged = DecodeModeRecord(record)) FileTaggedText(*tagged, lists);
     }
 }
@@ -180,7 +182,8 @@ RunReplacement PlanExactReplacement(const std::vector<NamedValue>& oldRun, const
         deleted.emplace_back(ModeValueNumber(value.name).value_or(0), value.name);
     }
     for (const std::string& name : exact.deleted) {
-        if (!HasName(oldRun, name) && HasName(beyond, name)) deleted.emplace_back(ModeValueNumber(name).value_or(0), name);
+        if (!HasName(oldRun, name) && HasName(beyond, name))
+            deleted.emplace_back(ModeValueNumber(name).value_or(0), name);
     }
     std::sort(deleted.begin(), deleted.end());
     RunReplacement plan;

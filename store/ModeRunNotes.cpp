@@ -16,7 +16,8 @@ std::string StoredValueFault(const NamedValue& value) {
         return "it holds text (" + std::string(value.type == win32::kRegSz ? "REG_SZ" : "REG_EXPAND_SZ") +
                ") where the driver expects bytes (REG_BINARY)";
     }
-    if (value.type == win32::kRegDword) return "it holds a number (REG_DWORD) where the driver expects bytes (REG_BINARY)";
+    if (value.type == win32::kRegDword)
+        return "it holds a number (REG_DWORD) where the driver expects bytes (REG_BINARY)";
     if (value.bytes.size() > kModeValueCapacity) {
         return "it holds " + std::to_string(value.bytes.size()) + " bytes, more than the " +
                std::to_string(kModeValueCapacity) + " (64 resolutions) that a value can hold";
@@ -87,14 +88,16 @@ std::vector<std::string> SaveChangeNotes(const std::vector<NamedValue>& run) {
             const std::size_t number = i / kModeRecordSize + 1;
             if (record[4] != 0 || record[5] != 0) {
                 notes.push_back(value.name + ", resolution " + std::to_string(number) + " (" + mode +
-                                "): its bytes 5 and 6 hold " + std::string{kHex[record[4] >> 4], kHex[record[4] & 0xF], ' ',
-                                kHex[record[5] >> 4], kHex[record[5] & 0xF]} +
+                                "): its bytes 5 and 6 hold " +
+                                std::string{kHex[record[4] >> 4], kHex[record[4] & 0xF], ' ', kHex[record[5] >> 4],
+                                            kHex[record[5] & 0xF]} +
                                 ", which loading ignores; a save writes them as zero");
             }
             const auto [known, added] = index.emplace(mode, places.size());
             if (added) places.push_back({mode, {}});
             auto* entry = &places[known->second];
-            if (entry->second.empty() || entry->second.back().first != value.name) entry->second.push_back({value.name, {}});
+            if (entry->second.empty() || entry->second.back().first != value.name)
+                entry->second.push_back({value.name, {}});
             entry->second.back().second.push_back(number);
         }
     }

@@ -114,12 +114,11 @@ std::optional<std::size_t> RegistryAccess::ReadRegistryBinary(std::string_view n
 }
 
 void RegistryAccess::WriteRegistryBinary(std::string_view name, const std::uint8_t* bytes, std::size_t count) {
-    WriteRegistryValue(NamedValue{std::string(name), win32::kRegBinary, std::vector<std::uint8_t>(bytes, bytes + count)});
+    WriteRegistryValue(
+        NamedValue{std::string(name), win32::kRegBinary, std::vector<std::uint8_t>(bytes, bytes + count)});
 }
 
-bool RegistryAccess::DeleteRegistryValue(std::string_view name) {
-    return key_ && key_->DeleteValue(name);
-}
+bool RegistryAccess::DeleteRegistryValue(std::string_view name) { return key_ && key_->DeleteValue(name); }
 
 std::optional<NamedValue> RegistryAccess::ReadRegistryValue(std::string_view name) {
     if (!key_) return std::nullopt;
@@ -155,8 +154,8 @@ RegistryResult<ValueData> RegistryKey::QueryStoredData(std::string_view name) {
     if (!info) return info.Refusal();
     RegistryResult<ValueData> data = QueryValueData(name, info->size);
     if (data && win32::IsAnsiGivenType(data->type)) {
-        const std::string utf16 = Utf16LeFromAnsi(std::string_view(reinterpret_cast<const char*>(data->bytes.data()),
-                                                                   data->bytes.size()));
+        const std::string utf16 =
+            Utf16LeFromAnsi(std::string_view(reinterpret_cast<const char*>(data->bytes.data()), data->bytes.size()));
         data->bytes.assign(utf16.begin(), utf16.end());
     }
     return data;
@@ -165,7 +164,8 @@ RegistryResult<ValueData> RegistryKey::QueryStoredData(std::string_view name) {
 RegistryResult<> RegistryKey::SetStoredValue(std::string_view name, std::uint32_t type,
                                              std::span<const std::uint8_t> bytes) {
     if (!win32::IsAnsiGivenType(type)) return SetValue(name, type, bytes);
-    const std::string ansi = AnsiFromUtf16Le(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    const std::string ansi =
+        AnsiFromUtf16Le(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     return SetValue(name, type, std::span(reinterpret_cast<const std::uint8_t*>(ansi.data()), ansi.size()));
 }
 

@@ -24,16 +24,16 @@ namespace quorvane {
 // Win32 codes and constants the store relies on, spelled out so that the
 // portable code needs no <windows.h>.
 namespace win32 {
-inline constexpr long kSuccess = 0;            // ERROR_SUCCESS
-inline constexpr long kFileNotFound = 2;       // ERROR_FILE_NOT_FOUND
-inline constexpr long kAccessDenied = 5;       // ERROR_ACCESS_DENIED
-inline constexpr long kInvalidHandle = 6;      // ERROR_INVALID_HANDLE
-inline constexpr long kNotEnoughMemory = 8;    // ERROR_NOT_ENOUGH_MEMORY
-inline constexpr long kBadPathname = 161;      // ERROR_BAD_PATHNAME
-inline constexpr long kMoreData = 234;         // ERROR_MORE_DATA
-inline constexpr long kWriteFault = 29;        // ERROR_WRITE_FAULT
-inline constexpr long kKeyDeleted = 1018;      // ERROR_KEY_DELETED
-inline constexpr long kNoMoreItems = 259;      // ERROR_NO_MORE_ITEMS
+inline constexpr long kSuccess = 0;               // ERROR_SUCCESS
+inline constexpr long kFileNotFound = 2;          // ERROR_FILE_NOT_FOUND
+inline constexpr long kAccessDenied = 5;          // ERROR_ACCESS_DENIED
+inline constexpr long kInvalidHandle = 6;         // ERROR_INVALID_HANDLE
+inline constexpr long kNotEnoughMemory = 8;       // ERROR_NOT_ENOUGH_MEMORY
+inline constexpr long kBadPathname = 161;         // ERROR_BAD_PATHNAME
+inline constexpr long kMoreData = 234;            // ERROR_MORE_DATA
+inline constexpr long kWriteFault = 29;           // ERROR_WRITE_FAULT
+inline constexpr long kKeyDeleted = 1018;         // ERROR_KEY_DELETED
+inline constexpr long kNoMoreItems = 259;         // ERROR_NO_MORE_ITEMS
 inline constexpr long kCallNotImplemented = 120;  // ERROR_CALL_NOT_IMPLEMENTED
 
 inline constexpr std::uint32_t kRegNone = 0;
@@ -150,7 +150,8 @@ public:
     virtual ~RegistryKey() = default;
     virtual RegistryResult<ValueInfo> QueryValueInfo(std::string_view name) = 0;
     virtual RegistryResult<ValueData> QueryValueData(std::string_view name, std::uint32_t capacity) = 0;
-    virtual RegistryResult<> SetValue(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> bytes) = 0;
+    virtual RegistryResult<> SetValue(std::string_view name, std::uint32_t type,
+                                      std::span<const std::uint8_t> bytes) = 0;
     virtual RegistryResult<> DeleteValue(std::string_view name) = 0;
     // A value's type and data as the registry holds it, whatever its size:
     // REG_SZ and REG_EXPAND_SZ too in UTF-16LE, byte for byte, not converted

@@ -261,8 +261,8 @@ bool TakeEarlierTexts(std::string_view fileBytes, const std::string& digest, std
     if (RunDigest(earlier) != digest) return false;
     for (NamedValue& value : earlier) {
         if (!win32::IsAnsiGivenType(value.type)) continue;
-        const std::string stored = Utf16LeFromAnsi(
-            std::string_view(reinterpret_cast<const char*>(value.bytes.data()), value.bytes.size()));
+        const std::string stored =
+            Utf16LeFromAnsi(std::string_view(reinterpret_cast<const char*>(value.bytes.data()), value.bytes.size()));
         value.bytes.assign(stored.begin(), stored.end());
     }
     values = std::move(earlier);
@@ -338,9 +338,9 @@ RunReplacement ReadRunForExport(RegistryBackend& backend, const std::string& dev
         try {
             run = ReadEveryRunValue(registry);
         } catch (const RegistryError& error) {
-            throw RegistryError(shownName + ": " + error.what() + " (error " + std::to_string(error.Code()) +
-                                    "). Nothing was exported",
-                                error.Code(), error.Name());
+            throw RegistryError(
+                shownName + ": " + error.what() + " (error " + std::to_string(error.Code()) + "). Nothing was exported",
+                error.Code(), error.Name());
         }
     }
     RunReplacement replacement = ExportReplacement(run);
@@ -414,7 +414,8 @@ ImportedRun ImportRun(std::string_view fileBytes, const std::string& fileName) {
     std::vector<std::pair<int, const RegOperation*>> sets;
     std::optional<RunFileError> contentFault;  // the first value that is none of the driver's
     for (const RegOperation& op : operations) {
-        if (op.kind == RegOperation::Kind::DeleteKey) throw fault(op.line, "the file deletes a key; only values of one adapter are imported");
+        if (op.kind == RegOperation::Kind::DeleteKey)
+            throw fault(op.line, "the file deletes a key; only values of one adapter are imported");
         if (op.kind == RegOperation::Kind::CreateKey) {
             if (!keyPath.empty()) throw fault(op.line, "a second key; the file must hold one adapter's key only");
             std::optional<std::string> deviceKey = DeviceKeyOfPath(op.keyPath);
@@ -430,7 +431,8 @@ ImportedRun ImportRun(std::string_view fileBytes, const std::string& fileName) {
         const std::string shownName = op.value.name.empty() ? "@" : "\"" + op.value.name + "\"";
         const std::optional<int> number = ModeValueNumber(op.value.name);
         if (!number) {
-            throw fault(op.line, "the value " + shownName + " is not one of DALNonStandardModesBCD1, 2, ...; nothing else is imported");
+            throw fault(op.line, "the value " + shownName +
+                                     " is not one of DALNonStandardModesBCD1, 2, ...; nothing else is imported");
         }
         if (numbersSet.count(*number) || numbersDeleted.count(*number)) {
             throw fault(op.line, "the value " + shownName + " stands twice in the file");
@@ -487,13 +489,14 @@ ImportedRun ImportRun(std::string_view fileBytes, const std::string& fileName) {
     }
     if (check) {
         if (check->values != imported.values.size()) {
-            throw RunFileError(fileName + ": the file holds " + std::to_string(imported.values.size()) +
-                               " of the " + std::to_string(check->values) +
+            throw RunFileError(fileName + ": the file holds " + std::to_string(imported.values.size()) + " of the " +
+                               std::to_string(check->values) +
                                " values it was exported with: it was cut short or changed, and is not imported");
         }
         if (check->digest != RunDigest(imported.values) &&
             !TakeEarlierTexts(fileBytes, check->digest, imported.values)) {
-            throw RunFileError(fileName + ": its values do not match the digest written on export: the file was "
+            throw RunFileError(fileName +
+                               ": its values do not match the digest written on export: the file was "
                                "changed or damaged, and is not imported");
         }
         if (check->holds && RangesOf(numbersSet) != *check->holds) {

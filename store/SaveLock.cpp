@@ -27,7 +27,8 @@ bool SaveLock::Take() {
     if (held_) return true;
 #ifdef _WIN32
     HandleWait wait;
-    if (wait_) wait = [this](HANDLE handle, DWORD milliseconds) { return static_cast<DWORD>(wait_(handle, milliseconds)); };
+    if (wait_)
+        wait = [this](HANDLE handle, DWORD milliseconds) { return static_cast<DWORD>(wait_(handle, milliseconds)); };
     std::optional<HeldMutex> mutex = TakeSaveMutex(static_cast<DWORD>(limit_.count()), wait);
     if (!mutex) return false;
     held_ = std::make_unique<Holding>(Holding{std::move(*mutex)});
@@ -38,9 +39,10 @@ bool SaveLock::Take() {
 }
 
 SaveLockBusy::SaveLockBusy(std::chrono::milliseconds waited)
-    : Error("another program is saving custom resolutions (the Quorvane window or another quorvane-cli run holds "
-            "the save lock); gave up after " +
-            WaitText(waited) + ". Try again, or wait longer with --wait SECONDS") {}
+    : Error(
+          "another program is saving custom resolutions (the Quorvane window or another quorvane-cli run holds "
+          "the save lock); gave up after " +
+          WaitText(waited) + ". Try again, or wait longer with --wait SECONDS") {}
 
 std::optional<SaveLockBusy> HoldSaveLock(SaveLock& lock) {
     if (lock.Take()) return std::nullopt;

@@ -21,9 +21,10 @@ constexpr UINT kActivateFormMessage = WM_APP + 1;
 void LoadCommonControls(DWORD classes) {
     using InitFn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
     HMODULE library = LoadLibraryA("comctl32.dll");
-    const auto init = library == nullptr ? nullptr
-                                         : reinterpret_cast<InitFn>(reinterpret_cast<void*>(
-                                               GetProcAddress(library, "InitCommonControlsEx")));
+    const auto init =
+        library == nullptr
+            ? nullptr
+            : reinterpret_cast<InitFn>(reinterpret_cast<void*>(GetProcAddress(library, "InitCommonControlsEx")));
     if (init == nullptr) throw Error("The common controls cannot be loaded (comctl32.dll)");
     const INITCOMMONCONTROLSEX controls{sizeof controls, classes};
     init(&controls);
@@ -38,8 +39,8 @@ Application::Application(HINSTANCE instance) : instance_(instance) {
     // A zero-sized window at the screen's centre: only its taskbar button is seen.
     handle_ = CreateWindowExA(0, kApplicationClass, ApplicationTitle().c_str(),
                               WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
-                              GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
-                              nullptr, nullptr, instance, this);
+                              GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr,
+                              nullptr, instance, this);
     if (handle_ == nullptr) throw Error("Cannot create the application window");
 }
 
@@ -105,9 +106,7 @@ LRESULT Application::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             PostMessageA(handle_, kActivateFormMessage, 0, 0);
         }
         return 0;
-    case kActivateFormMessage:
-        ActivateForm();
-        return 0;
+    case kActivateFormMessage: ActivateForm(); return 0;
     case WM_SIZE:
         if (wParam == SIZE_MINIMIZED) {
             for (HWND form : forms_) {
@@ -131,8 +130,7 @@ LRESULT Application::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return result;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return DefWindowProcA(handle_, message, wParam, lParam);
 }

@@ -19,8 +19,9 @@ void RunInBackground(HWND owner, std::string_view text, const std::function<void
 
 // The same for work with a result.
 template <class Work>
-    requires(!std::is_void_v<std::invoke_result_t<Work&>>)
-auto RunInBackground(HWND owner, std::string_view text, Work&& work) -> std::invoke_result_t<Work&> {
+requires(!std::is_void_v<std::invoke_result_t<Work&>>) auto RunInBackground(HWND owner, std::string_view text,
+                                                                            Work&& work)
+    -> std::invoke_result_t<Work&> {
     std::optional<std::invoke_result_t<Work&>> result;
     RunInBackground(owner, text, std::function<void()>([&] { result.emplace(work()); }));
     return std::move(*result);

@@ -6,12 +6,12 @@ namespace quorvane {
 
 DialogTemplate::DialogTemplate(DWORD style, std::u16string_view font, WORD pointSize) {
     Dword(style | DS_SETFONT);
-    Dword(0);  // extended style
-    words_.push_back(0);  // item count, counted as items are added
+    Dword(0);                                         // extended style
+    words_.push_back(0);                              // item count, counted as items are added
     for (int i = 0; i < 4; ++i) words_.push_back(0);  // position and size: set after creation
-    words_.push_back(0);  // no menu
-    words_.push_back(0);  // the dialog class
-    words_.push_back(0);  // no title yet
+    words_.push_back(0);                              // no menu
+    words_.push_back(0);                              // the dialog class
+    words_.push_back(0);                              // no title yet
     words_.push_back(pointSize);
     Text(font);
 }
@@ -90,7 +90,8 @@ struct Surroundings {
 };
 
 Surroundings SurroundingsOf(HWND dialog) {
-    HMONITOR monitor = MonitorFromWindow(GetParent(dialog) != nullptr ? GetParent(dialog) : dialog, MONITOR_DEFAULTTONEAREST);
+    HMONITOR monitor =
+        MonitorFromWindow(GetParent(dialog) != nullptr ? GetParent(dialog) : dialog, MONITOR_DEFAULTTONEAREST);
     MONITORINFO info{};
     info.cbSize = sizeof info;
     GetMonitorInfoA(monitor, &info);

@@ -23,27 +23,20 @@ struct KindStyle {
 
 KindStyle StyleOf(const ControlSpec& row) {
     switch (row.kind) {
-    case ControlKind::Label:
-        return {"STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX | (row.clickable ? SS_NOTIFY : 0u), 0};
-    case ControlKind::Picture:
-        return {"STATIC", SS_OWNERDRAW | (row.clickable ? SS_NOTIFY : 0u), 0};
+    case ControlKind::Label: return {"STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX | (row.clickable ? SS_NOTIFY : 0u), 0};
+    case ControlKind::Picture: return {"STATIC", SS_OWNERDRAW | (row.clickable ? SS_NOTIFY : 0u), 0};
     case ControlKind::Rule:
         // Clipped by the controls above it, so that a label reaching into it stays whole.
         return {"STATIC", SS_OWNERDRAW | WS_CLIPSIBLINGS, 0};
     case ControlKind::DropDown:
         return {"COMBOBOX", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL | WS_TABSTOP, 0};
-    case ControlKind::SpeedButton:
-        return {kSpeedButtonClass, 0, 0};
+    case ControlKind::SpeedButton: return {kSpeedButtonClass, 0, 0};
     case ControlKind::List:
         return {"LISTBOX", LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE};
-    case ControlKind::PushButton:
-        return {"BUTTON", BS_PUSHBUTTON | WS_TABSTOP, 0};
-    case ControlKind::Edit:
-        return {"EDIT", ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE};
-    case ControlKind::Progress:
-        return {PROGRESS_CLASSA, PBS_MARQUEE, 0};
-    case ControlKind::Note:
-        return {"STATIC", SS_LEFT | SS_NOPREFIX, 0};
+    case ControlKind::PushButton: return {"BUTTON", BS_PUSHBUTTON | WS_TABSTOP, 0};
+    case ControlKind::Edit: return {"EDIT", ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE};
+    case ControlKind::Progress: return {PROGRESS_CLASSA, PBS_MARQUEE, 0};
+    case ControlKind::Note: return {"STATIC", SS_LEFT | SS_NOPREFIX, 0};
     }
     return {"STATIC", 0, 0};
 }
@@ -111,11 +104,12 @@ const ControlSpec* Form::SpecOf(HWND control) const {
 }
 
 void Form::RegisterFormClass(HINSTANCE instance, const char* className, HICON icon) {
-    RegisterWindowClass(instance, {className, WindowProc, CS_DBLCLKS, icon, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1)});
+    RegisterWindowClass(instance,
+                        {className, WindowProc, CS_DBLCLKS, icon, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1)});
 }
 
-void Form::Create(HINSTANCE instance, const char* className, std::string_view title, DWORD style,
-                  DWORD exStyle, HWND owner) {
+void Form::Create(HINSTANCE instance, const char* className, std::string_view title, DWORD style, DWORD exStyle,
+                  HWND owner) {
     const std::string titleText(title);
     // Made at its size for the system's DPI, which is the window's own
     // unless its monitor has another; the layout then has no size to change.
@@ -274,10 +268,8 @@ COLORREF Form::ColorOf(TextColor color) const {
     case TextColor::Maroon:
         if (HighContrastOn()) break;  // the user's colours only
         return RGB(128, 0, 0);
-    case TextColor::HotLight:
-        return GetSysColor(COLOR_HOTLIGHT);
-    case TextColor::WindowText:
-        break;
+    case TextColor::HotLight: return GetSysColor(COLOR_HOTLIGHT);
+    case TextColor::WindowText: break;
     }
     return GetSysColor(COLOR_WINDOWTEXT);
 }
@@ -292,9 +284,7 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             RestoreFocus();
         }
         return 0;
-    case WM_SETFOCUS:
-        RestoreFocus();
-        return 0;
+    case WM_SETFOCUS: RestoreFocus(); return 0;
     case DM_GETDEFID: {
         // Enter clicks the push button that has the focus, and nothing else.
         HWND focus = GetFocus();
@@ -309,9 +299,7 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         OnCommand(id, HIWORD(wParam), reinterpret_cast<HWND>(lParam));
         return 0;
     }
-    case WM_CLOSE:
-        OnClose();
-        return 0;
+    case WM_CLOSE: OnClose(); return 0;
     case WM_CTLCOLORSTATIC: {
         HDC dc = reinterpret_cast<HDC>(wParam);
         const ControlSpec* row = SpecOf(reinterpret_cast<HWND>(lParam));
@@ -361,16 +349,14 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case kWmDpiChanged: {
         dpi_ = LOWORD(wParam);
         const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
-        SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         // Fonts of the previous DPI stay alive until every control has its new one.
         const auto oldFonts = std::move(fonts_);
         fonts_.clear();
         ApplyLayout(Places());
         return 0;
     }
-    default:
-        break;
+    default: break;
     }
     return CallWindowProcA(defaultProc_, hwnd_, message, wParam, lParam);
 }

@@ -39,8 +39,8 @@ protected:
 
     static void RegisterFormClass(HINSTANCE instance, const char* className, HICON icon);
     // Creates the window (hidden) and its controls.
-    void Create(HINSTANCE instance, const char* className, std::string_view title, DWORD style,
-                DWORD exStyle, HWND owner);
+    void Create(HINSTANCE instance, const char* className, std::string_view title, DWORD style, DWORD exStyle,
+                HWND owner);
     // The same as a window of the system's dialog class (#32770), which
     // screen readers announce as a dialog and read out when it opens.
     void CreateDialogWindow(HINSTANCE instance, std::string_view title, DWORD style, DWORD exStyle, HWND owner);

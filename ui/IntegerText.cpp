@@ -5,9 +5,12 @@ namespace {
 
 int DigitValue(char c, int base) {
     int value = 99;
-    if (c >= '0' && c <= '9') value = c - '0';
-    else if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        value = c - '0';
+    else if (c >= 'a' && c <= 'f')
+        value = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+        value = c - 'A' + 10;
     return value < base ? value : -1;
 }
 
@@ -38,8 +41,10 @@ std::optional<std::int32_t> ReadIntegerText(std::string_view text) {
     std::string_view rest = text.substr(at);
 
     std::size_t prefix = 0;
-    if (rest.starts_with("0x") || rest.starts_with("0X")) prefix = 2;
-    else if (rest.starts_with("$") || rest.starts_with("x") || rest.starts_with("X")) prefix = 1;
+    if (rest.starts_with("0x") || rest.starts_with("0X"))
+        prefix = 2;
+    else if (rest.starts_with("$") || rest.starts_with("x") || rest.starts_with("X"))
+        prefix = 1;
 
     if (prefix > 0) {
         const auto value = DigitsValue(rest.substr(prefix), 16, 0xFFFFFFFFu);

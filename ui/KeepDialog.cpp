@@ -14,7 +14,9 @@ constexpr DWORD kKeepDialogExStyle = WS_EX_DLGMODALFRAME | WS_EX_TOPMOST;
 }  // namespace
 
 TKeepDialog::TKeepDialog(HINSTANCE instance, HWND owner, const KeepDialogData& data)
-    : Form(kKeepDialogLayout, kKeepDialogClientWidth, kKeepDialogClientHeight), data_(data), secondsLeft_(data.seconds) {
+    : Form(kKeepDialogLayout, kKeepDialogClientWidth, kKeepDialogClientHeight),
+      data_(data),
+      secondsLeft_(data.seconds) {
     // Topmost, so that it is seen above whatever the new resolution moved; a
     // dialog of the system's class, so that a screen reader reads it out.
     CreateDialogWindow(instance, kKeepDialogTitle, kKeepDialogStyle, kKeepDialogExStyle, owner);

@@ -18,10 +18,10 @@
 namespace quorvane {
 
 struct MonitorModesData {
-    std::string adapter;                 // its description, for the title
+    std::string adapter;  // its description, for the title
     std::vector<KnownMonitor> monitors;
-    AspectLists lists;                   // what the window's lists hold now
-    std::optional<AspectClass> first;    // the list whose first proposal has the focus (the context menu's)
+    AspectLists lists;                 // what the window's lists hold now
+    std::optional<AspectClass> first;  // the list whose first proposal has the focus (the context menu's)
 };
 
 namespace monitordialog {

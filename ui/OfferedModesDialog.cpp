@@ -61,9 +61,8 @@ private:
         // Sizes from the content.
         const ReportMetrics metrics = MetricsOf(dialog);
         const int gap = DluX(dialog, 4);
-        const int offeredWidth =
-            std::max(DluX(dialog, 70),
-                     static_cast<int>(TextExtent(dialog, offeredTexts).cx) + metrics.edge + metrics.scroll + gap);
+        const int offeredWidth = std::max(DluX(dialog, 70), static_cast<int>(TextExtent(dialog, offeredTexts).cx) +
+                                                                metrics.edge + metrics.scroll + gap);
         int storedWidth = metrics.edge + metrics.scroll + ColumnsWidth(stored);
         const int rows =
             std::clamp(static_cast<int>(std::max(rows_.size(), offeredTexts.size())), kLeastRows, kMostRows);

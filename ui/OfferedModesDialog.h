@@ -30,8 +30,8 @@ enum Id : int {
     OfferedLabel,
     StoredLabel,
     MonitorLabel,
-    MonitorLines,       // one line per monitor
-    Details,            // read-only: the selected entry in full
+    MonitorLines,  // one line per monitor
+    Details,       // read-only: the selected entry in full
 };
 }  // namespace offereddialog
 

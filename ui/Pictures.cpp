@@ -126,8 +126,8 @@ void BlendPixels(HDC dc, const PixelImage& image, const RECT& target) {
     const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
     // gdi32's own entry points: msimg32, which offers the same under the
     // names without "Gdi", is no known system DLL.
-    GdiAlphaBlend(dc, target.left, target.top, image.width, image.height, source.Get(), 0, 0, image.width,
-               image.height, blend);
+    GdiAlphaBlend(dc, target.left, target.top, image.width, image.height, source.Get(), 0, 0, image.width, image.height,
+                  blend);
 }
 
 // Draws a bitmap of the target's size as it is.
@@ -177,8 +177,8 @@ bool DrawPicture(HDC dc, Picture picture, const RECT& target) {
     const auto key = std::make_pair(static_cast<int>(picture), std::make_pair(width, height));
     auto found = scaled.find(key);
     if (found == scaled.end()) {
-        const auto pixels = source.bitmapId != 0 ? PixelsOf(ResourceBitmap(source.bitmapId), art.transparent)
-                                                 : LargestIconPixels();
+        const auto pixels =
+            source.bitmapId != 0 ? PixelsOf(ResourceBitmap(source.bitmapId), art.transparent) : LargestIconPixels();
         if (!pixels) return false;
         found = scaled.emplace(key, ResampleArea(*pixels, width, height)).first;
     }

@@ -23,9 +23,10 @@ INT_PTR ReportDialog::Run(HWND owner, const DialogTemplate& layout, const std::s
 
 void ReportDialog::ShowDetails(HWND dialog, int row) const {
     const std::size_t rows = RowCount();
-    const std::string text = row >= 0 && static_cast<std::size_t>(row) < rows ? RowDetails(static_cast<std::size_t>(row))
-                             : rows == 0                                    ? NoRowDetails()
-                                                                            : "";
+    const std::string text = row >= 0 && static_cast<std::size_t>(row) < rows
+                                 ? RowDetails(static_cast<std::size_t>(row))
+                             : rows == 0 ? NoRowDetails()
+                                         : "";
     SetDlgItemTextA(dialog, detailsId_, text.c_str());
 }
 

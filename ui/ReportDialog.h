@@ -66,7 +66,8 @@ private:
 // list of rows and the box under it.
 DialogTemplate ReportDialogTemplate(int monitorLabelId, int monitorLinesId);
 inline constexpr DWORD kReportListStyle = LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_BORDER | WS_TABSTOP;
-inline constexpr DWORD kDetailsStyle = ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_BORDER | WS_TABSTOP;
+inline constexpr DWORD kDetailsStyle =
+    ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_BORDER | WS_TABSTOP;
 
 // The sizes a report dialog is laid out with, in pixels: the margin round
 // the content, a line of text, a control's two edges, a vertical scroll bar.

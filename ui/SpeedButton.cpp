@@ -34,8 +34,7 @@ bool PointerInside(HWND window, LPARAM position) {
 }
 
 void NotifyClick(HWND window) {
-    SendMessageA(GetParent(window), WM_COMMAND,
-                 MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(window)), BN_CLICKED),
+    SendMessageA(GetParent(window), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(window)), BN_CLICKED),
                  reinterpret_cast<LPARAM>(window));
 }
 
@@ -76,8 +75,7 @@ void Paint(HWND window, HDC dc) {
 
 LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_MOUSEACTIVATE:
-        return MA_ACTIVATE;  // activates its window, but the focus stays where it is
+    case WM_MOUSEACTIVATE: return MA_ACTIVATE;  // activates its window, but the focus stays where it is
     case WM_MOUSEMOVE: {
         const bool inside = PointerInside(window, lParam);
         if (inside && (StateOf(window) & kHot) == 0) {
@@ -87,9 +85,7 @@ LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         SetState(window, inside ? (StateOf(window) | kHot) : (StateOf(window) & ~kHot));
         return 0;
     }
-    case WM_MOUSELEAVE:
-        SetState(window, StateOf(window) & ~kHot);
-        return 0;
+    case WM_MOUSELEAVE: SetState(window, StateOf(window) & ~kHot); return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
         SetCapture(window);
@@ -102,27 +98,17 @@ LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         if (click) NotifyClick(window);
         return 0;
     }
-    case WM_CAPTURECHANGED:
-        SetState(window, StateOf(window) & ~kPressed);
-        return 0;
-    case BM_CLICK:
-        NotifyClick(window);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
+    case WM_CAPTURECHANGED: SetState(window, StateOf(window) & ~kPressed); return 0;
+    case BM_CLICK: NotifyClick(window); return 0;
+    case WM_ERASEBKGND: return 1;
     case WM_PAINT: {
         const PaintDc paint(window);
         Paint(window, paint.Get());
         return 0;
     }
-    case WM_PRINTCLIENT:
-        Paint(window, reinterpret_cast<HDC>(wParam));
-        return 0;
-    case kWmDpiChangedAfterParent:
-        InvalidateRect(window, nullptr, TRUE);
-        return 0;
-    default:
-        return DefWindowProcA(window, message, wParam, lParam);
+    case WM_PRINTCLIENT: Paint(window, reinterpret_cast<HDC>(wParam)); return 0;
+    case kWmDpiChangedAfterParent: InvalidateRect(window, nullptr, TRUE); return 0;
+    default: return DefWindowProcA(window, message, wParam, lParam);
     }
 }
 

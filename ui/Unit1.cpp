@@ -285,17 +285,14 @@ void TForm1::Button1Click() {
     };
     guards.lock = &lock;
     switch (SaveBehindGuards(registry_, SelectedDeviceKey(), lists_, guards)) {
-        case SaveOutcome::Saved:
-            ShowMessageBox(hwnd_, kSavedText, kInformationCaption, MB_OK | MB_ICONINFORMATION);
-            break;
-        case SaveOutcome::NothingSaved:
-            ShowMessageBox(hwnd_, kNothingSavedText, kInformationCaption, MB_OK | MB_ICONERROR);
-            break;
-        case SaveOutcome::OtherProgramSaving:
-            ShowMessageBox(hwnd_, kOtherProgramSavesText, kInformationCaption, MB_OK | MB_ICONWARNING);
-            break;
-        case SaveOutcome::Declined:
-            break;
+    case SaveOutcome::Saved: ShowMessageBox(hwnd_, kSavedText, kInformationCaption, MB_OK | MB_ICONINFORMATION); break;
+    case SaveOutcome::NothingSaved:
+        ShowMessageBox(hwnd_, kNothingSavedText, kInformationCaption, MB_OK | MB_ICONERROR);
+        break;
+    case SaveOutcome::OtherProgramSaving:
+        ShowMessageBox(hwnd_, kOtherProgramSavesText, kInformationCaption, MB_OK | MB_ICONWARNING);
+        break;
+    case SaveOutcome::Declined: break;
     }
 }
 
@@ -439,8 +436,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             }
         }
         return -1;
-    default:
-        break;
+    default: break;
     }
     return Form::HandleMessage(message, wParam, lParam);
 }
@@ -470,9 +466,7 @@ void TForm1::DrawDeviceItem(const DRAWITEMSTRUCT& item) const {
 void TForm1::OnDrawItem(const DRAWITEMSTRUCT& item) {
     const int id = static_cast<int>(item.CtlID);
     switch (id) {
-    case form1::JvComboBoxDevices:
-        DrawDeviceItem(item);
-        break;
+    case form1::JvComboBoxDevices: DrawDeviceItem(item); break;
     case form1::JvImage1:
     case form1::Image3:
     case form1::Image4: {
@@ -483,8 +477,7 @@ void TForm1::OnDrawItem(const DRAWITEMSTRUCT& item) {
         DrawPicture(item.hDC, picture, item.rcItem);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 

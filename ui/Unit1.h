@@ -25,7 +25,8 @@ inline constexpr const char* kForm1Class = "TForm1";
 
 // The texts of the main window's own message boxes.
 inline constexpr std::string_view kNoDevicesText = "No compatible devices found!";
-inline constexpr std::string_view kSavedText = "Custom resolutions saved.\r\rNote: Changes will take effect after re-boot!";
+inline constexpr std::string_view kSavedText =
+    "Custom resolutions saved.\r\rNote: Changes will take effect after re-boot!";
 inline constexpr std::string_view kNothingSavedText =
     "Nothing was saved: no display adapter is selected, or its registry key could not be opened.";
 inline constexpr std::string_view kOtherProgramSavesText =

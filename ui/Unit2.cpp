@@ -23,8 +23,7 @@ constexpr DWORD kForm2ExStyle = WS_EX_DLGMODALFRAME;
 TForm2::TForm2(Application& application, TForm1& mainForm)
     : Form(kForm2Layout, kForm2ClientWidth, kForm2ClientHeight), mainForm_(mainForm) {
     RegisterFormClass(application.Instance(), kForm2Class, nullptr);
-    Create(application.Instance(), kForm2Class, kForm2InitialTitle, kForm2Style, kForm2ExStyle,
-           mainForm.Handle());
+    Create(application.Instance(), kForm2Class, kForm2InitialTitle, kForm2Style, kForm2ExStyle, mainForm.Handle());
     application.AddForm(hwnd_);
     SetFocusOnActivate(Control(form2::Edit1));
 }
@@ -64,8 +63,8 @@ void TForm2::ReadMonitors() {
 }
 
 void TForm2::ShowMonitorLine() {
-    const std::string entry = JoinModeText(TextOf(Control(form2::Edit1)), TextOf(Control(form2::Edit2)),
-                                           TextOf(Control(form2::Edit3)));
+    const std::string entry =
+        JoinModeText(TextOf(Control(form2::Edit1)), TextOf(Control(form2::Edit2)), TextOf(Control(form2::Edit3)));
     const std::string line = !monitorsUnread_.empty() ? monitorsUnread_ : VerdictsInShort(entry, monitors_);
     HWND control = Control(form2::MonitorLine);
     if (TextOf(control) == line) return;

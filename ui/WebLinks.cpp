@@ -41,8 +41,6 @@ void OpenWebPage(HWND owner, std::string_view address) {
     }
 }
 
-WebPageOpener SetWebPageOpener(WebPageOpener opener) {
-    return std::exchange(CurrentOpener(), std::move(opener));
-}
+WebPageOpener SetWebPageOpener(WebPageOpener opener) { return std::exchange(CurrentOpener(), std::move(opener)); }
 
 }  // namespace quorvane

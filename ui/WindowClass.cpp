@@ -17,7 +17,8 @@ void RegisterWindowClass(HINSTANCE instance, const WindowClassSpec& wanted) {
     windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
     windowClass.hbrBackground = wanted.background;
     windowClass.lpszClassName = wanted.name;
-    if (RegisterClassExA(&windowClass) == 0) throw Error("Cannot register the window class " + std::string(wanted.name));
+    if (RegisterClassExA(&windowClass) == 0)
+        throw Error("Cannot register the window class " + std::string(wanted.name));
 }
 
 }  // namespace quorvane

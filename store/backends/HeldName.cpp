@@ -14,8 +14,8 @@ char32_t Lower(char32_t c) {
         return c + 0x20;
     }
     if (c == 0x178) return 0xFF;
-    if (even(0x100, 0x12F) || even(0x132, 0x137) || even(0x14A, 0x177) || even(0x460, 0x481) ||
-        even(0x48A, 0x4BF) || even(0x4D0, 0x52F) || even(0x1E00, 0x1E95) || even(0x1EA0, 0x1EFF)) {
+    if (even(0x100, 0x12F) || even(0x132, 0x137) || even(0x14A, 0x177) || even(0x460, 0x481) || even(0x48A, 0x4BF) ||
+        even(0x4D0, 0x52F) || even(0x1E00, 0x1E95) || even(0x1EA0, 0x1EFF)) {
         return c + 1;
     }
     if (even(0x139, 0x148) || even(0x179, 0x17E) || even(0x4C1, 0x4CE)) return c + 1;
@@ -55,7 +55,8 @@ void AppendFoldedHeldName(std::string& folded, std::string_view name) {
             AppendUtf8(folded, Lower(static_cast<char32_t>((lead & 0x1F) << 6 | (name[i + 1] & 0x3F))));
             i += 2;
         } else if (lead >= 0xE0 && lead <= 0xEF && continuation(i + 1) && continuation(i + 2)) {
-            const char32_t c = static_cast<char32_t>((lead & 0x0F) << 12 | (name[i + 1] & 0x3F) << 6 | (name[i + 2] & 0x3F));
+            const char32_t c =
+                static_cast<char32_t>((lead & 0x0F) << 12 | (name[i + 1] & 0x3F) << 6 | (name[i + 2] & 0x3F));
             if (c < 0x800) {  // an overlong form: kept as it stands
                 folded.append(name.substr(i, 3));
             } else {

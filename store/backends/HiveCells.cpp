@@ -11,10 +11,10 @@ namespace {
 constexpr std::size_t kFirstBin = 0x1000;
 constexpr std::size_t kBinHeader = 0x20;
 // Record layouts: offsets inside a cell, after its four-byte size.
-constexpr std::size_t kKeyRecord = 0x4C;      // nk: fixed part
+constexpr std::size_t kKeyRecord = 0x4C;  // nk: fixed part
 constexpr std::size_t kKeyValueCount = 0x24;
 constexpr std::size_t kKeyValueList = 0x28;
-constexpr std::size_t kValueRecord = 0x14;    // vk: fixed part, the name follows
+constexpr std::size_t kValueRecord = 0x14;  // vk: fixed part, the name follows
 constexpr std::size_t kValueNameLength = 0x02;
 constexpr std::size_t kValueDataLength = 0x04;
 constexpr std::size_t kValueDataOffset = 0x08;
@@ -77,7 +77,8 @@ std::string HiveCells::ValueCells(std::size_t node, std::size_t& list, std::vect
     if (CellSize(list) < 4 || (CellSize(list) - 4) / 4 < count) {
         return "its list of " + std::to_string(count) + " values is not a cell of the hive that holds them";
     }
-    for (std::size_t i = 0; i < count; ++i) values.push_back(static_cast<std::size_t>(U32(list + 4 + 4 * i)) + kFirstBin);
+    for (std::size_t i = 0; i < count; ++i)
+        values.push_back(static_cast<std::size_t>(U32(list + 4 + 4 * i)) + kFirstBin);
     return {};
 }
 
@@ -87,7 +88,8 @@ std::string HiveCells::DataOf(std::size_t vk, StoredData& data) const {
     data.inlineData = (raw & kInlineData) != 0;
     data.length = raw & ~kInlineData;
     if (data.inlineData) {
-        if (data.length > 4) return "it claims " + std::to_string(data.length) + " bytes held in its record, which holds 4";
+        if (data.length > 4)
+            return "it claims " + std::to_string(data.length) + " bytes held in its record, which holds 4";
         return {};
     }
     data.cell = static_cast<std::size_t>(U32(vk + 4 + kValueDataOffset)) + kFirstBin;
@@ -111,7 +113,8 @@ std::string HiveCells::DataOf(std::size_t vk, StoredData& data) const {
         data.segments.push_back(segment);
     }
     if (held < data.length) {
-        return "its big-data segments hold " + std::to_string(held) + " of its " + std::to_string(data.length) + " bytes";
+        return "its big-data segments hold " + std::to_string(held) + " of its " + std::to_string(data.length) +
+               " bytes";
     }
     return {};
 }
@@ -156,7 +159,8 @@ std::string HiveCells::KeyFault(std::size_t node, bool withData, bool forRewrite
         if (forRewrite && !freed.insert(vk).second) return which + " is listed twice or shares its record";
         if (!withData && !forRewrite) continue;
         StoredData data;
-        const std::string named = "value '" + NameOf(image_, vk, nameLength, (U16(vk + 4 + kValueFlags) & 1) != 0) + "'";
+        const std::string named =
+            "value '" + NameOf(image_, vk, nameLength, (U16(vk + 4 + kValueFlags) & 1) != 0) + "'";
         if (std::string fault = DataOf(vk, data); !fault.empty()) return named + ": " + fault;
         if (forRewrite && !data.inlineData && !freed.insert(data.cell).second) {
             return named + ": its data cell is also another record of the key";
@@ -167,7 +171,8 @@ std::string HiveCells::KeyFault(std::size_t node, bool withData, bool forRewrite
 
 std::string HiveCells::ValueName(std::size_t vk) const {
     if (!HasId(vk, "vk") || CellSize(vk) < 4 + kValueRecord) return "?";
-    const std::size_t nameLength = std::min<std::size_t>(U16(vk + 4 + kValueNameLength), CellSize(vk) - 4 - kValueRecord);
+    const std::size_t nameLength =
+        std::min<std::size_t>(U16(vk + 4 + kValueNameLength), CellSize(vk) - 4 - kValueRecord);
     return NameOf(image_, vk, nameLength, (U16(vk + 4 + kValueFlags) & 1) != 0);
 }
 

@@ -25,8 +25,8 @@
 namespace quorvane {
 namespace {
 
-constexpr long kRegistryCorrupt = 1015;    // ERROR_REGISTRY_CORRUPT
-constexpr long kRegistryIoFailed = 1016;   // ERROR_REGISTRY_IO_FAILED
+constexpr long kRegistryCorrupt = 1015;   // ERROR_REGISTRY_CORRUPT
+constexpr long kRegistryIoFailed = 1016;  // ERROR_REGISTRY_IO_FAILED
 
 // Every right that could change a key or the hive: KEY_SET_VALUE,
 // KEY_CREATE_SUB_KEY, KEY_CREATE_LINK, DELETE, WRITE_DAC, WRITE_OWNER.
@@ -79,7 +79,8 @@ std::string FindCurrentControlSet(hive_h* hive, const std::filesystem::path& fil
         throw HiveError(prefix + "it has no REG_DWORD value \\Select\\Current");
     }
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.get());
-    const std::uint32_t number = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
+    const std::uint32_t number =
+        bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
     char name[32];
     std::snprintf(name, sizeof name, "ControlSet%03u", static_cast<unsigned>(number));
     if (number == 0 || number > 999 || hivex_node_get_child(hive, root, name) == 0) {
@@ -98,8 +99,8 @@ std::string CutShortFault(const std::string& image, const std::filesystem::path&
                std::to_string(kBaseBlock) + "-byte header";
     }
     const auto* bytes = reinterpret_cast<const unsigned char*>(image.data());
-    const std::uint64_t bins = bytes[0x28] | (bytes[0x29] << 8) | (bytes[0x2A] << 16) |
-                               (static_cast<std::uint64_t>(bytes[0x2B]) << 24);
+    const std::uint64_t bins =
+        bytes[0x28] | (bytes[0x29] << 8) | (bytes[0x2A] << 16) | (static_cast<std::uint64_t>(bytes[0x2B]) << 24);
     if (kBaseBlock + bins <= image.size()) return {};
     return name + "its header gives " + std::to_string(bins) + " bytes of data after its first " +
            std::to_string(kBaseBlock) + ", the file holds " + std::to_string(image.size() - kBaseBlock);
@@ -121,7 +122,7 @@ struct HiveRegistry::State {
     // state (a second call on it may stop the process), so it is never used
     // again and nothing is written.
     std::string failed;
-    std::unordered_set<std::string> noted;  // each note is given once
+    std::unordered_set<std::string> noted;              // each note is given once
     std::unordered_map<std::string, hive_node_h> keys;  // parent keys found: folded UTF-8 path -> node
 };
 
@@ -291,13 +292,14 @@ private:
                state_->file.string() + "' has a name that is not valid UTF-16";
     }
 
-    void NoteOddName(hive_value_h v) const { Note(OddName(v) + "; it is passed over, and the key's other values are read"); }
+    void NoteOddName(hive_value_h v) const {
+        Note(OddName(v) + "; it is passed over, and the key's other values are read");
+    }
 
     // Tells the note sink, once for each note.
     void Note(const std::string& note) const {
         if (state_->note && state_->noted.insert(note).second) state_->note(note);
     }
-
 
     static void SetType(hive_set_value& value, std::uint32_t type) {
         static_assert(sizeof value.t == sizeof type);
@@ -491,8 +493,9 @@ void HiveRegistry::PutBackBigData(int fd, const std::filesystem::path& file) con
     if (const std::string fault = StoreLargeValuesAsBigData(image, state_->cells.RewrittenKeys()); !fault.empty()) {
         throw FileError("cannot keep the large values of the hive in the form Windows reads (" + fault + ")");
     }
-    if (image.size() == written.size() && std::equal(image.begin(), image.end(), written.begin(),
-                                                     [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); })) {
+    if (image.size() == written.size() &&
+        std::equal(image.begin(), image.end(), written.begin(),
+                   [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); })) {
         return;
     }
     for (std::size_t done = 0; done < image.size();) {

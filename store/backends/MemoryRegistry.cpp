@@ -21,7 +21,7 @@ constexpr std::uint32_t kViewFlags = win32::kKeyWow64_64Key | win32::kKeyWow64_3
 // half of the list.
 struct Node {
     std::string name;
-    std::size_t slot = 0;  // its place in the parent's `subkeys`
+    std::size_t slot = 0;                        // its place in the parent's `subkeys`
     std::vector<std::shared_ptr<Node>> subkeys;  // nullptr: removed
     std::size_t removedSubkeys = 0;
     std::map<std::string, std::shared_ptr<Node>, std::less<>> subkeyIndex;
@@ -222,7 +222,8 @@ public:
     }
 
     RegistryResult<> DeleteValue(std::string_view name) override {
-        if (const long code = Check(MemoryRegistry::Operation::Delete, win32::kKeySetValue)) return RegistryRefusal(code, name);
+        if (const long code = Check(MemoryRegistry::Operation::Delete, win32::kKeySetValue))
+            return RegistryRefusal(code, name);
         return RegistryOutcome(node_->Remove(Held(name)) ? win32::kSuccess : win32::kFileNotFound, name);
     }
 
@@ -253,7 +254,8 @@ private:
     // Stores a value whose texts come in ANSI (`ansi`) or in UTF-16LE, in the
     // form the registry holds them.
     RegistryResult<> Set(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> bytes, bool ansi) {
-        if (const long code = Check(MemoryRegistry::Operation::Set, win32::kKeySetValue)) return RegistryRefusal(code, name);
+        if (const long code = Check(MemoryRegistry::Operation::Set, win32::kKeySetValue))
+            return RegistryRefusal(code, name);
         if (!win32::IsAnsiGivenType(type) || ansi != Unicode()) {
             node_->Put(Held(name), type, bytes);
             return RegistryDone{};
@@ -303,7 +305,8 @@ RegistryResult<std::unique_ptr<RegistryKey>> MemoryRegistry::OpenKey(std::string
     if (!node) return RegistryRefusal(win32::kFileNotFound, path);
     const std::uint32_t rights = access & ~kViewFlags;
     if ((rights & node->denied) != 0) return RegistryRefusal(win32::kAccessDenied, path);
-    return std::unique_ptr<RegistryKey>(std::make_unique<MemoryKey>(state_, std::move(node), rights, std::string(path)));
+    return std::unique_ptr<RegistryKey>(
+        std::make_unique<MemoryKey>(state_, std::move(node), rights, std::string(path)));
 }
 
 MemoryRegistry::TextForm MemoryRegistry::Form() const { return state_->form; }

@@ -80,7 +80,8 @@ public:
     void DeleteValue(const KeyHandle& key, std::string_view name);
     // Every key ("" the root first, parents before children, subkeys in the
     // order they were created) with its values as held, nothing copied.
-    void VisitKeys(const std::function<void(const std::string& path, const std::vector<const NamedValue*>& values)>& visit) const;
+    void VisitKeys(
+        const std::function<void(const std::string& path, const std::vector<const NamedValue*>& values)>& visit) const;
 
     // Opening the key with any of these access rights (the 64-bit and 32-bit
     // view flags aside) fails with ERROR_ACCESS_DENIED. 0 allows everything.

@@ -34,7 +34,9 @@ MemoryRegistry RegistryFromRegFile(std::string_view fileBytes) {
     return std::move(document.Registry());
 }
 
-MemoryRegistry LoadRegFile(const std::filesystem::path& file) { return std::move(LoadRegFileDocument(file).Registry()); }
+MemoryRegistry LoadRegFile(const std::filesystem::path& file) {
+    return std::move(LoadRegFileDocument(file).Registry());
+}
 
 RegFileDocument LoadRegFileDocument(const std::filesystem::path& file) {
     return RegFileDocumentOf(ReadRegularFile(file, kMaxRegFileBytes), file);
@@ -54,8 +56,9 @@ void ReadRegFileNamed(std::string fileBytes, const std::filesystem::path& file,
                       const std::function<void(std::string)>& read) {
     const std::size_t size = fileBytes.size();
     if (size > kMaxRegFileBytes) {
-        throw FileError("cannot read " + QuotedPath(file) + ": it is " + std::to_string(size) + " bytes, more than the " +
-                        std::to_string(kMaxRegFileBytes >> 20) + " MiB a registry file is read up to");
+        throw FileError("cannot read " + QuotedPath(file) + ": it is " + std::to_string(size) +
+                        " bytes, more than the " + std::to_string(kMaxRegFileBytes >> 20) +
+                        " MiB a registry file is read up to");
     }
     try {
         read(std::move(fileBytes));

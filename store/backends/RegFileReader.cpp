@@ -66,8 +66,9 @@ public:
             const unsigned unit = Unit(i);
             if (unit == '\r' || unit == '\n') break;
             if (unit == 0) {
-                Fail(line.number, "a NUL character: regedit stops reading the file there (or skips a part of "
-                                  "it that depends on its buffer), so it cannot be read as regedit reads it");
+                Fail(line.number,
+                     "a NUL character: regedit stops reading the file there (or skips a part of "
+                     "it that depends on its buffer), so it cannot be read as regedit reads it");
             }
         }
         line.contentEnd = std::min(i, bytes_.size());
@@ -159,16 +160,19 @@ private:
         }
         layout_.utf16 = false;
         if (b.size() >= 2 && b[0] == '\xFE' && b[1] == '\xFF') {
-            Fail(1, "the file is in big-endian UTF-16, which regedit does not read; save it as UTF-16LE "
-                    "(\"Unicode\") or ANSI");
+            Fail(1,
+                 "the file is in big-endian UTF-16, which regedit does not read; save it as UTF-16LE "
+                 "(\"Unicode\") or ANSI");
         }
         if (b.size() >= 3 && b.substr(0, 3) == "\xEF\xBB\xBF") {
-            Fail(1, "the file is in UTF-8 (it starts with a UTF-8 byte-order mark), which regedit does not "
-                    "read; save it as UTF-16LE (\"Unicode\") or ANSI");
+            Fail(1,
+                 "the file is in UTF-8 (it starts with a UTF-8 byte-order mark), which regedit does not "
+                 "read; save it as UTF-16LE (\"Unicode\") or ANSI");
         }
         if (b.size() >= 2 && b[0] != '\0' && b[1] == '\0') {
-            Fail(1, "the file looks like UTF-16LE without its byte-order mark (FF FE), which regedit reads as "
-                    "ANSI and refuses; save it with the mark");
+            Fail(1,
+                 "the file looks like UTF-16LE without its byte-order mark (FF FE), which regedit reads as "
+                 "ANSI and refuses; save it with the mark");
         }
     }
 
@@ -184,8 +188,10 @@ private:
             Fail(line.number, "a REGEDIT (Windows 3.1) file, which holds only HKEY_CLASSES_ROOT keys");
         }
         if (header.substr(0, 7) == "REGEDIT") {
-            Fail(line.number, "the header " + Excerpt(header) + " is taken by regedit as a registry file of "
-                              "which it imports nothing; expected \"" + std::string(kVersion5Header) + "\"");
+            Fail(line.number, "the header " + Excerpt(header) +
+                                  " is taken by regedit as a registry file of "
+                                  "which it imports nothing; expected \"" +
+                                  std::string(kVersion5Header) + "\"");
         }
         Fail(line.number, "not a registry file: expected \"" + std::string(kVersion5Header) + "\" or \"" +
                               std::string(kVersion4Header) + "\" on the first line, found " + Excerpt(header));
@@ -221,8 +227,9 @@ private:
     void KeyLine(const Line& line, std::string_view rest) {
         const std::size_t close = rest.rfind(']');
         if (rest.empty() || IsBlank(rest.front()) || close == std::string_view::npos) {
-            events_.Ignored(line, std::string(rest.empty() || IsBlank(rest.front()) ? "a blank after \"[\"" : "no \"]\"") +
-                                      " in the key line; the key before it stays open");
+            events_.Ignored(line,
+                            std::string(rest.empty() || IsBlank(rest.front()) ? "a blank after \"[\"" : "no \"]\"") +
+                                " in the key line; the key before it stays open");
             return;
         }
         std::string_view name = rest.substr(0, close);
@@ -260,12 +267,12 @@ private:
         static constexpr struct {
             std::string_view name;
             int root;
-        } kRoots[] = {{"HKEY_LOCAL_MACHINE", 0}, {"HKLM", 0},           {"HKEY_CURRENT_USER", 1},
-                      {"HKCU", 1},               {"HKEY_CLASSES_ROOT", 1}, {"HKCR", 1},
-                      {"HKEY_USERS", 1},         {"HKU", 1},             {"HKEY_CURRENT_CONFIG", 1},
-                      {"HKCC", 1}};
+        } kRoots[] = {{"HKEY_LOCAL_MACHINE", 0},  {"HKLM", 0}, {"HKEY_CURRENT_USER", 1}, {"HKCU", 1},
+                      {"HKEY_CLASSES_ROOT", 1},   {"HKCR", 1}, {"HKEY_USERS", 1},        {"HKU", 1},
+                      {"HKEY_CURRENT_CONFIG", 1}, {"HKCC", 1}};
         for (const auto& root : kRoots) {
-            if (StartsWithNoCase(name, root.name) && (name.size() == root.name.size() || name[root.name.size()] == '\\')) {
+            if (StartsWithNoCase(name, root.name) &&
+                (name.size() == root.name.size() || name[root.name.size()] == '\\')) {
                 length = root.name.size();
                 return root.root;
             }
@@ -351,8 +358,8 @@ private:
             std::size_t end = 0;
             const std::optional<std::string> text = Unescape(rest, 1, end);
             if (!text || !EndOrComment(rest.substr(end))) {
-                events_.Ignored(line, "a string without its closing quote, with \\0 in it or text after it: " +
-                                          Excerpt(rest));
+                events_.Ignored(
+                    line, "a string without its closing quote, with \\0 in it or text after it: " + Excerpt(rest));
                 return;
             }
             value.type = win32::kRegSz;
@@ -360,7 +367,8 @@ private:
         } else if (rest.substr(0, 6) == "dword:") {
             const std::optional<std::uint32_t> number = Dword(rest.substr(6));
             if (!number) {
-                events_.Ignored(line, "bad dword " + Excerpt(rest.substr(6)) + ": expected up to eight hexadecimal digits");
+                events_.Ignored(line,
+                                "bad dword " + Excerpt(rest.substr(6)) + ": expected up to eight hexadecimal digits");
                 return;
             }
             value.type = win32::kRegDword;
@@ -372,7 +380,8 @@ private:
             if (rest[3] == '(') {
                 const std::optional<std::uint32_t> type = HexType(rest, dataStart);
                 if (!type) {
-                    events_.Ignored(line, "bad value type in " + Excerpt(rest) + ": expected hex(N): with N in hexadecimal");
+                    events_.Ignored(line,
+                                    "bad value type in " + Excerpt(rest) + ": expected hex(N): with N in hexadecimal");
                     return;
                 }
                 value.type = *type;
@@ -481,7 +490,8 @@ private:
             if (*number > 0xFF) return CsvEnd::Bad;
             bytes.push_back(static_cast<std::uint8_t>(*number));
             lastByteDigits_ = digits;
-            if (end < text.size() && text[end] != ',') return EndOrComment(text.substr(end)) ? CsvEnd::Done : CsvEnd::Bad;
+            if (end < text.size() && text[end] != ',')
+                return EndOrComment(text.substr(end)) ? CsvEnd::Done : CsvEnd::Bad;
             i = end < text.size() ? end + 1 : end;
         }
         return CsvEnd::Done;
@@ -490,8 +500,8 @@ private:
     // Hex data over one or more lines: a line ending in "\" goes on in the
     // next line that is neither blank nor a comment. `last` is set to the
     // value's last line.
-    bool Hex(LineSource& lines, const Line& first, std::string_view text, std::vector<std::uint8_t>& bytes,
-             Line& last, std::string& why) {
+    bool Hex(LineSource& lines, const Line& first, std::string_view text, std::vector<std::uint8_t>& bytes, Line& last,
+             std::string& why) {
         last = first;
         if (text.empty()) return true;
         std::string held;
@@ -500,7 +510,8 @@ private:
             std::string_view rest;
             const CsvEnd end = Csv(text, bytes, rest);
             if (end == CsvEnd::Bad) {
-                why = "bad hex data " + Excerpt(text) + ": expected bytes of one or two hexadecimal digits, "
+                why = "bad hex data " + Excerpt(text) +
+                      ": expected bytes of one or two hexadecimal digits, "
                       "separated by commas";
                 return false;
             }
@@ -611,18 +622,12 @@ std::vector<RegOperation> ParseRegFile(std::string_view fileBytes, HexTexts text
 void ApplyRegOperations(const std::vector<RegOperation>& operations, MemoryRegistry& registry) {
     for (const RegOperation& operation : operations) {
         switch (operation.kind) {
-        case RegOperation::Kind::CreateKey:
-            registry.CreateKey(operation.keyPath);
-            break;
-        case RegOperation::Kind::DeleteKey:
-            registry.DeleteKey(operation.keyPath);
-            break;
+        case RegOperation::Kind::CreateKey: registry.CreateKey(operation.keyPath); break;
+        case RegOperation::Kind::DeleteKey: registry.DeleteKey(operation.keyPath); break;
         case RegOperation::Kind::SetValue:
             registry.SetValue(operation.keyPath, operation.value.name, operation.value.type, operation.value.bytes);
             break;
-        case RegOperation::Kind::DeleteValue:
-            registry.DeleteValue(operation.keyPath, operation.value.name);
-            break;
+        case RegOperation::Kind::DeleteValue: registry.DeleteValue(operation.keyPath, operation.value.name); break;
         }
     }
 }

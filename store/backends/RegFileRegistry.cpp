@@ -142,7 +142,8 @@ public:
         for (const KeyLine& key : below) {
             const std::string_view name = nameOf(key);
             Subkey& subkey = subkeys[name];
-            if (key.deletes && name.size() == key.size - skip) subkey.deleted = std::max<long long>(subkey.deleted, key.order);
+            if (key.deletes && name.size() == key.size - skip)
+                subkey.deleted = std::max<long long>(subkey.deleted, key.order);
         }
         for (const KeyLine& key : below) {
             if (key.deletes) continue;
@@ -219,7 +220,11 @@ class FileKey : public RegistryKey {
 public:
     FileKey(std::unique_ptr<RegistryKey> key, const RegFileRegistry& registry, std::string folded, std::uint32_t rights,
             std::string path)
-        : key_(std::move(key)), registry_(registry), folded_(std::move(folded)), rights_(rights), path_(std::move(path)) {}
+        : key_(std::move(key)),
+          registry_(registry),
+          folded_(std::move(folded)),
+          rights_(rights),
+          path_(std::move(path)) {}
 
     RegistryResult<ValueInfo> QueryValueInfo(std::string_view name) override { return key_->QueryValueInfo(name); }
     RegistryResult<ValueData> QueryValueData(std::string_view name, std::uint32_t capacity) override {
@@ -230,7 +235,8 @@ public:
     }
     RegistryResult<> DeleteValue(std::string_view name) override { return key_->DeleteValue(name); }
     RegistryResult<ValueData> QueryStoredData(std::string_view name) override { return key_->QueryStoredData(name); }
-    RegistryResult<> SetStoredValue(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> bytes) override {
+    RegistryResult<> SetStoredValue(std::string_view name, std::uint32_t type,
+                                    std::span<const std::uint8_t> bytes) override {
         return key_->SetStoredValue(name, type, bytes);
     }
     RegistryResult<std::vector<std::string>> ValueNames() override { return key_->ValueNames(); }
@@ -272,7 +278,8 @@ RegistryResult<std::unique_ptr<RegistryKey>> RegFileRegistry::OpenKey(std::strin
     RegistryResult<std::unique_ptr<RegistryKey>> key = read_.OpenKey(path, access);
     if (!key) return key;
     const std::uint32_t rights = access & ~(win32::kKeyWow64_64Key | win32::kKeyWow64_32Key);
-    return std::unique_ptr<RegistryKey>(std::make_unique<FileKey>(std::move(*key), *this, folded, rights, std::string(path)));
+    return std::unique_ptr<RegistryKey>(
+        std::make_unique<FileKey>(std::move(*key), *this, folded, rights, std::string(path)));
 }
 
 std::string RegFileRegistry::NameAt(std::size_t begin, int number, std::size_t depth) const {
@@ -284,7 +291,8 @@ std::string RegFileRegistry::NameAt(std::size_t begin, int number, std::size_t d
 std::vector<std::string> RegFileRegistry::SubkeysOf(std::string_view folded) const {
     const std::size_t depth = SplitRegistryPath(folded).size();
     std::vector<std::string> names;
-    for (const Index::KeyLine* maker : index_->SubkeyMakers(folded)) names.push_back(NameAt(maker->begin, maker->number, depth));
+    for (const Index::KeyLine* maker : index_->SubkeyMakers(folded))
+        names.push_back(NameAt(maker->begin, maker->number, depth));
     return names;
 }
 

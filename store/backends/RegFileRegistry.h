@@ -74,8 +74,8 @@ private:
     std::string bytes_;
     std::vector<RegFileNote> notes_;
     std::unique_ptr<Index> index_;
-    std::unique_ptr<regfile::Sites> sites_;     // of the keys read
-    MemoryRegistry read_;                       // the keys read, with their parents
+    std::unique_ptr<regfile::Sites> sites_;      // of the keys read
+    MemoryRegistry read_;                        // the keys read, with their parents
     std::set<std::string, std::less<>> loaded_;  // folded paths of the keys read
 };
 

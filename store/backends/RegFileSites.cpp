@@ -29,8 +29,9 @@ std::string Encoded(const std::string& utf8, const Layout& layout, const std::st
     if (layout.utf16) return Utf16LeFromUtf8(utf8);
     std::string ansi;
     if (!AnsiFromUtf8(utf8, ansi) || Utf8FromAnsi(ansi) != utf8) {
-        throw RegFileError(0, what + " has characters that the file's ANSI encoding cannot hold; save the file "
-                                     "as UTF-16LE (\"Unicode\") first");
+        throw RegFileError(0, what +
+                                  " has characters that the file's ANSI encoding cannot hold; save the file "
+                                  "as UTF-16LE (\"Unicode\") first");
     }
     return ansi;
 }
@@ -62,7 +63,8 @@ void SiteEvents::OtherRoot(const Line&, std::string_view) { current_ = nullptr; 
 
 void SiteEvents::SetValue(const Line& first, const Line& last, const std::string&, NamedValue value) {
     KeySites& key = *current_;
-    key.values[FoldHeldName(value.name)] = Site{first.begin, last.end, Digest(value.type, value.bytes), last.number != first.number};
+    key.values[FoldHeldName(value.name)] =
+        Site{first.begin, last.end, Digest(value.type, value.bytes), last.number != first.number};
     key.insertAt = last.end;
     registry_.SetValue(handle_, value.name, value.type, value.bytes);
 }
@@ -118,7 +120,8 @@ std::vector<Edit> EditsFor(std::string_view bytes, const Sites& read, const Memo
             }
             // The replaced value keeps the line end of its last line.
             const std::string end = LineBreakBefore(bytes, layout.utf16, site->end);
-            const ValueStyle style{end.empty() ? std::string_view(layout.lineEnd) : std::string_view(end), end, site->wrapped};
+            const ValueStyle style{end.empty() ? std::string_view(layout.lineEnd) : std::string_view(end), end,
+                                   site->wrapped};
             edits.push_back({site->begin, site->end, valueBytes(*value, style)});
         }
         if (sites && matched != sites->values.size()) {
@@ -146,8 +149,8 @@ std::vector<Edit> EditsFor(std::string_view bytes, const Sites& read, const Memo
     std::string deleted;
     std::string lastDeleted;
     for (const auto& [folded, sites] : read.keys) {
-        if (!lastDeleted.empty() && folded.size() > lastDeleted.size() && folded.compare(0, lastDeleted.size(), lastDeleted) == 0 &&
-            folded[lastDeleted.size()] == '\\') {
+        if (!lastDeleted.empty() && folded.size() > lastDeleted.size() &&
+            folded.compare(0, lastDeleted.size(), lastDeleted) == 0 && folded[lastDeleted.size()] == '\\') {
             continue;
         }
         if (registry.KeyExists(sites.path)) continue;

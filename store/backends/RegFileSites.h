@@ -29,8 +29,8 @@ struct Site {
 };
 
 struct KeySites {
-    std::string path;                          // as first written
-    std::size_t insertAt = std::string::npos;  // past the last line of its last section; npos: none
+    std::string path;                                 // as first written
+    std::size_t insertAt = std::string::npos;         // past the last line of its last section; npos: none
     std::map<std::string, Site, std::less<>> values;  // by folded name
 };
 

@@ -33,7 +33,8 @@ std::size_t DataStart(std::string_view lines) {
 
 }  // namespace
 
-std::optional<std::string> RelaidHexValue(std::string_view lines, std::uint32_t type, std::span<const std::uint8_t> bytes) {
+std::optional<std::string> RelaidHexValue(std::string_view lines, std::uint32_t type,
+                                          std::span<const std::uint8_t> bytes) {
     std::size_t at = DataStart(lines);
     if (at == std::string_view::npos || lines.compare(at, 3, "hex") != 0) return std::nullopt;
     at += 3;
@@ -61,7 +62,8 @@ std::optional<std::string> RelaidHexValue(std::string_view lines, std::uint32_t 
                 (i + 2 < lines.size() && IsHexDigit(lines[i + 2]))) {
                 return std::nullopt;
             }
-            upper = upper || std::isupper(static_cast<unsigned char>(c)) || std::isupper(static_cast<unsigned char>(lines[i + 1]));
+            upper = upper || std::isupper(static_cast<unsigned char>(c)) ||
+                    std::isupper(static_cast<unsigned char>(lines[i + 1]));
             tokens.push_back(i);
             i += 2;
         } else if (c == ',' || c == ' ' || c == '\t' || c == '\\' || c == '\r' || c == '\n') {

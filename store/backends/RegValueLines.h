@@ -14,6 +14,7 @@ namespace quorvane {
 // continuation lines and line ends) with its bytes replaced by `bytes`;
 // nothing when the lines are of another form (a string, a dword, a comment
 // among them) or hold another type or another number of bytes.
-std::optional<std::string> RelaidHexValue(std::string_view lines, std::uint32_t type, std::span<const std::uint8_t> bytes);
+std::optional<std::string> RelaidHexValue(std::string_view lines, std::uint32_t type,
+                                          std::span<const std::uint8_t> bytes);
 
 }  // namespace quorvane

@@ -42,7 +42,8 @@ public:
         const auto start = std::chrono::steady_clock::now();
         if (std::optional<SaveLockBusy> busy = HoldSaveLock(held_)) throw *busy;
         if (file.empty()) return;
-        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        const auto spent =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         locked_ = LockForUpdate(file, std::max(access.wait - spent, std::chrono::milliseconds(0)), maxBytes);
 #else
         locked_ = LockForUpdate(file, access.wait, maxBytes);
@@ -133,8 +134,8 @@ public:
     // is written from the bytes read, not copied.
     void Commit() override {
         const RegFileRegistry::Rewritten rewritten = registry_->Rewrite();
-        ReplaceFileSafely(real_, [&](const NewFile& file) { WriteNewFile(file, rewritten.Pieces()); },
-                          ReplaceOptionsFor(false));
+        ReplaceFileSafely(
+            real_, [&](const NewFile& file) { WriteNewFile(file, rewritten.Pieces()); }, ReplaceOptionsFor(false));
     }
     std::string Describe() const override { return QuotedPath(file_); }
 
@@ -144,8 +145,10 @@ private:
     void NoteSkippedLines(const SourceAccess& access) const {
         if (!access.note) return;
         for (const RegFileNote& note : registry_->Notes()) {
-            access.note(QuotedPath(file_) + ": line " + std::to_string(note.line) + " is passed over, as regedit passes "
-                        "over it: " + note.what);
+            access.note(QuotedPath(file_) + ": line " + std::to_string(note.line) +
+                        " is passed over, as regedit passes "
+                        "over it: " +
+                        note.what);
         }
     }
 
@@ -172,7 +175,8 @@ public:
         : FileSource(std::move(file), access, "the hive ", kMaxInputFileBytes), keepBackup_(options.keepBackup) {
         hive_ = HiveRegistry::Open(real_, access.forWriting, access.note);
         if (access.forWriting && !hive_->CutShort().empty()) {
-            throw HiveError(hive_->CutShort() + ". A hive written from it would not open again, so nothing was "
+            throw HiveError(hive_->CutShort() +
+                            ". A hive written from it would not open again, so nothing was "
                             "written; work on a whole copy of the hive");
         }
         if (access.forWriting && hive_->NeedsRecovery() && !options.force) {
@@ -188,8 +192,8 @@ public:
     void Commit() override {
         if (!hive_->Changed()) return;
         const ReplaceOptions options = ReplaceOptionsFor(keepBackup_);
-        const std::optional<fs::path> backup =
-            ReplaceFileSafely(real_, [&](const NewFile& file) { hive_->WriteTo(file.path); }, options);
+        const std::optional<fs::path> backup = ReplaceFileSafely(
+            real_, [&](const NewFile& file) { hive_->WriteTo(file.path); }, options);
         if (backup) note_ = "the original hive is kept as " + QuotedPath(*backup);
     }
     std::string Describe() const override { return "the hive " + QuotedPath(file_); }

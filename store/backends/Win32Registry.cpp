@@ -165,8 +165,9 @@ private:
         std::vector<char> name((values ? longestValue : longestKey) + 1);
         for (DWORD index = 0;; ++index) {
             DWORD length = static_cast<DWORD>(name.size());
-            const LONG code = values ? RegEnumValueA(key_.Get(), index, name.data(), &length, nullptr, nullptr, nullptr, nullptr)
-                                     : RegEnumKeyExA(key_.Get(), index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
+            const LONG code =
+                values ? RegEnumValueA(key_.Get(), index, name.data(), &length, nullptr, nullptr, nullptr, nullptr)
+                       : RegEnumKeyExA(key_.Get(), index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
             if (code == ERROR_NO_MORE_ITEMS) return names;
             if (code != ERROR_SUCCESS) return RegistryRefusal(code, path_);
             names.emplace_back(name.data(), length);

@@ -38,7 +38,8 @@ std::optional<FileIdentity> IdentityOfHandle(HANDLE handle) {
 FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& information) {
     const auto join = [](DWORD high, DWORD low) { return (std::uint64_t{high} << 32) | low; };
     // 100-nanosecond ticks.
-    const std::uint64_t ticks = join(information.ftLastWriteTime.dwHighDateTime, information.ftLastWriteTime.dwLowDateTime);
+    const std::uint64_t ticks =
+        join(information.ftLastWriteTime.dwHighDateTime, information.ftLastWriteTime.dwLowDateTime);
     FileIdentity identity;
     identity.volume = information.dwVolumeSerialNumber;
     identity.number = join(information.nFileIndexHigh, information.nFileIndexLow);

@@ -43,7 +43,8 @@ namespace {
 // is writable now, was locked without it: it is not written this time.
 void RefuseMadeWritable(const std::filesystem::path& file, bool wasReadOnly, const FileIdentity& now) {
     if (!wasReadOnly || now.readOnly) return;
-    throw FileError(QuotedPath(file) + " was made writable while it was being locked; nothing was written. Run the "
+    throw FileError(QuotedPath(file) +
+                    " was made writable while it was being locked; nothing was written. Run the "
                     "command again");
 }
 
@@ -174,7 +175,8 @@ LockedFile LockForUpdate(const fs::path& file, std::chrono::milliseconds wait, s
         locked.realPath = RealPath(file);
         if (locked.realPath != realPath) {
             // The name was made a link to another file meanwhile.
-            throw FileError(QuotedPath(file) + " was made to lead to another file while it was being locked; "
+            throw FileError(QuotedPath(file) +
+                            " was made to lead to another file while it was being locked; "
                             "nothing was written. Run the command again");
         }
         locked.file = OpenRegularFile(locked.realPath, maxBytes, O_NOFOLLOW);
@@ -239,8 +241,8 @@ bool TryLockRange(HANDLE handle, const std::filesystem::path& file) {
     OVERLAPPED range{};
     range.Offset = static_cast<DWORD>(kLockRangeStart);
     range.OffsetHigh = static_cast<DWORD>(kLockRangeStart >> 32);
-    if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
-                   static_cast<DWORD>(kLockRangeLength), static_cast<DWORD>(kLockRangeLength >> 32), &range)) {
+    if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, static_cast<DWORD>(kLockRangeLength),
+                   static_cast<DWORD>(kLockRangeLength >> 32), &range)) {
         return true;
     }
     const DWORD error = GetLastError();
@@ -289,7 +291,8 @@ LockedFile LockForUpdate(const std::filesystem::path& file, std::chrono::millise
         locked.realPath = ResolveForUpdate(file).realPath;
         if (locked.realPath != realPath) {
             // The name was made a link to another file meanwhile.
-            throw FileError(QuotedPath(file) + " was made to lead to another file while it was being locked; "
+            throw FileError(QuotedPath(file) +
+                            " was made to lead to another file while it was being locked; "
                             "nothing was written. Run the command again");
         }
         // Others may go on reading, writing, renaming over and deleting it:

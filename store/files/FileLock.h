@@ -60,7 +60,7 @@ struct LockedFile {
 #else
     UniqueFileHandle beside;  // the lock file, locked: held past the rename
     UniqueFileHandle handle;  // holding the lock on the file; let go before the rename
-    FileIdentity identity;   // the file as it was locked
+    FileIdentity identity;    // the file as it was locked
 #endif
     // The file as it was locked, for the replacement to check.
     FileIdentity ReadAs() const;

@@ -209,8 +209,8 @@ std::string KeepSecurityOf(const fs::path& target, HANDLE handle) {
     // The access control list is not copied: under Wine the one read back
     // from a Unix mode gives a wider mode when set (0644 became 0775).
     const DWORD attributes = GetFileAttributesW(target.c_str());
-    constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                            FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    constexpr DWORD kKept =
+        FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kKept) != 0) {
         FILE_BASIC_INFO basic{};
         basic.FileAttributes = attributes & kKept;
@@ -306,11 +306,13 @@ void CheckUnchanged(const fs::path& target, const FileIdentity& readAs) {
         throw FileError(std::string(error.what()) + "; nothing was written");
     }
     if (!found.SameFile(readAs)) {
-        throw FileError(QuotedPath(target) + " was replaced by another file since it was read; nothing was written. "
+        throw FileError(QuotedPath(target) +
+                        " was replaced by another file since it was read; nothing was written. "
                         "Run the command again to work on the new file");
     }
     if (!found.SameSizeAndTime(readAs)) {
-        throw FileError(QuotedPath(target) + " was changed by another program since it was read; nothing was "
+        throw FileError(QuotedPath(target) +
+                        " was changed by another program since it was read; nothing was "
                         "written. Run the command again to work on what it holds now");
     }
 }

@@ -36,12 +36,14 @@ TEST_P(CliAdapters, AdaptersBehindGapsAreListedAndChosen) {
     registry_.DeleteKey(KeyOf("0001"));
     registry_.SetString(KeyOf("0007"), "DriverDesc", "Example Graphics 9900 Series");
     WriteRegistry(registry_);
-    Check(*this, {
-        {{"adapters"}, 0, "0002  Example Graphics 580 Series\n0007  Example Graphics 9900 Series  (default)\n", ""},
-        {{"show", "--adapter", "2"}, 0, "Adapter 0002: Example Graphics 580 Series", ""},
-        {{"add", "1920x1200 60Hz"}, 0, "adapter 0007 (Example Graphics 9900 Series): saved 1 resolution", ""},
-        {{"show", "--adapter", "0001"}, 1, "", "no adapter with the key '0001'"},
-    });
+    Check(
+        *this,
+        {
+            {{"adapters"}, 0, "0002  Example Graphics 580 Series\n0007  Example Graphics 9900 Series  (default)\n", ""},
+            {{"show", "--adapter", "2"}, 0, "Adapter 0002: Example Graphics 580 Series", ""},
+            {{"add", "1920x1200 60Hz"}, 0, "adapter 0007 (Example Graphics 9900 Series): saved 1 resolution", ""},
+            {{"show", "--adapter", "0001"}, 1, "", "no adapter with the key '0001'"},
+        });
 }
 
 TEST_P(CliAdapters, AnAdapterWhoseDescriptionIsNoTextIsNamedAndTheOthersWork) {
@@ -49,15 +51,17 @@ TEST_P(CliAdapters, AnAdapterWhoseDescriptionIsNoTextIsNamedAndTheOthersWork) {
     WriteRegistry(registry_);
     const std::string named = "adapter 0001: its description cannot be read: Invalid data type for 'DriverDesc'";
     Check(*this, {
-        {{"adapters"}, 0, "0000  Example Basic Display Adapter\n0002  Example Graphics 580 Series  (default)\n",
-         "warning: " + named + "; it is left out"},
-        {{"show"}, 0, "Adapter 0002: Example Graphics 580 Series", named},
-        {{"show", "--adapter", "0000"}, 0, "Adapter 0000", ""},
-        {{"add", "1920x1200 60Hz", "--adapter", "0002"}, 0, "saved", ""},
-        {{"add", "1920x1200 60Hz", "--adapter-match", "Example"}, 0, "nothing to change", named},
-        {{"show", "--adapter", "0001"}, 1, "", named},
-        {{"clear", "--adapter", "1"}, 1, "", named},
-    });
+                     {{"adapters"},
+                      0,
+                      "0000  Example Basic Display Adapter\n0002  Example Graphics 580 Series  (default)\n",
+                      "warning: " + named + "; it is left out"},
+                     {{"show"}, 0, "Adapter 0002: Example Graphics 580 Series", named},
+                     {{"show", "--adapter", "0000"}, 0, "Adapter 0000", ""},
+                     {{"add", "1920x1200 60Hz", "--adapter", "0002"}, 0, "saved", ""},
+                     {{"add", "1920x1200 60Hz", "--adapter-match", "Example"}, 0, "nothing to change", named},
+                     {{"show", "--adapter", "0001"}, 1, "", named},
+                     {{"clear", "--adapter", "1"}, 1, "", named},
+                 });
     EXPECT_EQ(RunOf("0001").size(), 1u);  // untouched
 }
 
@@ -66,13 +70,18 @@ TEST_P(CliAdapters, WhenNoDescriptionCanBeReadTheFaultsAreNamed) {
     registry_.SetDword(KeyOf("0001"), "DriverDesc", 7);
     registry_.SetValue(KeyOf("0002"), "DriverDesc", win32::kRegBinary, std::vector<std::uint8_t>{0x41, 0});
     WriteRegistry(registry_);
-    Check(*this, {
-        {{"adapters"}, 1, "",
-         "no display adapter found in " + std::string(GetParam() == RegistryKind::Hive ? "the hive " : "") + "'" +
-             File().string() + "' below HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Class\\"
-             "{4D36E968-E325-11CE-BFC1-08002BE10318}\\; adapter 0001: its description cannot be read: Invalid data "
-             "type for 'DriverDesc', adapter 0002: its description cannot be read: Invalid data type for 'DriverDesc'"},
-    });
+    Check(
+        *this,
+        {
+            {{"adapters"},
+             1,
+             "",
+             "no display adapter found in " + std::string(GetParam() == RegistryKind::Hive ? "the hive " : "") + "'" +
+                 File().string() +
+                 "' below HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Class\\"
+                 "{4D36E968-E325-11CE-BFC1-08002BE10318}\\; adapter 0001: its description cannot be read: Invalid data "
+                 "type for 'DriverDesc', adapter 0002: its description cannot be read: Invalid data type for 'DriverDesc'"},
+        });
 }
 
 #ifdef _WIN32

@@ -56,7 +56,8 @@ private:
 // Counts the calls on the key `watched`; passes everything on to `registry`.
 class CountingRegistry : public RegistryBackend {
 public:
-    CountingRegistry(RegistryBackend& registry, std::string watched) : registry_(registry), watched_(std::move(watched)) {}
+    CountingRegistry(RegistryBackend& registry, std::string watched)
+        : registry_(registry), watched_(std::move(watched)) {}
     RegistryResult<std::unique_ptr<RegistryKey>> OpenKey(std::string_view path, std::uint32_t access) override {
         RegistryResult<std::unique_ptr<RegistryKey>> key = registry_.OpenKey(path, access);
         if (path != watched_) return key;

@@ -51,11 +51,14 @@ TEST_P(Backups, EveryCommandSaysWhatASaveWouldChangeBeyondTheEdit) {
     StoreValue("0001", {"DALNonStandardModesBCD1", win32::kRegBinary, bytes});
     const std::string adapter = "warning: adapter 0001 (Example Graphics 7800 Series): ";
     const std::vector<std::string> said = {
-        adapter + "DALNonStandardModesBCD1, resolution 1 (1920x1080 60Hz): its bytes 5 and 6 hold 00 01, which loading "
-                  "ignores; a save writes them as zero\n",
+        adapter +
+            "DALNonStandardModesBCD1, resolution 1 (1920x1080 60Hz): its bytes 5 and 6 hold 00 01, which loading "
+            "ignores; a save writes them as zero\n",
         adapter + "DALNonStandardModesBCD1, resolution 3 (1920x1080 60Hz): its bytes 5 and 6 hold 00 01",
-        adapter + "1920x1080 60Hz is stored 3 times (DALNonStandardModesBCD1, resolutions 1 to 3); a save keeps it once\n",
-        adapter + "1024x768 60Hz is stored 7 times (DALNonStandardModesBCD1, resolutions 4 to 10); a save keeps it once\n",
+        adapter +
+            "1920x1080 60Hz is stored 3 times (DALNonStandardModesBCD1, resolutions 1 to 3); a save keeps it once\n",
+        adapter +
+            "1024x768 60Hz is stored 7 times (DALNonStandardModesBCD1, resolutions 4 to 10); a save keeps it once\n",
     };
     const std::string before = ReadBytes(File());
     for (const std::vector<std::string>& args :
@@ -64,7 +67,8 @@ TEST_P(Backups, EveryCommandSaysWhatASaveWouldChangeBeyondTheEdit) {
           std::vector<std::string>{"add", "1280x1024 60Hz", "--adapter", "0001"}}) {
         const CliRun run = Run(args);
         ASSERT_EQ(run.code, 0) << run.err;
-        for (const std::string& text : said) EXPECT_NE(run.err.find(text), std::string::npos) << args[0] << ": " << run.err;
+        for (const std::string& text : said)
+            EXPECT_NE(run.err.find(text), std::string::npos) << args[0] << ": " << run.err;
     }
     EXPECT_NE(ReadBytes(File()), before);
     // The save wrote the normal form: said before, so nothing more to say.
@@ -84,9 +88,10 @@ constexpr const char* kSteeringTarget = "out\x1b[2J.reg";
 
 TEST_P(Backups, NamesFromAFileReachTheTerminalEscaped) {
     const std::filesystem::path file = dir_ / kSteeringName;
-    WriteBytes(file, "Windows Registry Editor Version 5.00\r\n\r\n"
-                     "[HKEY_LOCAL_MACHINE\\SOFTWARE\\\x1b[31mVendor]\r\n"
-                     "\"DALNonStandardModesBCD1\"=hex:19,20,10,80,00,00,00,60\r\n");
+    WriteBytes(file,
+               "Windows Registry Editor Version 5.00\r\n\r\n"
+               "[HKEY_LOCAL_MACHINE\\SOFTWARE\\\x1b[31mVendor]\r\n"
+               "\"DALNonStandardModesBCD1\"=hex:19,20,10,80,00,00,00,60\r\n");
     const CliRun run = Run({"import", file.string(), "--adapter", "0001"});
     EXPECT_EQ(run.code, 2) << run.err;
     for (const char control : {'\x1b', '\x07'}) EXPECT_EQ(run.err.find(control), std::string::npos) << run.err;
@@ -112,7 +117,8 @@ TEST_P(Backups, EveryExportRestoresExactly) {
     std::vector<std::uint8_t> gap = RecordsOf({"1920x1080 60Hz", "1280x1024 60Hz"});
     gap.insert(gap.begin() + 8, 8, 0);  // an empty slot in the middle
     std::vector<NamedValue> seventy;
-    for (int n = 1; n <= 70; ++n) seventy.push_back({ModeValueName(n), win32::kRegBinary, RecordsOf({"1024x768 60Hz"})});
+    for (int n = 1; n <= 70; ++n)
+        seventy.push_back({ModeValueName(n), win32::kRegBinary, RecordsOf({"1024x768 60Hz"})});
     // Bytes as the registry holds them: UTF-16LE, here without a NUL.
     const auto utf16 = [](std::u16string_view text) {
         std::vector<std::uint8_t> bytes;
@@ -136,7 +142,8 @@ TEST_P(Backups, EveryExportRestoresExactly) {
     const auto at = [](std::initializer_list<int> numbers) {
         std::vector<NamedValue> values;
         for (int n : numbers) {
-            values.push_back({ModeValueName(n), win32::kRegBinary, RecordsOf({"1024x768 " + std::to_string(n % 200 + 1) + "Hz"})});
+            values.push_back(
+                {ModeValueName(n), win32::kRegBinary, RecordsOf({"1024x768 " + std::to_string(n % 200 + 1) + "Hz"})});
         }
         return values;
     };
@@ -157,9 +164,10 @@ TEST_P(Backups, EveryExportRestoresExactly) {
         {"one far out", at({1, 12000})},
         {"60 bytes", {{"DALNonStandardModesBCD1", win32::kRegBinary, sixty}}},
         {"REG_NONE", {{"DALNonStandardModesBCD1", win32::kRegNone, RecordsOf({"1920x1080 60Hz"})}}},
-        {"short and empty", {{"DALNonStandardModesBCD1", win32::kRegBinary, RecordsOf({"1920x1080 60Hz"})},
-                             {"DALNonStandardModesBCD2", win32::kRegBinary, {0x19, 0x20, 0x10}},
-                             {"DALNonStandardModesBCD3", win32::kRegBinary, {}}}},
+        {"short and empty",
+         {{"DALNonStandardModesBCD1", win32::kRegBinary, RecordsOf({"1920x1080 60Hz"})},
+          {"DALNonStandardModesBCD2", win32::kRegBinary, {0x19, 0x20, 0x10}},
+          {"DALNonStandardModesBCD3", win32::kRegBinary, {}}}},
         {"empty slot", {{"DALNonStandardModesBCD1", win32::kRegBinary, gap}}},
         {"over 512 bytes", {{"DALNonStandardModesBCD1", win32::kRegBinary, std::vector<std::uint8_t>(520, 0x19)}}},
         {"70 values", seventy},
@@ -167,15 +175,26 @@ TEST_P(Backups, EveryExportRestoresExactly) {
         {"REG_EXPAND_SZ", {{"DALNonStandardModesBCD1", win32::kRegExpandSz, text(u"%SystemRoot%\\modes")}}},
         // Texts no code page holds, kept as they are.
         {"REG_SZ beyond ANSI", {{"DALNonStandardModesBCD1", win32::kRegSz, text(u"\u03A9-\u0416")}}},
-        {"REG_SZ with a lone surrogate", {{"DALNonStandardModesBCD1", win32::kRegSz, text(u"a\xD800" u"b")}}},
+        {"REG_SZ with a lone surrogate",
+         {{"DALNonStandardModesBCD1", win32::kRegSz,
+           text(u"a\xD800"
+                u"b")}}},
         {"odd-length REG_SZ", {{"DALNonStandardModesBCD1", win32::kRegSz, odd}}},
-        {"REG_SZ without its NUL", {{"DALNonStandardModesBCD1", win32::kRegSz, utf16(u"1920x1080")}}, true,
+        {"REG_SZ without its NUL",
+         {{"DALNonStandardModesBCD1", win32::kRegSz, utf16(u"1920x1080")}},
+         true,
          {{"DALNonStandardModesBCD1", win32::kRegSz, text(u"1920x1080")}}},
-        {"REG_EXPAND_SZ without its NUL", {{"DALNonStandardModesBCD1", win32::kRegExpandSz, utf16(u"%SystemRoot%")}}, true,
+        {"REG_EXPAND_SZ without its NUL",
+         {{"DALNonStandardModesBCD1", win32::kRegExpandSz, utf16(u"%SystemRoot%")}},
+         true,
          {{"DALNonStandardModesBCD1", win32::kRegExpandSz, text(u"%SystemRoot%")}}},
-        {"REG_SZ holding records", {{"DALNonStandardModesBCD1", win32::kRegSz, Repeated(record, 2)}}, true,
+        {"REG_SZ holding records",
+         {{"DALNonStandardModesBCD1", win32::kRegSz, Repeated(record, 2)}},
+         true,
          {{"DALNonStandardModesBCD1", win32::kRegSz, withNul(Repeated(record, 2))}}},
-        {"REG_MULTI_SZ holding one record", {{"DALNonStandardModesBCD1", win32::kRegMultiSz, record}}, true,
+        {"REG_MULTI_SZ holding one record",
+         {{"DALNonStandardModesBCD1", win32::kRegMultiSz, record}},
+         true,
          {{"DALNonStandardModesBCD1", win32::kRegMultiSz, withNul(record)}}},
     };
     const std::filesystem::path first = dir_ / "first.reg";
@@ -196,7 +215,8 @@ TEST_P(Backups, EveryExportRestoresExactly) {
         const auto change = [&] {
             ASSERT_EQ(Run({"clear", "--adapter", "0001", "--force"}).code, 0);
             MemoryRegistry changed = ReadRegistry();
-            for (const NamedValue& value : c.run) changed.SetValue(KeyOf("0001"), value.name, win32::kRegBinary, std::vector<std::uint8_t>{0x42});
+            for (const NamedValue& value : c.run)
+                changed.SetValue(KeyOf("0001"), value.name, win32::kRegBinary, std::vector<std::uint8_t>{0x42});
             const int highest = ModeValueNumber(c.run.back().name).value_or(0);
             for (int n : {3, 64, highest + 1}) {
                 if (!changed.GetValue(KeyOf("0001"), ModeValueName(n)) && n <= kExportDeletesAtMost) {
@@ -232,8 +252,8 @@ TEST(Backups_Skipped, LinesRegeditPassesOverAreSaidOnEveryCommand) {
     WriteBytes(file, "Windows Registry Editor Version 5.00\r\n\r\n" + key +
                          "\"DriverDesc\"=\"Example Graphics\"\r\n"
                          "\"DALNonStandardModesBCD1\"=HEX:19,20,10,80,00,00,00,60\r\n");
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"show"},
-                                                 std::vector<std::string>{"add", "1280x1024 60Hz", "--dry-run"}}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"show"}, std::vector<std::string>{"add", "1280x1024 60Hz", "--dry-run"}}) {
         std::vector<std::string> all{"--registry", file.string()};
         all.insert(all.end(), args.begin(), args.end());
         const CliRun run = RunTool(all);
@@ -249,7 +269,8 @@ TEST(Backups_OwnLines, AValueThatComesBackKeepsItsLines) {
     TempDir dir;
     const std::filesystem::path file = dir / "hand.reg";
     std::string value = "\"DALNonStandardModesBCD1\"=hex:19,20,10,80,\\\r\n";
-    for (int line = 1; line < 16; ++line) value += std::string("\t") + (line == 1 ? "00,00,00,60" : "00,00,00,00") + (line < 15 ? ",\\" : "") + "\r\n";
+    for (int line = 1; line < 16; ++line)
+        value += std::string("\t") + (line == 1 ? "00,00,00,60" : "00,00,00,00") + (line < 15 ? ",\\" : "") + "\r\n";
     const std::string original = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\" +
                                  AdapterKeyPath("0001") + "]\r\n\"DriverDesc\"=\"Example Graphics\"\r\n" + value;
     WriteBytes(file, original);
@@ -278,7 +299,8 @@ TEST_P(Backups, ImportRefusesWhatAnExportNeverHolds) {
     const std::size_t firstDeletion = whole.find(utf16("\"DALNonStandardModesBCD3\"=-"));
     const std::size_t lastDeletion = whole.find(utf16("\"DALNonStandardModesBCD64\"=-"));
     ASSERT_NE(lastDeletion, std::string::npos);
-    const std::string header = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\" + AdapterKeyPath("0001") + "]\r\n";
+    const std::string header =
+        "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\" + AdapterKeyPath("0001") + "]\r\n";
     const std::vector<RefusedImport> cases = {
         {"no byte", header + "\"DALNonStandardModesBCD1\"=hex:\r\n", "sets values of the run that hold no resolution"},
         {"empty slots only", header + "\"DALNonStandardModesBCD1\"=hex:00,00,00,00,00,00,00,00\r\n",
@@ -312,7 +334,8 @@ TEST_P(Backups, ImportRefusesAnExportWithAGapChanged) {
         const std::size_t at = whole.find(utf16(text));
         EXPECT_NE(at, std::string::npos) << text;
         std::size_t end = whole.find(utf16("\r\n"), at);
-        while (end != std::string::npos && whole.compare(end - 2, 2, utf16("\\")) == 0) end = whole.find(utf16("\r\n"), end + 4);
+        while (end != std::string::npos && whole.compare(end - 2, 2, utf16("\\")) == 0)
+            end = whole.find(utf16("\r\n"), end + 4);
         return whole.substr(0, at) + whole.substr(end + 4);
     };
     const auto replaced = [&](std::string_view from, std::string_view to) {
@@ -325,7 +348,8 @@ TEST_P(Backups, ImportRefusesAnExportWithAGapChanged) {
         {"the value beyond the gap taken out", without("\"DALNonStandardModesBCD5\"="), "holds 2 of the 3 values"},
         {"a deletion in the gap taken out", without("\"DALNonStandardModesBCD4\"=-"), "deletes 60 of the 61 values"},
         {"the numbers held changed", replaced("holds 1 to 2 and 5", "holds 1 to 3"), "where it was exported with"},
-        {"a deletion added", whole + utf16("\"DALNonStandardModesBCD70\"=-\r\n"), "which it was not exported to delete"},
+        {"a deletion added", whole + utf16("\"DALNonStandardModesBCD70\"=-\r\n"),
+         "which it was not exported to delete"},
     };
     ExpectRefused(*this, file, cases);
     // Whole, it is imported: the value beyond the gap too.
@@ -344,7 +368,8 @@ TEST_P(Backups, ImportLeavesWhatRegeditLeavesAndSaysSo) {
     for (const NamedValue& value : EveryRunValueOf("0001")) registry.DeleteValue(KeyOf("0001"), value.name);
     std::vector<NamedValue> three;
     for (int n = 1; n <= 3; ++n) {
-        three.push_back({ModeValueName(n), win32::kRegBinary, RecordsOf({"1024x768 " + std::to_string(60 + n) + "Hz"})});
+        three.push_back(
+            {ModeValueName(n), win32::kRegBinary, RecordsOf({"1024x768 " + std::to_string(60 + n) + "Hz"})});
         registry.SetValue(KeyOf("0001"), three.back().name, win32::kRegBinary, three.back().bytes);
     }
     WriteRegistry(registry);
@@ -371,9 +396,10 @@ TEST_P(Backups, ImportLeavesWhatRegeditLeavesAndSaysSo) {
     const CliRun imported = Run({"import", file.string(), "--adapter", "0001"});
     ASSERT_EQ(imported.code, 0) << imported.err;
     EXPECT_EQ(EveryRunValueOf("0001"), expected);
-    EXPECT_NE(imported.err.find("the backup neither sets nor deletes DALNonStandardModesBCD65 to 70, which the adapter "
-                                "holds: they stay, as regedit and reg import leave them (the driver does not read them"),
-              std::string::npos)
+    EXPECT_NE(
+        imported.err.find("the backup neither sets nor deletes DALNonStandardModesBCD65 to 70, which the adapter "
+                          "holds: they stay, as regedit and reg import leave them (the driver does not read them"),
+        std::string::npos)
         << imported.err;
     // Restored over what it names only, it says nothing of the kind.
     const CliRun again = Run({"import", file.string(), "--adapter", "0002"});
@@ -399,12 +425,14 @@ TEST_P(Backups, AnExportOfNoValueGivesBackNoValue) {
 TEST_P(Backups, BackupsOfEarlierVersionsImportAsBefore) {
     // Their completeness line gives no numbers held; the numbers they delete
     // were not checked, so the tool leaves a value beyond the run alone.
-    const NamedValue first{"DALNonStandardModesBCD1", win32::kRegBinary, {0x19, 0x20, 0x10, 0x80, 0x00, 0x00, 0x00, 0x60}};
+    const NamedValue first{
+        "DALNonStandardModesBCD1", win32::kRegBinary, {0x19, 0x20, 0x10, 0x80, 0x00, 0x00, 0x00, 0x60}};
     std::string deletions;
     for (int n = 2; n <= 64; ++n) deletions += "\"" + ModeValueName(n) + "\"=-\r\n";
     const std::string head = "Windows Registry Editor Version 5.00\r\n; quorvane-cli export: 1 values, digest " +
                              RunDigest({first}) + ", deletes 2 to 64\r\n\r\n[HKEY_LOCAL_MACHINE\\" +
-                             AdapterKeyPath("0001") + "]\r\n\"DALNonStandardModesBCD1\"=hex:19,20,10,80,00,00,00,60\r\n";
+                             AdapterKeyPath("0001") +
+                             "]\r\n\"DALNonStandardModesBCD1\"=hex:19,20,10,80,00,00,00,60\r\n";
     const NamedValue beyond{"DALNonStandardModesBCD5", win32::kRegBinary, RecordsOf({"800x600 60Hz"})};
     StoreValue("0001", beyond);
     const std::filesystem::path file = dir_ / "old.reg";

@@ -34,7 +34,8 @@ nlohmann::json ShowJson(Cli& cli, std::vector<std::string> args) {
 }
 
 // What the window's save writes for the stored values of 0001 after `edit`.
-std::vector<NamedValue> WindowSaveOf(const std::vector<NamedValue>& stored, const std::function<void(AspectLists&)>& edit) {
+std::vector<NamedValue> WindowSaveOf(const std::vector<NamedValue>& stored,
+                                     const std::function<void(AspectLists&)>& edit) {
     MemoryRegistry memory;
     const std::string key = AdapterKeyPath("0001");
     memory.CreateKey(key);
@@ -107,17 +108,20 @@ TEST_P(Cli, AddFilesUnderTheClassNamed) {
         std::string listedUnder;
         std::string warning;  // empty: none
     } cases[] = {
-        {"1920x1080 30Hz", "other", "16:9", "1920x1080 30Hz is saved, but a stored resolution keeps no class: from the "
-                                           "next load on it is listed under 16:9, not Other\n"},
-        {"1000x600 60Hz", "4:3", "Other", "1000x600 60Hz is saved, but a stored resolution keeps no class: from the next "
-                                          "load on it is listed under Other, not 4:3\n"},
+        {"1920x1080 30Hz", "other", "16:9",
+         "1920x1080 30Hz is saved, but a stored resolution keeps no class: from the "
+         "next load on it is listed under 16:9, not Other\n"},
+        {"1000x600 60Hz", "4:3", "Other",
+         "1000x600 60Hz is saved, but a stored resolution keeps no class: from the next "
+         "load on it is listed under Other, not 4:3\n"},
         {"1280x960 75Hz", "4:3", "4:3", ""},
     };
     for (const auto& c : cases) {
         const CliRun run = Run({"add", c.mode, "--class", c.classLabel});
         ASSERT_EQ(run.code, 0) << run.err;
-        EXPECT_EQ(run.err, c.warning.empty() ? "" : "quorvane-cli: warning: adapter 0002 (Example Graphics 580 Series): " +
-                                                        c.warning);
+        EXPECT_EQ(run.err, c.warning.empty()
+                               ? ""
+                               : "quorvane-cli: warning: adapter 0002 (Example Graphics 580 Series): " + c.warning);
         const std::vector<std::string> listed = ModesOf(ShowJson(*this, {})["adapters"][0], c.listedUnder);
         EXPECT_NE(std::find(listed.begin(), listed.end(), c.mode), listed.end()) << c.mode;
     }
@@ -183,8 +187,8 @@ TEST_P(Cli, RemoveTakesTheEntryFromItsList) {
 TEST_P(Cli, TheSameNumbersWrittenAnotherWayAreOneEntry) {
     // 0002 holds 1024x768 60Hz.
     const std::string before = ReadBytes(File());
-    for (const std::vector<std::string>& modes : {std::vector<std::string>{"1024x0768 60Hz"},
-                                                  std::vector<std::string>{"1024x768 060Hz", "1024x0768 60Hz"}}) {
+    for (const std::vector<std::string>& modes :
+         {std::vector<std::string>{"1024x0768 60Hz"}, std::vector<std::string>{"1024x768 060Hz", "1024x0768 60Hz"}}) {
         std::vector<std::string> args{"add"};
         args.insert(args.end(), modes.begin(), modes.end());
         const CliRun run = Run(args);
@@ -285,19 +289,34 @@ TEST_P(Cli, StoredFaultsAreNamedInPlainWords) {
         std::string said;     // in every message about the value
         std::string notSaid;  // the bare message of the model
     } cases[] = {
-        {"too long", {"DALNonStandardModesBCD2", win32::kRegBinary, std::vector<std::uint8_t>(520, 0)}, 1,
+        {"too long",
+         {"DALNonStandardModesBCD2", win32::kRegBinary, std::vector<std::uint8_t>(520, 0)},
+         1,
          "DALNonStandardModesBCD2: it holds 520 bytes, more than the 512 (64 resolutions) that a value can hold",
          "Invalid data type"},
-        {"zero height", {"DALNonStandardModesBCD2", win32::kRegBinary, zeroHeight}, 1,
+        {"zero height",
+         {"DALNonStandardModesBCD2", win32::kRegBinary, zeroHeight},
+         1,
          "DALNonStandardModesBCD2, resolution 2 (bytes 9 to 16): its height is 0, and a resolution needs a height above zero",
          "Floating point"},
-        {"zero size", {"DALNonStandardModesBCD2", win32::kRegBinary, RecordsOf({"0x0 60Hz"})}, 1,
-         "its width and height are both 0", "Invalid floating point"},
-        {"text", {"DALNonStandardModesBCD2", win32::kRegSz, {'1', 0}}, 1,
-         "DALNonStandardModesBCD2: it holds text (REG_SZ) where the driver expects bytes (REG_BINARY)", "Invalid data type"},
-        {"number", {"DALNonStandardModesBCD2", win32::kRegDword, {1, 0, 0, 0}}, 1, "it holds a number (REG_DWORD)",
+        {"zero size",
+         {"DALNonStandardModesBCD2", win32::kRegBinary, RecordsOf({"0x0 60Hz"})},
+         1,
+         "its width and height are both 0",
+         "Invalid floating point"},
+        {"text",
+         {"DALNonStandardModesBCD2", win32::kRegSz, {'1', 0}},
+         1,
+         "DALNonStandardModesBCD2: it holds text (REG_SZ) where the driver expects bytes (REG_BINARY)",
          "Invalid data type"},
-        {"stray bytes", {"DALNonStandardModesBCD2", win32::kRegBinary, stray}, 0,
+        {"number",
+         {"DALNonStandardModesBCD2", win32::kRegDword, {1, 0, 0, 0}},
+         1,
+         "it holds a number (REG_DWORD)",
+         "Invalid data type"},
+        {"stray bytes",
+         {"DALNonStandardModesBCD2", win32::kRegBinary, stray},
+         0,
          "warning: adapter 0002 (Example Graphics 580 Series): DALNonStandardModesBCD2 holds 12 bytes: 1 resolution and 4 "
          "stray bytes after them, which are no whole record and are ignored",
          "error"},
@@ -306,7 +325,8 @@ TEST_P(Cli, StoredFaultsAreNamedInPlainWords) {
         StoreValue("0002", c.value);
         const CliRun show = Run({"show"});
         EXPECT_EQ(show.code, c.showCode) << c.name << ": " << show.err;
-        EXPECT_NE(show.err.find("adapter 0002 (Example Graphics 580 Series)"), std::string::npos) << c.name << ": " << show.err;
+        EXPECT_NE(show.err.find("adapter 0002 (Example Graphics 580 Series)"), std::string::npos)
+            << c.name << ": " << show.err;
         EXPECT_NE(show.err.find(c.said), std::string::npos) << c.name << ": " << show.err;
         EXPECT_EQ(show.err.find(c.notSaid), std::string::npos) << c.name << ": " << show.err;
         if (c.showCode == 0) continue;
@@ -348,16 +368,19 @@ TEST_P(Cli, ASaveOfMoreThan64ValuesIsRefused) {
 }
 
 TEST_P(Cli, ExportKeepsWhatALongerRunLeftPast64AndDeletesOnlyWhatIsMissing) {
-    for (int n = 65; n <= 70; ++n) StoreValue("0001", {ModeValueName(n), win32::kRegBinary, RecordsOf({"640x480 60Hz"})});
+    for (int n = 65; n <= 70; ++n)
+        StoreValue("0001", {ModeValueName(n), win32::kRegBinary, RecordsOf({"640x480 60Hz"})});
     const std::filesystem::path file = dir_ / "run.reg";
     ASSERT_EQ(Run({"export", file.string(), "--adapter", "0001"}).code, 0);
     const std::string bytes = ReadBytes(file);
-    for (const char* line : {"\"DALNonStandardModesBCD2\"=-\r\n", "\"DALNonStandardModesBCD64\"=-\r\n",
-                             "\"DALNonStandardModesBCD65\"=hex:", "\"DALNonStandardModesBCD70\"=hex:",
-                             "\"DALNonStandardModesBCD71\"=-\r\n", "holds 1 and 65 to 70, deletes 2 to 64 and 71\r\n"}) {
+    for (const char* line :
+         {"\"DALNonStandardModesBCD2\"=-\r\n", "\"DALNonStandardModesBCD64\"=-\r\n",
+          "\"DALNonStandardModesBCD65\"=hex:", "\"DALNonStandardModesBCD70\"=hex:",
+          "\"DALNonStandardModesBCD71\"=-\r\n", "holds 1 and 65 to 70, deletes 2 to 64 and 71\r\n"}) {
         EXPECT_NE(bytes.find(Utf16LeFromAnsi(line)), std::string::npos) << line;
     }
-    for (const char* line : {"\"DALNonStandardModesBCD65\"=-", "\"DALNonStandardModesBCD70\"=-", "DALNonStandardModesBCD72"}) {
+    for (const char* line :
+         {"\"DALNonStandardModesBCD65\"=-", "\"DALNonStandardModesBCD70\"=-", "DALNonStandardModesBCD72"}) {
         EXPECT_EQ(bytes.find(Utf16LeFromAnsi(line)), std::string::npos) << line;
     }
 }
@@ -371,19 +394,26 @@ TEST_P(Cli, NamesAndStringsOutsideAnsiSurviveAWrite) {
         return std::vector<std::uint8_t>(units.begin(), units.end());
     };
     const std::string other = "SYSTEM\\\xD0\x94\xD1\x80\xD1\x83\xD0\xB3\xD0\xBE\xD0\xB9 \xE8\xA1\xA8\\\xE5\xAD\x90";
-    held.SetValue(KeyOf("0000"), "DriverDesc", win32::kRegSz, utf16(std::string_view("\xE8\xA1\xA8\xE7\xA4\xBA \xF0\x9F\x98\x80\0", 12)));
-    held.SetValue(KeyOf("0001"), "Gr\xC3\xB6\xC3\x9F" "e \xE8\xA1\xA8", win32::kRegSz, utf16(std::string_view("\xE5\x80\xA4 \xE2\x9C\x93\0", 8)));
+    held.SetValue(KeyOf("0000"), "DriverDesc", win32::kRegSz,
+                  utf16(std::string_view("\xE8\xA1\xA8\xE7\xA4\xBA \xF0\x9F\x98\x80\0", 12)));
+    held.SetValue(KeyOf("0001"),
+                  "Gr\xC3\xB6\xC3\x9F"
+                  "e \xE8\xA1\xA8",
+                  win32::kRegSz, utf16(std::string_view("\xE5\x80\xA4 \xE2\x9C\x93\0", 8)));
     held.SetValue(KeyOf("0001"), "\xD0\xA1\xD0\xBF\xD0\xB8\xD1\x81\xD0\xBE\xD0\xBA", win32::kRegMultiSz,
                   utf16(std::string_view("\xD0\xB0\0\xD0\xB1\0\0", 7)));
-    held.SetValue(other, "\xE5\x90\x8D", win32::kRegExpandSz, std::vector<std::uint8_t>{0x00, 0xD8, 0x41, 0x00, 0x00, 0x00});  // a lone surrogate
+    held.SetValue(other, "\xE5\x90\x8D", win32::kRegExpandSz,
+                  std::vector<std::uint8_t>{0x00, 0xD8, 0x41, 0x00, 0x00, 0x00});  // a lone surrogate
     WriteRegistry(held);
 
     const CliRun run = Run({"add", "2560x1080 60Hz", "--adapter", "0001"});
     ASSERT_EQ(run.code, 0) << run.err;
     const MemoryRegistry after = ReadRegistry();
     const auto sorted = [](std::vector<NamedValue> values, bool withRun) {
-        std::erase_if(values, [&](const NamedValue& v) { return !withRun && v.name.rfind("DALNonStandardModesBCD", 0) == 0; });
-        std::sort(values.begin(), values.end(), [](const NamedValue& a, const NamedValue& b) { return a.name < b.name; });
+        std::erase_if(values,
+                      [&](const NamedValue& v) { return !withRun && v.name.rfind("DALNonStandardModesBCD", 0) == 0; });
+        std::sort(values.begin(), values.end(),
+                  [](const NamedValue& a, const NamedValue& b) { return a.name < b.name; });
         return values;
     };
     for (const std::string& key : {KeyOf("0000"), KeyOf("0002"), other}) {
@@ -422,7 +452,8 @@ TEST_P(Cli, RunValueOfAnotherTypeIsShownAndKeptByAdd) {
 
         const CliRun run = Run({"add", "800x600 60Hz", "--adapter", "0001"});
         ASSERT_EQ(run.code, 0) << run.err;
-        EXPECT_EQ(RunOf("0001"), WindowSaveOf({{ModeValueName(1), win32::kRegBinary, c.stored}}, [](AspectLists& lists) {
+        EXPECT_EQ(RunOf("0001"),
+                  WindowSaveOf({{ModeValueName(1), win32::kRegBinary, c.stored}}, [](AspectLists& lists) {
                       lists.ListOf(AspectClass::Ratio4x3).AddIfAbsent("800x600 60Hz");
                   }));
         const MemoryRegistry after = ReadRegistry();
@@ -434,7 +465,8 @@ TEST_P(Cli, DescriptionsReachTheTerminalAsTextAndMatchInAnyCase) {
     // A description with letters beyond ASCII and control characters, held
     // as Windows holds it (UTF-16); the store reads it in Windows-1252.
     MemoryRegistry held = RegistryFromRegFile(FormatRegFile(ExportKey(registry_, "SYSTEM")));
-    const std::string units = Utf16LeFromUtf8(std::string_view("Grafik F\xC3\x9CR Tests \x1B[2J\xC5\xA0\xC2\x81\0", 27));
+    const std::string units =
+        Utf16LeFromUtf8(std::string_view("Grafik F\xC3\x9CR Tests \x1B[2J\xC5\xA0\xC2\x81\0", 27));
     held.SetValue(KeyOf("0001"), "DriverDesc", win32::kRegSz, std::vector<std::uint8_t>(units.begin(), units.end()));
     WriteRegistry(held);
 #ifdef _WIN32
@@ -466,7 +498,9 @@ TEST_P(Cli, DescriptionsReachTheTerminalAsTextAndMatchInAnyCase) {
 #ifndef _WIN32
     // And so does propose --add of an EDID file's name (Windows file names
     // hold no control characters).
-    const std::filesystem::path steering = dir_ / "a\x1b]0;title\x07" "b.bin";
+    const std::filesystem::path steering = dir_ /
+                                           "a\x1b]0;title\x07"
+                                           "b.bin";
     WriteBytes(steering, ReadBytes(panel));
     for (const char* dryRun : {"--dry-run", "--force"}) {
         const CliRun run = Run({"propose", "--add", dryRun, "--adapter", "0001", "--edid", steering.string()});
@@ -549,36 +583,53 @@ TEST_P(Cli, ImportRefusesAnythingButOneAdaptersRun) {
         std::string text;
         std::string error;
     } cases[] = {
-        {"other key", "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor]\r\n" +
-                          std::string(kGoodValue), "line 3: the key HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor is not"},
-        {"second key", std::string(kHeader) + kGoodValue +
-                           "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E968-E325-11CE-BFC1-08002BE10318}\\0002]\r\n",
+        {"other key",
+         "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor]\r\n" +
+             std::string(kGoodValue),
+         "line 3: the key HKEY_LOCAL_MACHINE\\SOFTWARE\\Vendor is not"},
+        {"second key",
+         std::string(kHeader) + kGoodValue +
+             "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E968-E325-11CE-BFC1-08002BE10318}\\0002]\r\n",
          "line 5: a second key"},
-        {"key deletion", std::string(kHeader) +
-                             "[-HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E968-E325-11CE-BFC1-08002BE10318}\\0001]\r\n",
+        {"key deletion",
+         std::string(kHeader) +
+             "[-HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E968-E325-11CE-BFC1-08002BE10318}\\0001]\r\n",
          "line 4: the file deletes a key"},
-        {"other value", std::string(kHeader) + kGoodValue + "\"DriverDesc\"=\"Mine\"\r\n", "line 5: the value \"DriverDesc\""},
+        {"other value", std::string(kHeader) + kGoodValue + "\"DriverDesc\"=\"Mine\"\r\n",
+         "line 5: the value \"DriverDesc\""},
         {"leading zero", std::string(kHeader) + "\"DALNonStandardModesBCD01\"=hex:00\r\n", "line 4"},
-        {"string type", std::string(kHeader) + "\"DALNonStandardModesBCD1\"=\"1920x1080\"\r\n", "line 4: the value \"DALNonStandardModesBCD1\" is not hex:"},
-        {"bad record", std::string(kHeader) + "\"DALNonStandardModesBCD1\"=hex:19,20,10,80,00,00,00,60,\\\r\n  1a,20,10,80,00,00,00,60\r\n",
+        {"string type", std::string(kHeader) + "\"DALNonStandardModesBCD1\"=\"1920x1080\"\r\n",
+         "line 4: the value \"DALNonStandardModesBCD1\" is not hex:"},
+        {"bad record",
+         std::string(kHeader) +
+             "\"DALNonStandardModesBCD1\"=hex:19,20,10,80,00,00,00,60,\\\r\n  1a,20,10,80,00,00,00,60\r\n",
          "line 4: the value \"DALNonStandardModesBCD1\", resolution 2, cannot be read: its width is stored as the digits '1A20'"},
         {"zero height", std::string(kHeader) + "\"DALNonStandardModesBCD1\"=hex:19,20,00,00,00,00,00,60\r\n",
          "resolution 1, cannot be read: its height is 0"},
         {"seven bytes", std::string(kHeader) + "\"DALNonStandardModesBCD1\"=hex:19,20,10,80,00,00,00\r\n",
          "line 4: the value \"DALNonStandardModesBCD1\" holds 7 bytes, which is no whole number"},
-        {"stray bytes", std::string(kHeader) + "\"DALNonStandardModesBCD1\"=hex:19,20,10,80,00,00,00,60,00,00,00,00\r\n",
+        {"stray bytes",
+         std::string(kHeader) + "\"DALNonStandardModesBCD1\"=hex:19,20,10,80,00,00,00,60,00,00,00,00\r\n",
          "holds 12 bytes, which is no whole number of 8-byte resolutions (4 bytes left over)"},
-        {"gap", std::string(kHeader) + kGoodValue + "\"DALNonStandardModesBCD3\"=hex:19,20,10,80,00,00,00,60\r\n", "line 5: the value DALNonStandardModesBCD3 follows a gap"},
-        {"twice", std::string(kHeader) + kGoodValue + kGoodValue, "line 5: the value \"DALNonStandardModesBCD1\" stands twice"},
+        {"gap", std::string(kHeader) + kGoodValue + "\"DALNonStandardModesBCD3\"=hex:19,20,10,80,00,00,00,60\r\n",
+         "line 5: the value DALNonStandardModesBCD3 follows a gap"},
+        {"twice", std::string(kHeader) + kGoodValue + kGoodValue,
+         "line 5: the value \"DALNonStandardModesBCD1\" stands twice"},
         {"deleted inside", std::string(kHeader) + kGoodValue + "\"DALNonStandardModesBCD1\"=-\r\n", "stands twice"},
-        {"too long", std::string(kHeader) + "\"DALNonStandardModesBCD1\"=hex:" + [] {
-             std::string hex;
-             for (int i = 0; i < 520; ++i) hex += i ? ",00" : "00";
-             return hex;
-         }() + "\r\n", "520 bytes"},
+        {"too long",
+         std::string(kHeader) + "\"DALNonStandardModesBCD1\"=hex:" +
+             [] {
+                 std::string hex;
+                 for (int i = 0; i < 520; ++i) hex += i ? ",00" : "00";
+                 return hex;
+             }() +
+             "\r\n",
+         "520 bytes"},
         {"no key", "Windows Registry Editor Version 5.00\r\n\r\n", "names no adapter key"},
-        {"cut in a line", std::string(kHeader) + "\"DALNonStandardModesBCD1\"=hex:19,20,10,80,00,00,00,6", "may be cut short"},
-        {"cut in a continuation", std::string(kHeader) + "\"DALNonStandardModesBCD1\"=hex:19,20,10,80,00,00,00,60,\\\r\n", "line"},
+        {"cut in a line", std::string(kHeader) + "\"DALNonStandardModesBCD1\"=hex:19,20,10,80,00,00,00,6",
+         "may be cut short"},
+        {"cut in a continuation",
+         std::string(kHeader) + "\"DALNonStandardModesBCD1\"=hex:19,20,10,80,00,00,00,60,\\\r\n", "line"},
         {"not a registry file", "hello\r\n", "line 1"},
     };
     const std::string before = ReadBytes(File());
@@ -598,7 +649,8 @@ TEST_P(Cli, ImportRefusesATruncatedExport) {
     ASSERT_EQ(Run({"export", file.string(), "--adapter", "0001"}).code, 0);
     const std::string whole = ReadBytes(file);
     const std::string before = ReadBytes(File());
-    for (std::size_t cut : {whole.size() - 1, whole.size() - 3, whole.size() / 2, whole.size() / 2 + 1, std::size_t{300}}) {
+    for (std::size_t cut :
+         {whole.size() - 1, whole.size() - 3, whole.size() / 2, whole.size() / 2 + 1, std::size_t{300}}) {
         WriteBytes(file, whole.substr(0, cut));
         const CliRun run = Run({"import", file.string(), "--adapter", "0001"});
         EXPECT_EQ(run.code, 2) << cut << ": " << run.err;
@@ -677,8 +729,9 @@ TEST_P(Cli, ImportOfNoValueClearsOnlyWhenAsked) {
     EXPECT_EQ(RunOf("0001").size(), 1u);
     const CliRun run = Run({"import", file.string(), "--adapter", "0001", "--allow-empty"});
     ASSERT_EQ(run.code, 0) << run.err;
-    EXPECT_EQ(RunOf("0001"),
-              (std::vector<NamedValue>{{"DALNonStandardModesBCD1", win32::kRegBinary, std::vector<std::uint8_t>(64, 0)}}));
+    EXPECT_EQ(
+        RunOf("0001"),
+        (std::vector<NamedValue>{{"DALNonStandardModesBCD1", win32::kRegBinary, std::vector<std::uint8_t>(64, 0)}}));
 }
 
 #ifdef _WIN32
@@ -713,8 +766,9 @@ TEST_P(Cli, OutputThatCannotBeWrittenFailsTheCommand) {
         std::ostream out(&full);
         std::ostringstream err;
         EXPECT_EQ(cli::RunCli(args, out, err), 1) << command.front();
-        EXPECT_EQ(err.str(), "quorvane-cli: error: standard output cannot be written: what the command printed is "
-                             "incomplete\n")
+        EXPECT_EQ(err.str(),
+                  "quorvane-cli: error: standard output cannot be written: what the command printed is "
+                  "incomplete\n")
             << command.front();
     }
     // What the command changed stays changed: only what it said is lost.
@@ -725,8 +779,8 @@ TEST_P(Cli, OutputThatCannotBeWrittenFailsTheCommand) {
 TEST(Cli_Help, HelpForTheToolAndEachCommand) {
     const CliRun help = RunTool({"--help"});
     EXPECT_EQ(help.code, 0);
-    for (const char* word : {"adapters", "show", "add", "remove", "suggest", "clear", "export", "import", "--registry",
-                             "Exit codes"}) {
+    for (const char* word :
+         {"adapters", "show", "add", "remove", "suggest", "clear", "export", "import", "--registry", "Exit codes"}) {
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
     }
     const CliRun add = RunTool({"add", "--help"});
@@ -767,7 +821,8 @@ TEST(Cli_Sources, UnreadableFilesAreRegistryErrors) {
     for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 7919 + 13) % 251);
     WriteBytes(dir / "noise", noise);
     WriteBytes(dir / "text.reg", "garbage text\n");
-    WriteBytes(dir / "bad-hex.reg", "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SYSTEM]\r\n\"x\"=hex:zz\r\n");
+    WriteBytes(dir / "bad-hex.reg",
+               "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SYSTEM]\r\n\"x\"=hex:zz\r\n");
     // Whatever the kind of registry, one that cannot be read is exit code 1.
     const struct {
         std::vector<std::string> source;

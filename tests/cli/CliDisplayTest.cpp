@@ -24,7 +24,9 @@ protected:
         registry_.SetString(kClassKey + "\\0001", "DriverDesc", "Example Graphics 9100 Series");
         registry_.SetValue(kClassKey + "\\0001", "DALNonStandardModesBCD1", win32::kRegBinary,
                            RecordsOf({"1000x600 60Hz", "1920x1080 60Hz", "1366x768 60Hz"}));
-        options_.openSource = [this](const cli::SourceOptions&, bool) { return std::make_unique<LiveStandIn>(registry_); };
+        options_.openSource = [this](const cli::SourceOptions&, bool) {
+            return std::make_unique<LiveStandIn>(registry_);
+        };
         options_.openDisplay = [this] { return std::make_unique<StandInDisplay>(state_); };
     }
 

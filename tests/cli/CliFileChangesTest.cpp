@@ -45,7 +45,8 @@ TEST_P(FileChanges, AFileMadeReadOnlyByItsOwnerIsRefusedByName) {
     ::close(pipe[1]);
     std::string said;
     char buffer[512];
-    for (ssize_t got; (got = ::read(pipe[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(got));
+    for (ssize_t got; (got = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<std::size_t>(got));
     ::close(pipe[0]);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);

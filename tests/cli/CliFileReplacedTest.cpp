@@ -40,8 +40,7 @@ TEST_P(FileReplaced, AFileChangedByAnotherProgramDuringTheRunIsNotReplaced) {
              fs::rename(file.string() + ".theirs", file);
          },
          "was replaced by another file since it was read; nothing was written"},
-        {"writes into it",
-         [](const fs::path& file) { WriteBytes(file, ReadBytes(file) + "\r\n"); },
+        {"writes into it", [](const fs::path& file) { WriteBytes(file, ReadBytes(file) + "\r\n"); },
          "was changed by another program since it was read; nothing was written"},
         {"keeps its size but changes its modification time",
          [](const fs::path& file) { fs::last_write_time(file, fs::last_write_time(file) - std::chrono::hours(1000)); },
@@ -85,7 +84,8 @@ TEST_P(FileReplaced, AFileChangedByAnotherProgramDuringTheRunIsNotReplaced) {
 #ifdef _WIN32
 INSTANTIATE_TEST_SUITE_P(Registry, FileReplaced, ::testing::Values(RegistryKind::RegFile), KindName);
 #else
-INSTANTIATE_TEST_SUITE_P(Registry, FileReplaced, ::testing::Values(RegistryKind::RegFile, RegistryKind::Hive), KindName);
+INSTANTIATE_TEST_SUITE_P(Registry, FileReplaced, ::testing::Values(RegistryKind::RegFile, RegistryKind::Hive),
+                         KindName);
 #endif
 
 }  // namespace

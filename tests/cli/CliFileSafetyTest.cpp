@@ -51,7 +51,8 @@ std::size_t ModeCount(FileSafety& fixture, const std::string& deviceKey) {
     std::size_t count = 0;
     for (const NamedValue& value : fixture.RunOf(deviceKey)) {
         for (std::size_t i = 0; i + 8 <= value.bytes.size(); i += 8) {
-            if (std::any_of(value.bytes.begin() + i, value.bytes.begin() + i + 8, [](std::uint8_t b) { return b != 0; })) {
+            if (std::any_of(value.bytes.begin() + i, value.bytes.begin() + i + 8,
+                            [](std::uint8_t b) { return b != 0; })) {
                 ++count;
             }
         }
@@ -90,7 +91,8 @@ TEST_P(FileSafety, ConcurrentWritersLoseNoUpdate) {
         EXPECT_EQ(ModeCount(*this, "0002"), before + kProcesses * kRounds) << "backups " << backups;
         if (GetParam() == RegistryKind::Hive && backups) {
             std::set<std::string> names;
-            for (const auto& entry : fs::directory_iterator(dir_.Path())) names.insert(entry.path().filename().string());
+            for (const auto& entry : fs::directory_iterator(dir_.Path()))
+                names.insert(entry.path().filename().string());
             EXPECT_EQ(names.erase(File().filename().string() + ".lock"), 1u) << "the lock file stays";
             EXPECT_EQ(names.size(), 1u + kProcesses * kRounds) << "one backup per write";
         }

@@ -75,17 +75,26 @@ TEST(CliMonitors_Monitors, ReadsEdidFilesRawOrAsHexTextWithoutARegistry) {
         EXPECT_EQ(monitor["serial"], 842091859) << form.name;
         EXPECT_EQ(monitor["name"], "DELL 2408WFP") << form.name;
         EXPECT_EQ(monitor["edid_version"], "1.4") << form.name;
-        EXPECT_EQ(monitor["native"], (json{{"width", 1920}, {"height", 1200}, {"refresh", 59.95},
-                                           {"pixel_clock_khz", 154000}}))
+        EXPECT_EQ(monitor["native"],
+                  (json{{"width", 1920}, {"height", 1200}, {"refresh", 59.95}, {"pixel_clock_khz", 154000}}))
             << form.name;
-        EXPECT_EQ(monitor["limits"], (json{{"v_min_hz", 56}, {"v_max_hz", 76}, {"h_min_khz", 30}, {"h_max_khz", 83},
-                                           {"max_pixel_clock_mhz", 170}, {"max_width", nullptr},
-                                           {"link", "displayport"}, {"max_tmds_clock_mhz", nullptr}}))
+        EXPECT_EQ(monitor["limits"], (json{{"v_min_hz", 56},
+                                           {"v_max_hz", 76},
+                                           {"h_min_khz", 30},
+                                           {"h_max_khz", 83},
+                                           {"max_pixel_clock_mhz", 170},
+                                           {"max_width", nullptr},
+                                           {"link", "displayport"},
+                                           {"max_tmds_clock_mhz", nullptr}}))
             << form.name;
         ASSERT_EQ(monitor["modes"].size(), 12u) << form.name;
         EXPECT_EQ(monitor["modes"][0]["from"], "detailed") << form.name;
-        EXPECT_EQ(monitor["modes"][11], (json{{"width", 1152}, {"height", 864}, {"refresh", 75.0}, {"interlaced", false},
-                                              {"native", false}, {"from", "standard"}}))
+        EXPECT_EQ(monitor["modes"][11], (json{{"width", 1152},
+                                              {"height", 864},
+                                              {"refresh", 75.0},
+                                              {"interlaced", false},
+                                              {"native", false},
+                                              {"from", "standard"}}))
             << form.name;
         EXPECT_EQ(monitor["warnings"], json::array()) << form.name;
     }
@@ -99,9 +108,12 @@ TEST(CliMonitors_Monitors, TextNamesEachFileAndSaysItsWarnings) {
     WriteBytes(file, bytes);
     const CliRun run = RunTool({"monitors", "--edid", kPanel, "--edid", file.string()});
     ASSERT_EQ(run.code, 0) << run.err;
-    EXPECT_EQ(run.out.find(kPanel + ": DELL 2408WFP (DELA02B), native 1920x1200 59.95Hz, 56-76 Hz, 30-83 kHz, up to "
-                                    "170 MHz\n  link: DisplayPort, no limit stated\n  listed modes:\n    1920x1200 59.95Hz (detailed, native)\n"),
-              0u)
+    EXPECT_EQ(
+        run.out.find(
+            kPanel +
+            ": DELL 2408WFP (DELA02B), native 1920x1200 59.95Hz, 56-76 Hz, 30-83 kHz, up to "
+            "170 MHz\n  link: DisplayPort, no limit stated\n  listed modes:\n    1920x1200 59.95Hz (detailed, native)\n"),
+        0u)
         << run.out;
     EXPECT_NE(run.out.find(file.string() + ": DELL 2408WFP"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("  warning: "), std::string::npos) << run.out;
@@ -180,7 +192,8 @@ TEST(CliMonitors_Timing, GivesTheFourFormulasFiguresWithoutARegistry) {
         for (const auto& [field, clock] : clocks) {
             ASSERT_TRUE(answer[field].is_object()) << c.mode << " " << field;
             EXPECT_EQ(answer[field]["pixel_clock_khz"], clock) << c.mode << " " << field;
-            const double hRate = answer[field]["pixel_clock_khz"].get<double>() / answer[field]["h_total"].get<double>();
+            const double hRate =
+                answer[field]["pixel_clock_khz"].get<double>() / answer[field]["h_total"].get<double>();
             EXPECT_NEAR(answer[field]["h_freq_khz"].get<double>(), hRate, 0.001) << c.mode << " " << field;
             const double vRate = hRate * 1000.0 / answer[field]["v_total"].get<double>();
             EXPECT_NEAR(answer[field]["v_freq_hz"].get<double>(), vRate, 0.001) << c.mode << " " << field;
@@ -222,8 +235,12 @@ TEST(CliMonitors_Propose, ListsEachMonitorsProposalsFromEdidFilesWithoutARegistr
         return json(nullptr);
     };
     EXPECT_EQ(find(kPanel, "1920x1200 60Hz"),
-              (json{{"adapter", nullptr}, {"monitor", kPanel}, {"mode", "1920x1200 60Hz"}, {"list", "16:10"},
-                    {"from", "listed"}, {"verdict", "listed"},
+              (json{{"adapter", nullptr},
+                    {"monitor", kPanel},
+                    {"mode", "1920x1200 60Hz"},
+                    {"list", "16:10"},
+                    {"from", "listed"},
+                    {"verdict", "listed"},
                     {"reasons", {"listed by the monitor (detailed timing, its native mode)"}}}));
     EXPECT_EQ(find(kPanel, "1280x1024 60Hz")["from"], "listed");
     EXPECT_EQ(find(kPanel, "1680x1050 60Hz")["from"], "scaled");
@@ -234,7 +251,8 @@ TEST(CliMonitors_Propose, ListsEachMonitorsProposalsFromEdidFilesWithoutARegistr
     const CliRun text = RunTool({"propose", "--edid", kPanel});
     ASSERT_EQ(text.code, 0) << text.err;
     EXPECT_EQ(text.out.find(kPanel + ": DELL 2408WFP (DELA02B), native 1920x1200 59.95Hz"), 0u) << text.out;
-    EXPECT_NE(text.out.find("\n  16:10  1920x1200 60Hz   listed    listed by the monitor (detailed timing, its native mode)\n"),
+    EXPECT_NE(text.out.find(
+                  "\n  16:10  1920x1200 60Hz   listed    listed by the monitor (detailed timing, its native mode)\n"),
               std::string::npos)
         << text.out;
 
@@ -260,9 +278,11 @@ TEST_P(CliCheck, GivesEachStoredEntrysVerdictOnEachMonitorAndChangesNothing) {
     };
     const Expected expected[] = {
         {"1280x1024 60Hz", "listed", {"listed by the monitor (standard timing)"}},
-        {"1440x900 60Hz", "within",
+        {"1440x900 60Hz",
+         "within",
          {"within the monitor's limits with CVT: pixel clock 106.5 MHz, horizontal rate 55.93 kHz"}},
-        {"1920x1080 60Hz", "within_reduced_blanking",
+        {"1920x1080 60Hz",
+         "within_reduced_blanking",
          {"within the monitor's limits only with reduced blanking (CVT-RB): pixel clock 138.5 MHz, horizontal rate "
           "66.59 kHz"}},
         {"1920x1080 75Hz", "beyond", {"horizontal rate 83.92 kHz is above its 83 kHz"}},
@@ -293,7 +313,9 @@ TEST_P(CliCheck, GivesEachStoredEntrysVerdictOnEachMonitorAndChangesNothing) {
 
 #ifndef _WIN32
 TEST_P(CliCheck, AFileNameInUtf8IsTheSameTextInJson) {
-    const std::filesystem::path file = dir_ / "\xC3\xA9" "cran.bin";  // "écran"
+    const std::filesystem::path file = dir_ /
+                                       "\xC3\xA9"
+                                       "cran.bin";  // "écran"
     WriteBytes(file, ReadBytes(kPanel));
     const struct {
         std::vector<std::string> args;
@@ -338,10 +360,11 @@ TEST_P(CliCheck, ProposeAddPutsTheProposalsInTheirListsAsAddDoes) {
     // --dry-run: said, nothing written. 1440x900 is stored already.
     CliRun run = Run({"propose", "--add", "--adapter", "0001", "--edid", kPanel, "--from", "scaled", "--dry-run"});
     ASSERT_EQ(run.code, 0) << run.err;
-    EXPECT_NE(run.out.find("Would add:\nadapter 0001 (Example Graphics 7800 Series): 1280x800 60Hz under 16:10 (scaled, " +
-                           kPanel + ")\nadapter 0001 (Example Graphics 7800 Series): 1680x1050 60Hz under 16:10 (scaled, " +
-                           kPanel + ")\n"),
-              std::string::npos)
+    EXPECT_NE(
+        run.out.find("Would add:\nadapter 0001 (Example Graphics 7800 Series): 1280x800 60Hz under 16:10 (scaled, " +
+                     kPanel + ")\nadapter 0001 (Example Graphics 7800 Series): 1680x1050 60Hz under 16:10 (scaled, " +
+                     kPanel + ")\n"),
+        std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("Dry run: nothing was written."), std::string::npos) << run.out;
     EXPECT_EQ(ReadBytes(File()), before);
@@ -350,17 +373,20 @@ TEST_P(CliCheck, ProposeAddPutsTheProposalsInTheirListsAsAddDoes) {
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_NE(run.out.find("saved 17 resolutions"), std::string::npos) << run.out;
     const json shown = JsonOf(Run({"show", "--adapter", "0001", "--json"}));
-    EXPECT_EQ(shown["adapters"][0]["lists"],
-              (json{{{"label", "5:4"}, {"modes", {"1280x1024 60Hz", "1280x1024 75Hz"}}},
-                    {{"label", "4:3"},
-                     {"modes", {"1024x768 60Hz", "1024x768 75Hz", "1152x864 75Hz", "1600x1200 60Hz", "640x480 60Hz",
-                                "640x480 75Hz", "800x600 60Hz", "800x600 75Hz"}}},
-                    {{"label", "16:10"}, {"modes", {"1280x800 60Hz", "1440x900 60Hz", "1680x1050 60Hz", "1920x1200 60Hz"}}},
-                    {{"label", "16:9"}, {"modes", {"1920x1080 60Hz", "1920x1080 75Hz"}}},
-                    {{"label", "Other"}, {"modes", {"720x400 70Hz"}}}}))
+    EXPECT_EQ(
+        shown["adapters"][0]["lists"],
+        (json{{{"label", "5:4"}, {"modes", {"1280x1024 60Hz", "1280x1024 75Hz"}}},
+              {{"label", "4:3"},
+               {"modes",
+                {"1024x768 60Hz", "1024x768 75Hz", "1152x864 75Hz", "1600x1200 60Hz", "640x480 60Hz", "640x480 75Hz",
+                 "800x600 60Hz", "800x600 75Hz"}}},
+              {{"label", "16:10"}, {"modes", {"1280x800 60Hz", "1440x900 60Hz", "1680x1050 60Hz", "1920x1200 60Hz"}}},
+              {{"label", "16:9"}, {"modes", {"1920x1080 60Hz", "1920x1080 75Hz"}}},
+              {{"label", "Other"}, {"modes", {"720x400 70Hz"}}}}))
         << shown.dump();
     // Nothing of those sources is left to propose; a second --add changes nothing.
-    EXPECT_EQ(JsonOf(Run({"propose", "--adapter", "0001", "--edid", kPanel, "--from", "listed,scaled", "--json"}))["proposals"],
+    EXPECT_EQ(JsonOf(Run({"propose", "--adapter", "0001", "--edid", kPanel, "--from", "listed,scaled",
+                          "--json"}))["proposals"],
               json::array());
     const std::string after = ReadBytes(File());
     run = Run({"propose", "--add", "--adapter", "0001", "--edid", kPanel, "--from", "listed,scaled"});
@@ -435,7 +461,9 @@ protected:
         registry_.SetString(classKey + "\\0001", "DriverDesc", "Example Graphics 9100 Series");
         registry_.SetValue(classKey + "\\0001", "DALNonStandardModesBCD1", win32::kRegBinary,
                            RecordsOf({"1920x1080 144Hz", "1920x1200 60Hz"}));
-        options_.openSource = [this](const cli::SourceOptions&, bool) { return std::make_unique<LiveStandIn>(registry_); };
+        options_.openSource = [this](const cli::SourceOptions&, bool) {
+            return std::make_unique<LiveStandIn>(registry_);
+        };
         options_.openDisplay = [this] { return std::make_unique<StandInDisplay>(state_); };
         MonitorDevice panel;
         panel.output = "\\\\.\\DISPLAY1";

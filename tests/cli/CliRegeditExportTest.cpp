@@ -29,7 +29,8 @@ DWORD RunAndWait(std::string commandLine) {
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process)) {
         ADD_FAILURE() << commandLine << ": CreateProcess failed with " << GetLastError();
         return ~DWORD{0};
     }
@@ -117,8 +118,8 @@ LineDiff DiffLines(const std::vector<std::string>& a, const std::vector<std::str
     std::vector<std::vector<std::size_t>> common(n + 1, std::vector<std::size_t>(m + 1, 0));
     for (std::size_t i = n; i-- > 0;) {
         for (std::size_t j = m; j-- > 0;) {
-            common[i][j] = a[head + i] == b[head + j] ? common[i + 1][j + 1] + 1
-                                                      : std::max(common[i + 1][j], common[i][j + 1]);
+            common[i][j] =
+                a[head + i] == b[head + j] ? common[i + 1][j + 1] + 1 : std::max(common[i + 1][j], common[i][j + 1]);
         }
     }
     std::size_t i = 0, j = 0;
@@ -181,9 +182,9 @@ TEST(Cli_RegeditExport, AddThenRemoveGivesBackTheExportAndAddTouchesOnlyTheRun) 
         EXPECT_FALSE(addDiff.added.empty());
         ExpectOnlyRunLines(exportedLines, addDiff.removed, "exported");
         ExpectOnlyRunLines(addedLines, addDiff.added, "added");
-        std::cout << "[ figures  ] " << c.name << ": export " << exported.size() << " bytes, "
-                  << exportedLines.size() << " lines; add took out " << addDiff.removed.size() << " and put in "
-                  << addDiff.added.size() << " lines\n";
+        std::cout << "[ figures  ] " << c.name << ": export " << exported.size() << " bytes, " << exportedLines.size()
+                  << " lines; add took out " << addDiff.removed.size() << " and put in " << addDiff.added.size()
+                  << " lines\n";
 
         const CliRun remove = RunTool({"--registry", file, "remove", "1234x567 60Hz", "--adapter", "0000"});
         ASSERT_EQ(remove.code, 0) << remove.err;
@@ -198,8 +199,8 @@ TEST(Cli_RegeditExport, AddThenRemoveGivesBackTheExportAndAddTouchesOnlyTheRun) 
             ExpectOnlyRunLines(removedLines, removeDiff.added, "removed");
             MemoryRegistry registry = LoadRegFile(file);
             EXPECT_EQ(ReadAdapterRun(registry, "0000"),
-                      (std::vector<NamedValue>{{"DALNonStandardModesBCD1", win32::kRegBinary,
-                                                std::vector<std::uint8_t>(64, 0)}}));
+                      (std::vector<NamedValue>{
+                          {"DALNonStandardModesBCD1", win32::kRegBinary, std::vector<std::uint8_t>(64, 0)}}));
         }
     }
     SetLiveRun({});

@@ -63,7 +63,8 @@ TEST_P(CliWindowsFiles, AFileWithTheReadOnlyAttributeIsNeverWritten) {
         std::string error;
     } cases[] = {
         {{"add", "1920x1080 60Hz", "--adapter", "0002"},
-         "'" + File().string() + "' cannot be written: it is read-only (its read-only attribute is set); nothing was written"},
+         "'" + File().string() +
+             "' cannot be written: it is read-only (its read-only attribute is set); nothing was written"},
         {{"export", (dir_ / "backup.reg").string(), "--adapter", "0002", "--force"},
          "'" + (dir_ / "backup.reg").string() + "' cannot be written: it is read-only"},
     };

@@ -75,7 +75,8 @@ void SetLiveRun(const std::vector<NamedValue>& run) {
 // UTF-16LE units as the registry holds them, with a NUL after them when `nul`.
 std::vector<std::uint8_t> Utf16(std::u16string_view text, bool nul) {
     std::vector<std::uint8_t> bytes;
-    for (char16_t unit : text) bytes.insert(bytes.end(), {static_cast<std::uint8_t>(unit), static_cast<std::uint8_t>(unit >> 8)});
+    for (char16_t unit : text)
+        bytes.insert(bytes.end(), {static_cast<std::uint8_t>(unit), static_cast<std::uint8_t>(unit >> 8)});
     if (nul) bytes.insert(bytes.end(), {0, 0});
     return bytes;
 }
@@ -84,7 +85,8 @@ TEST(Cli_Live, AnExportOfAnOddRunRestoresExactly) {
     std::vector<std::uint8_t> sixty = RecordsOf({"1920x1080 60Hz", "1280x1024 60Hz"});
     sixty.resize(60, 0x11);
     std::vector<NamedValue> seventy;
-    for (int n = 1; n <= 70; ++n) seventy.push_back({ModeValueName(n), win32::kRegBinary, RecordsOf({"1024x768 60Hz"})});
+    for (int n = 1; n <= 70; ++n)
+        seventy.push_back({ModeValueName(n), win32::kRegBinary, RecordsOf({"1024x768 60Hz"})});
     const std::vector<std::uint8_t> record{0x19, 0x20, 0x10, 0x80, 0x00, 0x00, 0x00, 0x60};
     std::vector<std::uint8_t> recordAndNul = record;
     recordAndNul.insert(recordAndNul.end(), {0, 0});

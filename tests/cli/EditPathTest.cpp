@@ -34,7 +34,8 @@ MemoryRegistry Seeded(const std::vector<NamedValue>& values) {
     MemoryRegistry registry;
     registry.SetString(AdapterKeyPath(kAdapter), "DriverDesc", "Example Adapter");
     registry.SetDword(AdapterKeyPath(kAdapter), "Unrelated", 7);
-    for (const NamedValue& value : values) registry.SetValue(AdapterKeyPath(kAdapter), value.name, value.type, value.bytes);
+    for (const NamedValue& value : values)
+        registry.SetValue(AdapterKeyPath(kAdapter), value.name, value.type, value.bytes);
     return registry;
 }
 
@@ -72,9 +73,9 @@ TEST(EditPath_SameBytes, WindowAndToolStoreTheSame) {
     const auto remove = [&](const cli::CommandOptions& o, std::ostream& out, std::ostream& err) {
         cli::Remove(o, removed, out, err);
     };
-    const std::vector<std::uint8_t> nine = RecordsOf({"640x480 60Hz", "800x600 60Hz", "1024x768 60Hz", "1152x864 60Hz",
-                                                      "1280x960 60Hz", "1400x1050 60Hz", "1600x1200 60Hz",
-                                                      "1280x1024 60Hz", "1920x1200 60Hz"});
+    const std::vector<std::uint8_t> nine =
+        RecordsOf({"640x480 60Hz", "800x600 60Hz", "1024x768 60Hz", "1152x864 60Hz", "1280x960 60Hz", "1400x1050 60Hz",
+                   "1600x1200 60Hz", "1280x1024 60Hz", "1920x1200 60Hz"});
     const std::vector<EditCase> cases{
         {"add to nothing stored", {}, [&](AspectLists& l) { WindowAdds(l, added); }, add},
         {"add to a run of two values",
@@ -91,7 +92,8 @@ TEST(EditPath_SameBytes, WindowAndToolStoreTheSame) {
           Value(3, RecordsOf({"1152x864 60Hz"})), Value(5, RecordsOf({"1600x1200 60Hz"}))},
          [](AspectLists& l) { l.FillSuggested(); },
          cli::Suggest},
-        {"clear, value 1 missing", {Value(2, RecordsOf({"800x600 60Hz"})), Value(3, RecordsOf({"1024x768 60Hz"}))},
+        {"clear, value 1 missing",
+         {Value(2, RecordsOf({"800x600 60Hz"})), Value(3, RecordsOf({"1024x768 60Hz"}))},
          [](AspectLists& l) { l.ClearAll(); },
          cli::Clear},
         // Records written in their normal form: stray bytes dropped, bytes
@@ -141,7 +143,8 @@ TEST(EditPath_SameBytes, WindowAndToolStoreTheSame) {
 
         EXPECT_EQ(toolRegistry.ValuesOf(AdapterKeyPath(kAdapter)), windowRegistry.ValuesOf(AdapterKeyPath(kAdapter)))
             << c.name;
-        EXPECT_NE(windowRegistry.ValuesOf(AdapterKeyPath(kAdapter)), Seeded(c.stored).ValuesOf(AdapterKeyPath(kAdapter)))
+        EXPECT_NE(windowRegistry.ValuesOf(AdapterKeyPath(kAdapter)),
+                  Seeded(c.stored).ValuesOf(AdapterKeyPath(kAdapter)))
             << c.name << ": the edit changed nothing";
     }
 }

@@ -64,7 +64,8 @@ TEST(HiveCommit_Damaged, AValueWhoseDataCellIsNoCellStopsTheWriteNotTheProcess) 
     bytes[name - 20 + 11] = 0x40;  // the value record's data offset (bytes 8 to 11) now points past the hive
     WriteBytes(file, bytes);
     for (const char* force : {"--no-backup", "--force"}) {
-        const CliRun run = RunTool({"--hive", file.string(), "--no-backup", "add", "1920x1200 60Hz", "--adapter", "0001", force});
+        const CliRun run =
+            RunTool({"--hive", file.string(), "--no-backup", "add", "1920x1200 60Hz", "--adapter", "0001", force});
         EXPECT_EQ(run.code, 1) << run.err;
         EXPECT_EQ(ReadBytes(file), bytes);
     }
@@ -84,12 +85,14 @@ TEST(HiveCommit_Damaged, AValueListedTwiceStopsTheWriteWithTheKeyAndItsFault) {
     WriteBytes(file, bytes);
     const CliRun run = RunTool({"--hive", file.string(), "add", "1920x1200 60Hz", "--adapter", "0001", "--force"});
     EXPECT_EQ(run.code, 1) << run.err;
-    EXPECT_NE(run.err.find("\\0001 of the hive '" + file.string() + "' cannot be changed: it is damaged (value 2 of 2 "
+    EXPECT_NE(run.err.find("\\0001 of the hive '" + file.string() +
+                           "' cannot be changed: it is damaged (value 2 of 2 "
                            "is listed twice or shares its record); the hive is left as it was"),
               std::string::npos)
         << run.err;
     EXPECT_EQ(ReadBytes(file), bytes);
-    EXPECT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{file.filename().string(), file.filename().string() + ".lock"}));
+    EXPECT_EQ(FilesIn(dir.Path()),
+              (std::vector<std::string>{file.filename().string(), file.filename().string() + ".lock"}));
 }
 
 // How a value's data is stored in a hive file: in one cell, or as big-data
@@ -103,7 +106,8 @@ StoredForm FormOf(const std::string& hive, std::string_view value) {
     const std::size_t data = Read32(hive, ValueCell(hive, value) + 0x0C) + 0x1000;
     form.bigData = hive.compare(data + 4, 2, "db") == 0;
     if (!form.bigData) return form;
-    const std::size_t count = static_cast<std::uint8_t>(hive[data + 6]) | static_cast<std::uint8_t>(hive[data + 7]) << 8;
+    const std::size_t count = static_cast<std::uint8_t>(hive[data + 6]) | static_cast<std::uint8_t>(hive[data + 7])
+                                                                              << 8;
     const std::size_t list = Read32(hive, data + 8) + 0x1000;
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t segment = Read32(hive, list + 4 + 4 * i) + 0x1000;
@@ -142,7 +146,8 @@ TEST(HiveCommit_BigData, LargeValuesKeepTheFormOfTheirHiveFormat) {
         WriteHive(registry, file, c.minorVersion);
         ASSERT_EQ(FormOf(ReadBytes(file), "EdidOverride").bigData, c.bigData);
 
-        const CliRun run = RunTool({"--hive", file.string(), "--no-backup", "add", "1920x1200 60Hz", "--adapter", "0001"});
+        const CliRun run =
+            RunTool({"--hive", file.string(), "--no-backup", "add", "1920x1200 60Hz", "--adapter", "0001"});
         ASSERT_EQ(run.code, 0) << run.err;
         const std::string written = ReadBytes(file);
         const StoredForm form = FormOf(written, "EdidOverride");
@@ -284,8 +289,9 @@ TEST_F(HiveCommit, CurrentControlSetFollowsSelect) {
     EXPECT_EQ(run.out, "0000  In the second set  (default)\n");
     registry.SetDword("SYSTEM\\Select", "Current", 3);
     WriteHive(registry, file_);
-    EXPECT_NE(RunTool({"--hive", file_.string(), "adapters"}).err.find("names ControlSet003, which the hive does not hold"),
-              std::string::npos);
+    EXPECT_NE(
+        RunTool({"--hive", file_.string(), "adapters"}).err.find("names ControlSet003, which the hive does not hold"),
+        std::string::npos);
 }
 
 }  // namespace

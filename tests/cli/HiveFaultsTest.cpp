@@ -113,11 +113,12 @@ TEST(HiveFaults_DamagedKey, AnAdapterKeyThatCannotBeReadIsNamedWithItsFault) {
     // Adapter 0001's key claims 200 values: its list runs past its cell.
     Write32(bytes, KeyCell(bytes, "0001") + 0x28, 200);
     WriteBytes(file, bytes);
-    const std::string named = "warning: the key SYSTEM\\CurrentControlSet\\Control\\Class\\"
-                              "{4D36E968-E325-11CE-BFC1-08002BE10318}\\0001 of the hive '" + file.string() +
-                              "' is damaged (its list of 200 values is not a cell of the hive that holds them)";
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"adapters"},
-                                                 std::vector<std::string>{"show", "--adapter", "0001"}}) {
+    const std::string named =
+        "warning: the key SYSTEM\\CurrentControlSet\\Control\\Class\\"
+        "{4D36E968-E325-11CE-BFC1-08002BE10318}\\0001 of the hive '" +
+        file.string() + "' is damaged (its list of 200 values is not a cell of the hive that holds them)";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"adapters"}, std::vector<std::string>{"show", "--adapter", "0001"}}) {
         std::vector<std::string> all{"--hive", file.string()};
         all.insert(all.end(), args.begin(), args.end());
         const CliRun run = RunTool(all);
@@ -143,7 +144,8 @@ TEST(HiveFaults_LargeValue, ImportOfAValueHivexCannotWriteIsRefusedAndTheHiveLef
         const NamedValue large{ModeValueName(1), win32::kRegBinary, std::vector<std::uint8_t>(c.bytes, 0x19)};
         const fs::path backup = dir / "large.reg";
         WriteBytes(backup, ExportRun("0001", ExportReplacement({large})));
-        const CliRun run = RunTool({"--hive", hive.string(), "import", backup.string(), "--adapter", "0001", "--no-backup"});
+        const CliRun run =
+            RunTool({"--hive", hive.string(), "import", backup.string(), "--adapter", "0001", "--no-backup"});
         if (c.written) {
             ASSERT_EQ(run.code, 0) << run.err;
             const std::optional<NamedValue> stored =

@@ -36,7 +36,10 @@ TEST(TerminalText_ControlEscapingStream, MessagesKeepTheirLineEndsAndLoseTheirCo
         {std::string("nul\0 bell\x07 del\x7f", 15), "nul\\x00 bell\\x07 del\\x7f"},
 #ifndef _WIN32
         // U+009B (CSI) as UTF-8; other characters stay as they are.
-        {"\xc2\x9b" "31m F\xc3\xbcr", "\\xc2\\x9b" "31m F\xc3\xbcr"},
+        {"\xc2\x9b"
+         "31m F\xc3\xbcr",
+         "\\xc2\\x9b"
+         "31m F\xc3\xbcr"},
 #endif
     };
     for (const TextCase& c : cases) {

@@ -16,8 +16,8 @@ TEST(DisplayMode_Text, RoundTripsWellFormedTextsOnly) {
 }
 
 TEST(DisplayMode_Distinct, SortsAndDropsDuplicates) {
-    const std::vector<DisplayMode> modes{{1920, 1080, 60}, {800, 600, 60}, {1920, 1080, 60}, {1920, 1080, 59},
-                                         {800, 600, 60}};
+    const std::vector<DisplayMode> modes{
+        {1920, 1080, 60}, {800, 600, 60}, {1920, 1080, 60}, {1920, 1080, 59}, {800, 600, 60}};
     EXPECT_EQ(DistinctModes(modes), (std::vector<DisplayMode>{{800, 600, 60}, {1920, 1080, 59}, {1920, 1080, 60}}));
 }
 
@@ -27,19 +27,19 @@ struct FindCase {
 };
 
 TEST(DisplayMode_FindOffered, SameSizeWithinOneHertz) {
-    const std::vector<DisplayMode> offered{{1920, 1080, 59}, {1920, 1080, 75}, {1280, 720, 61},
-                                           {1000, 600, 60}, {1000, 600, 59}};
+    const std::vector<DisplayMode> offered{
+        {1920, 1080, 59}, {1920, 1080, 75}, {1280, 720, 61}, {1000, 600, 60}, {1000, 600, 59}};
     const FindCase cases[] = {
         {{1920, 1080, 60}, DisplayMode{1920, 1080, 59}},  // 59.94 Hz reported as 59
         {{1920, 1080, 59}, DisplayMode{1920, 1080, 59}},
         {{1920, 1080, 58}, DisplayMode{1920, 1080, 59}},
-        {{1920, 1080, 57}, std::nullopt},                  // two hertz off
+        {{1920, 1080, 57}, std::nullopt},  // two hertz off
         {{1920, 1080, 74}, DisplayMode{1920, 1080, 75}},
         {{1920, 1080, 77}, std::nullopt},
         {{1280, 720, 60}, DisplayMode{1280, 720, 61}},
-        {{1280, 721, 61}, std::nullopt},                   // other height
-        {{1080, 1920, 59}, std::nullopt},                  // width and height swapped
-        {{1000, 600, 60}, DisplayMode{1000, 600, 60}},     // the exact rate before a neighbour
+        {{1280, 721, 61}, std::nullopt},                // other height
+        {{1080, 1920, 59}, std::nullopt},               // width and height swapped
+        {{1000, 600, 60}, DisplayMode{1000, 600, 60}},  // the exact rate before a neighbour
         {{1000, 600, 61}, DisplayMode{1000, 600, 60}},
     };
     for (const FindCase& c : cases) {

@@ -18,7 +18,7 @@ TEST(DriverKey_IsDriverKeyOf, MatchesTheClassGuidAndKeyIgnoringCase) {
         {"{4D36E968-E325-11CE-BFC1-08002BE10318}\\0000", "0001", false},
         {"{4D36E968-E325-11CE-BFC1-08002BE10318}\\00010", "0001", false},  // longer key
         {"{4D36E968-E325-11CE-BFC1-08002BE10318}\\001", "0001", false},
-        {"{4D36E96C-E325-11CE-BFC1-08002BE10318}\\0001", "0001", false},   // the media class
+        {"{4D36E96C-E325-11CE-BFC1-08002BE10318}\\0001", "0001", false},  // the media class
         {"{4D36E968-E325-11CE-BFC1-08002BE10318}0001", "0001", false},
         {"", "0001", false},
         {"{4D36E968-E325-11CE-BFC1-08002BE10318}\\", "", false},

@@ -95,15 +95,18 @@ TEST(KnownMonitors_MonitorColumn, GivesEachEntrysVerdictOnEveryMonitor) {
     };
     const Case cases[] = {
         {"1920x1200 60Hz", {panel}, "listed by the monitor (detailed timing, its native mode)", false},
-        {"1920x1080 144Hz", {panel},
+        {"1920x1080 144Hz",
+         {panel},
          "144 Hz is above the monitor's 76 Hz; pixel clock 333.216 MHz is above its 170 MHz; horizontal rate "
          "166.61 kHz is above its 83 kHz",
          true},
-        {"1920x1080 60Hz", {panel},
+        {"1920x1080 60Hz",
+         {panel},
          "within the monitor's limits only with reduced blanking (CVT-RB): pixel clock 138.5 MHz, horizontal rate "
          "66.59 kHz",
          false},
-        {"1920x1080 144Hz", {panel, none},
+        {"1920x1080 144Hz",
+         {panel, none},
          "\\\\.\\DISPLAY1: 144 Hz is above the monitor's 76 Hz; pixel clock 333.216 MHz is above its 170 MHz; "
          "horizontal rate 166.61 kHz is above its 83 kHz; \\\\.\\DISPLAY2: no EDID is known for the monitor",
          true},
@@ -113,7 +116,8 @@ TEST(KnownMonitors_MonitorColumn, GivesEachEntrysVerdictOnEveryMonitor) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MonitorColumn(c.entry, c.monitors), c.column) << c.entry << " on " << c.monitors.size();
-        EXPECT_EQ(BeyondEveryKnownMonitor(c.entry, c.monitors), c.beyondEvery) << c.entry << " on " << c.monitors.size();
+        EXPECT_EQ(BeyondEveryKnownMonitor(c.entry, c.monitors), c.beyondEvery)
+            << c.entry << " on " << c.monitors.size();
     }
     // Beyond one monitor but listed by another (a 144 Hz panel): not beyond every one.
     const KnownMonitor fast = ReadKnownMonitor(Device(EdidFile("kogan-kaled24144f-dp"), "\\\\.\\DISPLAY2"));
@@ -133,13 +137,16 @@ TEST(KnownMonitors_OfferedSummary, CountsWhatIsOfferedAndSaysWhyNot) {
         {{}, panel, "No custom resolutions are stored for it."},
         {{"1920x1200 60Hz"}, panel, "It offers the stored resolution now."},
         {{"1920x1200 60Hz", "1366x768 60Hz"}, panel, "It offers all 2 stored resolutions now."},
-        {{"1920x1080 144Hz"}, panel,
+        {{"1920x1080 144Hz"},
+         panel,
          "It does not offer the stored resolution now:\n1920x1080 144Hz: 144 Hz is above the monitor's 76 Hz; pixel "
          "clock 333.216 MHz is above its 170 MHz; horizontal rate 166.61 kHz is above its 83 kHz"},
         // within the monitor's limits, or no monitor known: no reason to give
-        {{"1920x1200 60Hz", "1000x600 60Hz", "1920x1080 144Hz"}, {},
+        {{"1920x1200 60Hz", "1000x600 60Hz", "1920x1080 144Hz"},
+         {},
          "It offers 1 of the 3 stored resolutions now. Not offered:\n1000x600 60Hz\n1920x1080 144Hz"},
-        {{"1000x600 60Hz", "1920ax1080 60Hz"}, panel,
+        {{"1000x600 60Hz", "1920ax1080 60Hz"},
+         panel,
          "It offers none of the 2 stored resolutions now. Not offered:\n1000x600 60Hz\n1920ax1080 60Hz"},
     };
     for (const Case& c : cases) EXPECT_EQ(OfferedSummary(c.stored, offered, c.monitors), c.text) << c.stored.size();
@@ -147,7 +154,8 @@ TEST(KnownMonitors_OfferedSummary, CountsWhatIsOfferedAndSaysWhyNot) {
     std::vector<std::string> many;
     for (int width = 1001; width <= 1012; ++width) many.push_back(std::to_string(width) + "x600 60Hz");
     const std::string text = OfferedSummary(many, offered, {});
-    EXPECT_TRUE(text.starts_with("It offers none of the 12 stored resolutions now. Not offered:\n1001x600 60Hz\n")) << text;
+    EXPECT_TRUE(text.starts_with("It offers none of the 12 stored resolutions now. Not offered:\n1001x600 60Hz\n"))
+        << text;
     EXPECT_TRUE(text.ends_with("\n1010x600 60Hz\nand 2 more")) << text;
 }
 

@@ -18,7 +18,7 @@ public:
     DisplayMode stored{1280, 1024, 60};
     std::optional<DisplayMode> readable = DisplayMode{1280, 1024, 60};
     long testResult = dispchange::kSuccessful;
-    long switchResult = dispchange::kSuccessful;     // switching to anything but the stored mode
+    long switchResult = dispchange::kSuccessful;      // switching to anything but the stored mode
     long switchBackResult = dispchange::kSuccessful;  // switching to the former mode
     long persistResult = dispchange::kSuccessful;
     long restoreResult = dispchange::kSuccessful;
@@ -61,7 +61,8 @@ TEST(ModeTrial_Start, RefusesBeforeChangingAnything) {
     };
     const Case cases[] = {
         {"not offered", {1024, 600, 60}, dispchange::kSuccessful, true, "1024x600 60Hz is not offered"},
-        {"refused by the test", kWanted, dispchange::kBadMode, true, "refuses 1000x600 59Hz (the mode is not supported)"},
+        {"refused by the test", kWanted, dispchange::kBadMode, true,
+         "refuses 1000x600 59Hz (the mode is not supported)"},
         {"no way back known", kWanted, dispchange::kSuccessful, false, "no way back"},
     };
     for (const Case& c : cases) {
@@ -115,11 +116,15 @@ TEST(ModeTrial_Ends, EveryFailureAndWayOutGoesBack) {
         {"the switch back fails: the stored setting is restored",
          [](FakeOutput& o) { o.switchBackResult = dispchange::kFailed; }, [](ModeTrial& t) { t.Revert(); }, false,
          kFormer, kFormer},
-        {"no way back works", [](FakeOutput& o) {
+        {"no way back works",
+         [](FakeOutput& o) {
              o.switchBackResult = dispchange::kFailed;
              o.restoreResult = dispchange::kFailed;
          },
-         [](ModeTrial& t) { t.Revert(); }, true, {1000, 600, 59}, kFormer},
+         [](ModeTrial& t) { t.Revert(); },
+         true,
+         {1000, 600, 59},
+         kFormer},
     };
     for (const Case& c : cases) {
         FakeOutput output;

@@ -34,7 +34,8 @@ TEST(NativeTool_CommandLine, QuotesThePathAndTakesOnlyAKey) {
 
 TEST(NativeTool_Result, ReadsTheToolsExitCodeAndMessage) {
     const DeviceEntry device{"Example Graphics 7800 Series", "0001"};
-    const RestartResult done = NativeToolResult(0, "The display driver of adapter 0001 (...) was restarted.\r\n", device);
+    const RestartResult done =
+        NativeToolResult(0, "The display driver of adapter 0001 (...) was restarted.\r\n", device);
     EXPECT_EQ(done.outcome, RestartOutcome::Restarted);
     EXPECT_EQ(done.message, "The display driver of adapter 0001 (...) was restarted.");
 

@@ -27,12 +27,12 @@ public:
 struct StandInState {
     StandInOutput output;
     std::vector<DisplayMode> offered{{1280, 1024, 60}, {1000, 600, 59}, {1920, 1080, 60}};
-    DriverTimes times{100, 50, 10};  // the key written after the driver started
-    std::map<std::string, RestartResult> restarts;  // by adapter key; Restarted when absent
+    DriverTimes times{100, 50, 10};                      // the key written after the driver started
+    std::map<std::string, RestartResult> restarts;       // by adapter key; Restarted when absent
     std::map<std::string, DisplayError> failedRestarts;  // by adapter key; raised in place of a result
-    std::vector<std::string> restarted;              // the keys asked for, in order
-    std::function<void()> duringRestart;             // runs inside each restart (one that hangs, say)
-    std::vector<MonitorDevice> monitors;             // the monitors of every adapter
+    std::vector<std::string> restarted;                  // the keys asked for, in order
+    std::function<void()> duringRestart;                 // runs inside each restart (one that hangs, say)
+    std::vector<MonitorDevice> monitors;                 // the monitors of every adapter
 };
 
 // Works on a state the test owns (and outlives it).

@@ -44,27 +44,45 @@ void ClassOf(quorvane::ControlKind kind, const char*& className, DWORD& style, D
     using quorvane::ControlKind;
     exStyle = 0;
     switch (kind) {
-    case ControlKind::Label: className = "STATIC"; style = SS_LEFTNOWORDWRAP | SS_NOPREFIX; return;
+    case ControlKind::Label:
+        className = "STATIC";
+        style = SS_LEFTNOWORDWRAP | SS_NOPREFIX;
+        return;
     case ControlKind::Picture:
-    case ControlKind::Rule: className = "STATIC"; style = SS_OWNERDRAW; return;
+    case ControlKind::Rule:
+        className = "STATIC";
+        style = SS_OWNERDRAW;
+        return;
     case ControlKind::DropDown:
         className = "COMBOBOX";
         style = CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL | WS_TABSTOP;
         return;
-    case ControlKind::SpeedButton: className = "BUTTON"; style = BS_OWNERDRAW; return;
+    case ControlKind::SpeedButton:
+        className = "BUTTON";
+        style = BS_OWNERDRAW;
+        return;
     case ControlKind::List:
         className = "LISTBOX";
         style = LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP;
         exStyle = WS_EX_CLIENTEDGE;
         return;
-    case ControlKind::PushButton: className = "BUTTON"; style = BS_PUSHBUTTON | WS_TABSTOP; return;
+    case ControlKind::PushButton:
+        className = "BUTTON";
+        style = BS_PUSHBUTTON | WS_TABSTOP;
+        return;
     case ControlKind::Edit:
         className = "EDIT";
         style = ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP;
         exStyle = WS_EX_CLIENTEDGE;
         return;
-    case ControlKind::Progress: className = "STATIC"; style = 0; return;
-    case ControlKind::Note: className = "STATIC"; style = SS_LEFT | SS_NOPREFIX; return;
+    case ControlKind::Progress:
+        className = "STATIC";
+        style = 0;
+        return;
+    case ControlKind::Note:
+        className = "STATIC";
+        style = SS_LEFT | SS_NOPREFIX;
+        return;
     }
 }
 
@@ -76,8 +94,8 @@ void CreateChildren(HWND window, HINSTANCE instance, std::span<const quorvane::C
         DWORD exStyle = 0;
         ClassOf(row.kind, className, style, exStyle);
         const std::string text(row.text);
-        HWND child = CreateWindowExA(exStyle, className, text.c_str(), WS_CHILD | WS_VISIBLE | style, row.left,
-                                     row.top, row.width, row.height, window,
+        HWND child = CreateWindowExA(exStyle, className, text.c_str(), WS_CHILD | WS_VISIBLE | style, row.left, row.top,
+                                     row.width, row.height, window,
                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(row.id)), instance, nullptr);
         SendMessageA(child, WM_SETFONT, font, FALSE);
     }
@@ -110,9 +128,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
     RECT frame{0, 0, 737, 369};
     AdjustWindowRect(&frame, style, FALSE);
-    HWND window = CreateWindowA("MinimalWindow", kTitle, style, CW_USEDEFAULT, CW_USEDEFAULT,
-                                frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
-                                instance, nullptr);
+    HWND window = CreateWindowA("MinimalWindow", kTitle, style, CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
+                                frame.bottom - frame.top, nullptr, nullptr, instance, nullptr);
     if (window == nullptr) return 1;
 #if defined(QUORVANE_SAME_CONTROLS_YARDSTICK)
     CreateChildren(window, instance, quorvane::kForm1Layout);

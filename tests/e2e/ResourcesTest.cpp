@@ -55,8 +55,8 @@ class Resources_Module : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(ExePath().empty()) << "QUORVANE_EXE is not set";
-        module_.reset(LoadLibraryExA(ExePath().c_str(), nullptr,
-                                     LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+        module_.reset(
+            LoadLibraryExA(ExePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
         ASSERT_TRUE(module_) << ExePath() << ": error " << GetLastError();
     }
     HMODULE Module() const { return module_.get(); }

@@ -34,7 +34,8 @@ BOOL CALLBACK WriteControl(HWND control, LPARAM log) {
     if (kind == WC_LISTVIEWA) {
         for (const std::vector<std::string>& row : quorvane::test::ListViewRows(control)) {
             out << "row:";
-            for (std::size_t column = 0; column < row.size(); ++column) out << (column == 0 ? " " : " | ") << row[column];
+            for (std::size_t column = 0; column < row.size(); ++column)
+                out << (column == 0 ? " " : " | ") << row[column];
             out << "\n";
         }
     } else if (kind != "ListBox") {

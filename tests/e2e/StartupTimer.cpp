@@ -69,8 +69,8 @@ std::optional<StartTime> TimeStart(const std::string& program, const std::string
     std::string commandLine = "\"" + program + "\"";
     LARGE_INTEGER begin;
     QueryPerformanceCounter(&begin);
-    if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &info)) {
+    if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &info)) {
         std::fprintf(stderr, "cannot start %s: error %lu\n", program.c_str(), GetLastError());
         return std::nullopt;
     }
@@ -145,8 +145,7 @@ int main(int argc, char** argv) {
             yardstick.times.push_back(time->wall);
             yardstick.processorTimes.push_back(time->processor);
             yardstick.ratios.push_back(program->wall / time->wall);
-            std::printf(", \"%s\" %.1f ms (ratio %.2f)", yardstick.title.c_str(), time->wall,
-                        yardstick.ratios.back());
+            std::printf(", \"%s\" %.1f ms (ratio %.2f)", yardstick.title.c_str(), time->wall, yardstick.ratios.back());
         }
         if (i > 0) std::printf("\n");
     }
@@ -158,11 +157,12 @@ int main(int argc, char** argv) {
         const auto [low, high] = std::minmax_element(yardstick.ratios.begin(), yardstick.ratios.end());
         const double fastest = *std::min_element(yardstick.times.begin(), yardstick.times.end());
         const double processor = Median(yardstick.processorTimes);
-        std::printf("median: \"%s\" %.1f ms, ratio of the pairs %.2f (middle half %.2f to %.2f, all %.2f to %.2f); "
-                    "fastest %.1f ms, ratio of the fastest %.2f; processor time %.1f ms, ratio %.2f\n",
-                    yardstick.title.c_str(), Median(yardstick.times), Median(yardstick.ratios),
-                    Quantile(yardstick.ratios, 0.25), Quantile(yardstick.ratios, 0.75), *low, *high, fastest,
-                    programFastest / fastest, processor, processor > 0 ? programProcessor / processor : 0.0);
+        std::printf(
+            "median: \"%s\" %.1f ms, ratio of the pairs %.2f (middle half %.2f to %.2f, all %.2f to %.2f); "
+            "fastest %.1f ms, ratio of the fastest %.2f; processor time %.1f ms, ratio %.2f\n",
+            yardstick.title.c_str(), Median(yardstick.times), Median(yardstick.ratios),
+            Quantile(yardstick.ratios, 0.25), Quantile(yardstick.ratios, 0.75), *low, *high, fastest,
+            programFastest / fastest, processor, processor > 0 ? programProcessor / processor : 0.0);
     }
     return 0;
 }

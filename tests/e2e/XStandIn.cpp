@@ -42,11 +42,12 @@ public:
             for (const std::string& entry : lists.ListOf(aspect).Entries()) {
                 const std::optional<DisplayMode> mode = DisplayModeOf(entry);
                 if (!mode) continue;
-                const std::string name = "qv_" + std::to_string(mode->width) + "x" + std::to_string(mode->height) + "_" +
-                                         std::to_string(mode->refresh);
+                const std::string name = "qv_" + std::to_string(mode->width) + "x" + std::to_string(mode->height) +
+                                         "_" + std::to_string(mode->refresh);
                 std::string modeline;
                 try {
-                    modeline = XModeline(ComputeTiming(TimingFormula::Cvt, mode->width, mode->height, mode->refresh), name);
+                    modeline =
+                        XModeline(ComputeTiming(TimingFormula::Cvt, mode->width, mode->height, mode->refresh), name);
                 } catch (const Error&) {
                     continue;  // no timing for it: no driver could offer it
                 }

@@ -17,10 +17,10 @@ using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
 const std::vector<std::string> kSuggestedInOrder = {
-    "1024x820 60Hz",  "1280x1024 60Hz", "1024x768 60Hz",  "1280x960 60Hz",  "1024x640 60Hz",
-    "1280x800 60Hz",  "1440x900 60Hz",  "1600x1000 60Hz", "1760x1100 60Hz", "1920x1200 60Hz",
-    "1024x576 60Hz",  "1280x720 60Hz",  "1366x768 60Hz",  "1440x810 60Hz",  "1600x900 60Hz",
-    "1760x990 60Hz",  "1920x1080 60Hz", "1280x768 60Hz",  "720x480 60Hz",
+    "1024x820 60Hz", "1280x1024 60Hz", "1024x768 60Hz",  "1280x960 60Hz",  "1024x640 60Hz",
+    "1280x800 60Hz", "1440x900 60Hz",  "1600x1000 60Hz", "1760x1100 60Hz", "1920x1200 60Hz",
+    "1024x576 60Hz", "1280x720 60Hz",  "1366x768 60Hz",  "1440x810 60Hz",  "1600x900 60Hz",
+    "1760x990 60Hz", "1920x1080 60Hz", "1280x768 60Hz",  "720x480 60Hz",
 };
 
 class AspectListsTest : public ::testing::Test {
@@ -48,11 +48,11 @@ TEST_F(AspectListsTest, FillSuggestedReplacesEveryListByTheNineteenEntries) {
     EXPECT_THAT(ListOf(AspectClass::Ratio5x4).Entries(), ElementsAre("1024x820 60Hz", "1280x1024 60Hz"));
     EXPECT_THAT(ListOf(AspectClass::Ratio4x3).Entries(), ElementsAre("1024x768 60Hz", "1280x960 60Hz"));
     EXPECT_THAT(ListOf(AspectClass::Ratio16x10).Entries(),
-                ElementsAre("1024x640 60Hz", "1280x800 60Hz", "1440x900 60Hz", "1600x1000 60Hz",
-                            "1760x1100 60Hz", "1920x1200 60Hz"));
+                ElementsAre("1024x640 60Hz", "1280x800 60Hz", "1440x900 60Hz", "1600x1000 60Hz", "1760x1100 60Hz",
+                            "1920x1200 60Hz"));
     EXPECT_THAT(ListOf(AspectClass::Ratio16x9).Entries(),
-                ElementsAre("1024x576 60Hz", "1280x720 60Hz", "1366x768 60Hz", "1440x810 60Hz",
-                            "1600x900 60Hz", "1760x990 60Hz", "1920x1080 60Hz"));
+                ElementsAre("1024x576 60Hz", "1280x720 60Hz", "1366x768 60Hz", "1440x810 60Hz", "1600x900 60Hz",
+                            "1760x990 60Hz", "1920x1080 60Hz"));
     EXPECT_THAT(ListOf(AspectClass::Other).Entries(), ElementsAre("1280x768 60Hz", "720x480 60Hz"));
     for (AspectClass aspect : kAspectClasses) EXPECT_EQ(ListOf(aspect).ItemIndex(), -1);
 }
@@ -92,9 +92,8 @@ TEST_F(AspectListsTest, FlattenJoinsInClassOrderWhateverTheOrderOfAdding) {
     ListOf(AspectClass::Ratio4x3).AddIfAbsent("1024x768 60Hz");
     ListOf(AspectClass::Ratio5x4).AddIfAbsent("1280x1024 60Hz");
     EXPECT_EQ(lists_.Flatten(), 6u);
-    EXPECT_THAT(lists_.Saved().Entries(),
-                ElementsAre("1280x1024 60Hz", "1024x768 60Hz", "800x600 60Hz", "1680x1050 60Hz",
-                            "1920x1080 60Hz", "720x480 60Hz"));
+    EXPECT_THAT(lists_.Saved().Entries(), ElementsAre("1280x1024 60Hz", "1024x768 60Hz", "800x600 60Hz",
+                                                      "1680x1050 60Hz", "1920x1080 60Hz", "720x480 60Hz"));
 }
 
 TEST_F(AspectListsTest, FlattenTwiceGivesTheSameSaveList) {

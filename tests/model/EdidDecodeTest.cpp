@@ -110,10 +110,10 @@ struct Decoded {
     std::optional<int> maxActivePixels;
     std::vector<Printed> detailed;
     std::optional<Printed> preferred;
-    std::string interface;                 // "DVI", "HDMI-a", "HDMI-b", "MDDI", "DisplayPort"; empty when not said
+    std::string interface;  // "DVI", "HDMI-a", "HDMI-b", "MDDI", "DisplayPort"; empty when not said
     bool hdmiBlock = false;
-    std::optional<int> maxTmdsClockMHz;    // "Maximum TMDS clock" (HDMI block)
-    std::optional<int> maxTmdsRateMHz;     // "Maximum TMDS Character Rate" (HDMI Forum block)
+    std::optional<int> maxTmdsClockMHz;  // "Maximum TMDS clock" (HDMI block)
+    std::optional<int> maxTmdsRateMHz;   // "Maximum TMDS Character Rate" (HDMI Forum block)
 };
 
 Decoded Decode(const std::string& path) {
@@ -122,7 +122,8 @@ Decoded Decode(const std::string& path) {
     const std::regex maker(R"(^\s+Manufacturer: (\S+))");
     const std::regex model(R"(^\s+Model: (\d+))");
     const std::regex name(R"(Display Product Name: '(.*)')");
-    const std::regex ranges(R"(Monitor ranges \(([^)]+)\): (\d+)-(\d+) Hz V, (\d+)-(\d+) kHz H(?:, max dotclock (\d+) MHz)?)");
+    const std::regex ranges(
+        R"(Monitor ranges \(([^)]+)\): (\d+)-(\d+) Hz V, (\d+)-(\d+) kHz H(?:, max dotclock (\d+) MHz)?)");
     const std::regex maxActive(R"(Max active pixels per line: (\d+))");
     const std::regex dtd(R"(^\s+DTD(\s+\d+)?:\s)");
     const std::regex interface(R"(^\s+(DVI|HDMI-a|HDMI-b|MDDI|DisplayPort) interface$)");
@@ -184,41 +185,41 @@ struct DataCase {
 };
 
 const DataCase kDataCases[] = {
-    {"kds-vs555-vga", {}},                                   // EDID 1.0, analog, borders, no range limits
-    {"apple-applevision-850-override", {}},                  // 1.1, analog, GTF range
-    {"sony-gdmf520-vga", {}},                                // 1.2, analog, GTF range
-    {"sharp-lc70uq17u-vga", {}},                             // 1.3, analog
-    {"dell-e178wfp-vga", {}},                                // 1.4, analog, CVT range with max active pixels
+    {"kds-vs555-vga", {}},                   // EDID 1.0, analog, borders, no range limits
+    {"apple-applevision-850-override", {}},  // 1.1, analog, GTF range
+    {"sony-gdmf520-vga", {}},                // 1.2, analog, GTF range
+    {"sharp-lc70uq17u-vga", {}},             // 1.3, analog
+    {"dell-e178wfp-vga", {}},                // 1.4, analog, CVT range with max active pixels
     {"dell-3007wfp-dvi", {"does not mark its first detailed timing as preferred"}},  // 1.3 digital, no range limits
-    {"apple-cinemahd-23-2006-dvi", {}},                      // an unknown extension block, skipped
-    {"hp-lp2275w-dp", {}},                                   // 1.4, CVT range
-    {"asus-pb287", {}},                                      // 1.4, CVT range, CTA-861
-    {"dell-2408wfp-dp", {}},                                 // 1.4, bare limits 56-76 Hz
+    {"apple-cinemahd-23-2006-dvi", {}},  // an unknown extension block, skipped
+    {"hp-lp2275w-dp", {}},               // 1.4, CVT range
+    {"asus-pb287", {}},                  // 1.4, CVT range, CTA-861
+    {"dell-2408wfp-dp", {}},             // 1.4, bare limits 56-76 Hz
     {"dell-2408wfp-dp-bad-checksum", {"block 0 has a wrong checksum 0x93 (should be 0x92)"}},
-    {"kogan-kaled24144f-dp", {}},                            // bare limits, 144 Hz
+    {"kogan-kaled24144f-dp", {}},  // bare limits, 144 Hz
     {"kogan-kaled24144f-hdmi", {"porches and sync wider than its blanking"}},
-    {"acer-xv273k-dp1", {}},                                 // 1.4 range offsets (510 kHz), CTA-861 and DisplayID
-    {"acer-xv273k-dp1-corrupted", {}},                       // an extension block of tag 0x00
-    {"lg-34gn850b-dp", {}},                                  // range offsets, DisplayID
+    {"acer-xv273k-dp1", {}},            // 1.4 range offsets (510 kHz), CTA-861 and DisplayID
+    {"acer-xv273k-dp1-corrupted", {}},  // an extension block of tag 0x00
+    {"lg-34gn850b-dp", {}},             // range offsets, DisplayID
     {"asus-xg438q-dp", {}},
-    {"dell-up2715k-dp1-optomedia-cmv535",                    // a 0-0 Hz, 0-0 kHz range
+    {"dell-up2715k-dp1-optomedia-cmv535",  // a 0-0 Hz, 0-0 kHz range
      {"vertical range of 0-0 Hz", "horizontal range of 0-0 kHz"}},
-    {"lg-34wk95uw-dp", {}},                                  // CTA-861 and DisplayID
-    {"apple-macbookpro-16inch-2019", {}},                    // DisplayID, no range limits
+    {"lg-34wk95uw-dp", {}},                // CTA-861 and DisplayID
+    {"apple-macbookpro-16inch-2019", {}},  // DisplayID, no range limits
     {"apple-xdr-6k", {}},
-    {"apple-xdr-5k-tile1", {}},                              // no preferred timing at all
+    {"apple-xdr-5k-tile1", {}},  // no preferred timing at all
     {"lg-ultrafine-5k-v1-thunderbolt-dp1-tile0", {}},
-    {"samsung-q800t-hdmi2.1", {}},                           // many video codes
-    {"lg-oled-c9-hdmi", {}},                                 // YCbCr 4:2:0 video data block
-    {"asus-vw246-hdmi", {}},                                 // an interlaced detailed timing
+    {"samsung-q800t-hdmi2.1", {}},  // many video codes
+    {"lg-oled-c9-hdmi", {}},        // YCbCr 4:2:0 video data block
+    {"asus-vw246-hdmi", {}},        // an interlaced detailed timing
     {"dell-p2415q-hdmi1.4", {}},
-    {"microsoft-surfacebook", {"maker ID"}},                 // a maker ID that is not three letters
-    {"elo-4600l-hdmi", {"32x0) has no active area"}},       // no name; display descriptors among CTA's timings
+    {"microsoft-surfacebook", {"maker ID"}},           // a maker ID that is not three letters
+    {"elo-4600l-hdmi", {"32x0) has no active area"}},  // no name; display descriptors among CTA's timings
     {"matrox-triplehead2go-dvi", {"does not mark its first detailed timing as preferred"}},
     {"chiyakeji-r9a18-dp-tile1", {"video code 0"}},
     {"vizio-m60c3-hdmi-onkyo-txnr555", {"video code 226"}},
     {"sony-snyd301-override", {}},
-    {"optomedia-cmv535-hdmi_dip11-v20180312", {}},           // bare limits in EDID 1.3
+    {"optomedia-cmv535-hdmi_dip11-v20180312", {}},  // bare limits in EDID 1.3
 };
 
 void ExpectSameTiming(const Timing& t, const Printed& p) {
@@ -463,9 +464,11 @@ TEST(EdidDecode_ParseEdid, ReadsStandardTimingCodesAsVesasDmtTableHasThem) {
     std::sort(codes.begin(), codes.end());
     codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
     for (std::size_t start = 0; start < codes.size(); start += 32) {
-        const std::vector<std::array<std::uint8_t, 2>> batch(codes.begin() + static_cast<std::ptrdiff_t>(start),
-                                                             codes.begin() + static_cast<std::ptrdiff_t>(std::min(start + 32, codes.size())));
-        const std::vector<NamedTiming> named = NamedTimings(RunCommand("edid-decode --skip-sha '" + WrittenFile(EdidWith(batch)) + "'"));
+        const std::vector<std::array<std::uint8_t, 2>> batch(
+            codes.begin() + static_cast<std::ptrdiff_t>(start),
+            codes.begin() + static_cast<std::ptrdiff_t>(std::min(start + 32, codes.size())));
+        const std::vector<NamedTiming> named =
+            NamedTimings(RunCommand("edid-decode --skip-sha '" + WrittenFile(EdidWith(batch)) + "'"));
         ASSERT_EQ(named.size(), batch.size());
         for (std::size_t i = 0; i < batch.size(); ++i) {
             char code[16];
@@ -492,9 +495,11 @@ TEST(EdidDecode_ParseEdid, ReadsStandardTimingCodesAsVesasDmtTableHasThem) {
 TEST(EdidDecode_ParseEdid, ReadsADisplayIdBlockOfDmtModesAsEdidDecodeDoes) {
     std::array<std::uint8_t, 128> displayId{0x70, 0x12, 13, 0x00, 0x00, 0x07, 0x00, 10};
     std::fill(displayId.begin() + 8, displayId.begin() + 18, 0xFF);
-    displayId[18] = static_cast<std::uint8_t>(256 - std::accumulate(displayId.begin() + 1, displayId.begin() + 18, 0u) % 256);
+    displayId[18] =
+        static_cast<std::uint8_t>(256 - std::accumulate(displayId.begin() + 1, displayId.begin() + 18, 0u) % 256);
     const std::vector<std::uint8_t> bytes = EdidWith({}, {displayId});
-    const std::vector<NamedTiming> named = NamedTimings(RunCommand("edid-decode --skip-sha '" + WrittenFile(bytes) + "'"));
+    const std::vector<NamedTiming> named =
+        NamedTimings(RunCommand("edid-decode --skip-sha '" + WrittenFile(bytes) + "'"));
     ASSERT_EQ(named.size(), 0x50u);
     const Edid edid = ParseEdid(bytes, "DisplayID");
     EXPECT_TRUE(edid.warnings.empty());
@@ -522,13 +527,36 @@ struct ModeCase {
 };
 
 const ModeCase kModes[] = {
-    {640, 480, 60},    {800, 600, 56},    {720, 400, 70},    {1024, 768, 85},   {1280, 1024, 75},
-    {1280, 720, 50},   {1280, 800, 60},   {1440, 900, 60},   {1600, 900, 60},   {1920, 1080, 60},
-    {1920, 1080, 144}, {1920, 1080, 24},  {1920, 1200, 120}, {2560, 1080, 75},  {2560, 1440, 165},
-    {3440, 1440, 100}, {3840, 2160, 60},  {4096, 2160, 30},  {5120, 2160, 60},  {7680, 4320, 60},
-    {640, 480, 240},   {512, 384, 60},    {1024, 600, 60},   {1360, 768, 60},
+    {640, 480, 60},
+    {800, 600, 56},
+    {720, 400, 70},
+    {1024, 768, 85},
+    {1280, 1024, 75},
+    {1280, 720, 50},
+    {1280, 800, 60},
+    {1440, 900, 60},
+    {1600, 900, 60},
+    {1920, 1080, 60},
+    {1920, 1080, 144},
+    {1920, 1080, 24},
+    {1920, 1200, 120},
+    {2560, 1080, 75},
+    {2560, 1440, 165},
+    {3440, 1440, 100},
+    {3840, 2160, 60},
+    {4096, 2160, 30},
+    {5120, 2160, 60},
+    {7680, 4320, 60},
+    {640, 480, 240},
+    {512, 384, 60},
+    {1024, 600, 60},
+    {1360, 768, 60},
     // Widths that are not a multiple of 8.
-    {1366, 768, 60},   {1365, 768, 60},   {1921, 1080, 60},  {1283, 1024, 75},  {1366, 768, 144},
+    {1366, 768, 60},
+    {1365, 768, 60},
+    {1921, 1080, 60},
+    {1283, 1024, 75},
+    {1366, 768, 144},
 };
 
 struct FormulaCase {
@@ -547,10 +575,10 @@ const FormulaCase kFormulas[] = {
 // of 8, GTF to the nearest; CVT-RB2 takes the width as it is.
 int FormulaWidth(TimingFormula formula, int width) {
     switch (formula) {
-        case TimingFormula::Cvt:
-        case TimingFormula::CvtRb: return width / 8 * 8;
-        case TimingFormula::CvtRb2: return width;
-        case TimingFormula::Gtf: return static_cast<int>(std::lround(width / 8.0)) * 8;
+    case TimingFormula::Cvt:
+    case TimingFormula::CvtRb: return width / 8 * 8;
+    case TimingFormula::CvtRb2: return width;
+    case TimingFormula::Gtf: return static_cast<int>(std::lround(width / 8.0)) * 8;
     }
     return width;
 }

@@ -40,12 +40,17 @@ const TextCase kTexts[] = {
      "  EDID Structure Version & Revision: 1.4\n  Checksum: 0x78\n",
      {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x10, 0xAC}},
     {"Windows line ends and tabs", "00\tff ff ff\r\nff ff ff 00\r\n", kHeader},
-    {"UTF-8 with a byte order mark", "\xEF\xBB\xBF" "00ffffffffffff00\n", kHeader},
+    {"UTF-8 with a byte order mark",
+     "\xEF\xBB\xBF"
+     "00ffffffffffff00\n",
+     kHeader},
     {"UTF-16LE with a byte order mark", Utf16("\xFF\xFE", "00ff ffff\r\nffffff00\r\n", false), kHeader},
     {"UTF-16BE with a byte order mark", Utf16("\xFE\xFF", "00ffffffffffff00\n", true), kHeader},
     {"UTF-16LE without a mark", Utf16("", "00 ff ff ff ff ff ff 00", false), kHeader},
     {"a word of hex letters before the hex text", "bad\n00ffffffffffff00\n", kHeader},
-    {"a line of hex letters inside the hex text", "Face\n00ffffff\nffffff00\nffff\n", {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0xFF}},
+    {"a line of hex letters inside the hex text",
+     "Face\n00ffffff\nffffff00\nffff\n",
+     {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0xFF}},
 };
 
 TEST(EdidFile_EdidBytesFromFile, ReadsRawBytesAndHexText) {

@@ -27,15 +27,24 @@ using Block = std::array<std::uint8_t, 128>;
 Descriptor Dtd(std::uint32_t clockKHz, int hActive, int hBlank, int vActive, int vBlank, int hFront, int hSync,
                int vFront, int vSync, std::uint8_t flags = 0x1E) {
     const unsigned clock = clockKHz / 10;
-    return {static_cast<std::uint8_t>(clock & 0xFF), static_cast<std::uint8_t>(clock >> 8),
-            static_cast<std::uint8_t>(hActive & 0xFF), static_cast<std::uint8_t>(hBlank & 0xFF),
+    return {static_cast<std::uint8_t>(clock & 0xFF),
+            static_cast<std::uint8_t>(clock >> 8),
+            static_cast<std::uint8_t>(hActive & 0xFF),
+            static_cast<std::uint8_t>(hBlank & 0xFF),
             static_cast<std::uint8_t>(((hActive >> 8) << 4) | (hBlank >> 8)),
-            static_cast<std::uint8_t>(vActive & 0xFF), static_cast<std::uint8_t>(vBlank & 0xFF),
+            static_cast<std::uint8_t>(vActive & 0xFF),
+            static_cast<std::uint8_t>(vBlank & 0xFF),
             static_cast<std::uint8_t>(((vActive >> 8) << 4) | (vBlank >> 8)),
-            static_cast<std::uint8_t>(hFront & 0xFF), static_cast<std::uint8_t>(hSync & 0xFF),
+            static_cast<std::uint8_t>(hFront & 0xFF),
+            static_cast<std::uint8_t>(hSync & 0xFF),
             static_cast<std::uint8_t>(((vFront & 0x0F) << 4) | (vSync & 0x0F)),
             static_cast<std::uint8_t>(((hFront >> 8) << 6) | ((hSync >> 8) << 4) | ((vFront >> 4) << 2) | (vSync >> 4)),
-            0, 0, 0, 0, 0, flags};
+            0,
+            0,
+            0,
+            0,
+            0,
+            flags};
 }
 
 const Descriptor kDtd1920x1080 = Dtd(148500, 1920, 280, 1080, 45, 88, 44, 4, 5);
@@ -51,8 +60,16 @@ Descriptor Text(std::uint8_t tag, const std::string& text) {
 
 Descriptor Range(std::uint8_t offsets, int vMin, int vMax, int hMin, int hMax, int clock10, std::uint8_t kind,
                  std::array<std::uint8_t, 7> rest = {0x0A, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20}) {
-    Descriptor d{0, 0, 0, 0xFD, offsets, static_cast<std::uint8_t>(vMin), static_cast<std::uint8_t>(vMax),
-                 static_cast<std::uint8_t>(hMin), static_cast<std::uint8_t>(hMax), static_cast<std::uint8_t>(clock10),
+    Descriptor d{0,
+                 0,
+                 0,
+                 0xFD,
+                 offsets,
+                 static_cast<std::uint8_t>(vMin),
+                 static_cast<std::uint8_t>(vMax),
+                 static_cast<std::uint8_t>(hMin),
+                 static_cast<std::uint8_t>(hMax),
+                 static_cast<std::uint8_t>(clock10),
                  kind};
     std::copy(rest.begin(), rest.end(), d.begin() + 11);
     return d;
@@ -140,7 +157,8 @@ Block Cta(const std::vector<std::uint8_t>& dataBlocks, const std::vector<Descrip
 Block DisplayId(const std::vector<std::uint8_t>& dataBlocks) {
     Block b{0x70, 0x12, static_cast<std::uint8_t>(dataBlocks.size()), 0x00, 0x00};
     std::copy(dataBlocks.begin(), dataBlocks.end(), b.begin() + 5);
-    const unsigned sum = std::accumulate(b.begin() + 1, b.begin() + 5 + static_cast<std::ptrdiff_t>(dataBlocks.size()), 0u);
+    const unsigned sum =
+        std::accumulate(b.begin() + 1, b.begin() + 5 + static_cast<std::ptrdiff_t>(dataBlocks.size()), 0u);
     b[5 + dataBlocks.size()] = static_cast<std::uint8_t>(256 - sum % 256);
     return b;
 }
@@ -148,9 +166,26 @@ Block DisplayId(const std::vector<std::uint8_t>& dataBlocks) {
 // A type I timing: 3840x2160 at 60 Hz (533.25 MHz), preferred when asked.
 std::vector<std::uint8_t> TypeITiming(bool preferred) {
     const unsigned clock = 53325 - 1;
-    return {static_cast<std::uint8_t>(clock & 0xFF), static_cast<std::uint8_t>((clock >> 8) & 0xFF),
-            static_cast<std::uint8_t>(clock >> 16), static_cast<std::uint8_t>(preferred ? 0x84 : 0x04),
-            0xFF, 0x0E, 159, 0, 47, 0x80, 31, 0, 0x6F, 0x08, 61, 0, 2, 0x00, 4, 0};
+    return {static_cast<std::uint8_t>(clock & 0xFF),
+            static_cast<std::uint8_t>((clock >> 8) & 0xFF),
+            static_cast<std::uint8_t>(clock >> 16),
+            static_cast<std::uint8_t>(preferred ? 0x84 : 0x04),
+            0xFF,
+            0x0E,
+            159,
+            0,
+            47,
+            0x80,
+            31,
+            0,
+            0x6F,
+            0x08,
+            61,
+            0,
+            2,
+            0x00,
+            4,
+            0};
 }
 
 std::string Joined(const std::vector<std::string>& lines) {
@@ -168,7 +203,8 @@ TEST(Edid_ParseEdid, RefusesBytesThatAreNoEdidNamingTheSource) {
     };
     const Case cases[] = {
         {{}, "monitor.bin is not an EDID: it holds 0 bytes, fewer than the 128 of a base block"},
-        {std::vector<std::uint8_t>(127, 0), "monitor.bin is not an EDID: it holds 127 bytes, fewer than the 128 of a base block"},
+        {std::vector<std::uint8_t>(127, 0),
+         "monitor.bin is not an EDID: it holds 127 bytes, fewer than the 128 of a base block"},
         {wrongHeader, "monitor.bin is not an EDID: its first eight bytes are not the EDID header"},
     };
     for (const Case& c : cases) {
@@ -230,12 +266,11 @@ TEST(Edid_ParseEdid, ReadsStandardTimingsWithTheAspectOfTheVersion) {
     // Codes that VESA's DMT gives a mode are that mode, at its exact refresh.
     const StandardCase cases[] = {
         {3, 0xD1, 0x00, 1920, 1200, 59.885},  // aspect code 00: 16:10 from 1.3 on (DMT 0x45)
-        {4, 0xD1, 0x00, 1920, 1200, 59.885},
-        {2, 0xD1, 0x00, 1920, 1920, 60},      // 1:1 before: no DMT mode
-        {4, 0x61, 0x4F, 1024, 768, 75.029},   // 4:3, 60 + 15 Hz (DMT 0x12)
-        {4, 0x61, 0x4C, 1024, 768, 70.069},   // 60 + 12 Hz, but DMT 0x11 is 70 Hz
-        {4, 0x81, 0x80, 1280, 1024, 60.020},  // 5:4 (DMT 0x23)
-        {4, 0xD1, 0xFF, 1920, 1080, 123},     // 16:9, the highest refresh
+        {4, 0xD1, 0x00, 1920, 1200, 59.885}, {2, 0xD1, 0x00, 1920, 1920, 60},  // 1:1 before: no DMT mode
+        {4, 0x61, 0x4F, 1024, 768, 75.029},                                    // 4:3, 60 + 15 Hz (DMT 0x12)
+        {4, 0x61, 0x4C, 1024, 768, 70.069},                                    // 60 + 12 Hz, but DMT 0x11 is 70 Hz
+        {4, 0x81, 0x80, 1280, 1024, 60.020},                                   // 5:4 (DMT 0x23)
+        {4, 0xD1, 0xFF, 1920, 1080, 123},                                      // 16:9, the highest refresh
         {4, 0x81, 0x0A, 1280, 800, 70},
     };
     for (const StandardCase& c : cases) {
@@ -287,7 +322,8 @@ TEST(Edid_ParseEdid, ReadsRangeLimits) {
          1070, RangeLimitsKind::Bare, ""},
         {"1.4: +255 on both horizontal rates", 4, Range(0x0C, 48, 144, 1, 5, 107, 0x01), 48, 144, 256, 260, 1070,
          RangeLimitsKind::Bare, ""},
-        {"1.3 knows no offsets", 3, Range(0x0A, 48, 75, 30, 255, 33, 0x00), 48, 75, 30, 255, 330, RangeLimitsKind::Gtf, ""},
+        {"1.3 knows no offsets", 3, Range(0x0A, 48, 75, 30, 255, 33, 0x00), 48, 75, 30, 255, 330, RangeLimitsKind::Gtf,
+         ""},
         {"0-0 kHz", 4, Range(0, 56, 76, 0, 0, 17, 0x00), 56, 76, 0, 0, 170, RangeLimitsKind::Gtf,
          "horizontal range of 0-0 kHz; it is left out"},
         {"lowest above highest", 4, Range(0, 76, 56, 30, 83, 17, 0x00), 0, 0, 30, 83, 170, RangeLimitsKind::Gtf,
@@ -315,7 +351,8 @@ TEST(Edid_ParseEdid, ReadsRangeLimits) {
 
 TEST(Edid_ParseEdid, ReadsTheCvtAndSecondaryGtfPartsOfRangeLimits) {
     // CVT 1.1; 140 MHz less 11 x 0.25; (2 x 256 + 5) x 8 = 4136 pixels; RB and standard blanking.
-    const Edid cvt = EdidBuilder().Set(3, Range(0, 50, 77, 30, 83, 14, 0x04, {0x11, 0x2E, 0x05, 0xF8, 0x58, 0xF0, 0x00})).Parse();
+    const Edid cvt =
+        EdidBuilder().Set(3, Range(0, 50, 77, 30, 83, 14, 0x04, {0x11, 0x2E, 0x05, 0xF8, 0x58, 0xF0, 0x00})).Parse();
     ASSERT_TRUE(cvt.limits);
     EXPECT_EQ(cvt.limits->kind, RangeLimitsKind::Cvt);
     EXPECT_TRUE(cvt.limits->cvtSupported);
@@ -326,7 +363,8 @@ TEST(Edid_ParseEdid, ReadsTheCvtAndSecondaryGtfPartsOfRangeLimits) {
     EXPECT_TRUE(cvt.limits->reducedBlanking);
     EXPECT_TRUE(cvt.limits->standardBlanking);
 
-    const Edid rbOnly = EdidBuilder().Set(3, Range(0, 50, 77, 30, 83, 14, 0x04, {0x11, 0x00, 0x00, 0xF8, 0x10, 0xF0, 0x00})).Parse();
+    const Edid rbOnly =
+        EdidBuilder().Set(3, Range(0, 50, 77, 30, 83, 14, 0x04, {0x11, 0x00, 0x00, 0xF8, 0x10, 0xF0, 0x00})).Parse();
     EXPECT_FALSE(rbOnly.limits->maxActivePixels);  // 0: no limit
     EXPECT_TRUE(rbOnly.limits->reducedBlanking);
     EXPECT_FALSE(rbOnly.limits->standardBlanking);
@@ -344,12 +382,16 @@ TEST(Edid_ParseEdid, ReadsTheCvtAndSecondaryGtfPartsOfRangeLimits) {
         {0x9C, 0.25, nullptr},
     };
     for (const auto& c : clocks) {
-        const Edid edid = EdidBuilder().Set(3, Range(0, 50, 77, 30, 83, 1, 0x04, {0x11, c.fine, 0x00, 0xF8, 0x10, 0xF0, 0x00})).Parse();
+        const Edid edid = EdidBuilder()
+                              .Set(3, Range(0, 50, 77, 30, 83, 1, 0x04, {0x11, c.fine, 0x00, 0xF8, 0x10, 0xF0, 0x00}))
+                              .Parse();
         EXPECT_EQ(edid.limits->PixelClockLimitMHz(), c.limit) << int(c.fine);
-        EXPECT_EQ(edid.warnings, c.warning ? std::vector<std::string>{c.warning} : std::vector<std::string>{}) << int(c.fine);
+        EXPECT_EQ(edid.warnings, c.warning ? std::vector<std::string>{c.warning} : std::vector<std::string>{})
+            << int(c.fine);
     }
 
-    const Edid secondary = EdidBuilder().Set(3, Range(0, 50, 77, 30, 83, 14, 0x02, {0x00, 0x28, 0x50, 0x58, 0x02, 0x80, 0x28})).Parse();
+    const Edid secondary =
+        EdidBuilder().Set(3, Range(0, 50, 77, 30, 83, 14, 0x02, {0x00, 0x28, 0x50, 0x58, 0x02, 0x80, 0x28})).Parse();
     ASSERT_TRUE(secondary.limits->gtfSecondary);
     EXPECT_EQ(secondary.limits->kind, RangeLimitsKind::GtfSecondary);
     EXPECT_EQ(secondary.limits->gtfSecondary->startKHz, 80);
@@ -381,12 +423,16 @@ TEST(Edid_ParseEdid, WarnsOfBrokenBlocksAndReadsOn) {
         {"whole", good, {}, 2},
         {"base checksum", badBase, {"block 0 has a wrong checksum"}, 2},
         {"CTA checksum", badCta, {"block 1 has a wrong checksum"}, 2},
-        {"truncated extension", truncated,
+        {"truncated extension",
+         truncated,
          {"block 1 is truncated: 72 of its 128 bytes are there; it is left out",
           "the base block announces 1 extension blocks but 0 follow"},
          1},
         {"missing extension", baseOnly, {"the base block announces 1 extension blocks but 0 follow"}, 1},
-        {"unannounced extension", unannounced, {"the base block announces 0 extension blocks but 1 follow; all are read"}, 2},
+        {"unannounced extension",
+         unannounced,
+         {"the base block announces 0 extension blocks but 1 follow; all are read"},
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -425,8 +471,8 @@ TEST(Edid_ParseEdid, ReadsDisplayIdTimingsAndRangeLimits) {
     const std::vector<std::uint8_t> timing = TypeITiming(true);
     blocks.insert(blocks.end(), timing.begin(), timing.end());
     // Range limits: 10.00-600.00 MHz, 30-140 kHz, 24-75 Hz, CVT and reduced blanking.
-    const std::vector<std::uint8_t> range = {0x09, 0x00, 15, 0xE7, 0x03, 0x00, 0x5F, 0xEA, 0x00, 30, 140,
-                                             0x50, 0x00, 24, 75, 0x1E, 0x00, 0x60};
+    const std::vector<std::uint8_t> range = {0x09, 0x00, 15,   0xE7, 0x03, 0x00, 0x5F, 0xEA, 0x00,
+                                             30,   140,  0x50, 0x00, 24,   75,   0x1E, 0x00, 0x60};
     blocks.insert(blocks.end(), range.begin(), range.end());
     // An unknown data block (tag 0x7F) between them changes nothing.
     const std::vector<std::uint8_t> unknown = {0x7F, 0x00, 2, 0xAA, 0xBB};
@@ -498,8 +544,8 @@ TEST(Edid_ParseEdid, LeavesOutADisplayIdHorizontalRangeThatIsNoRange) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.hMin) + "-" + std::to_string(c.hMax));
-        const std::vector<std::uint8_t> range = {0x09, 0x00, 15, 0xE7, 0x03, 0x00, 0x5F, 0xEA, 0x00, c.hMin, c.hMax,
-                                                 0x50, 0x00, 24, 75, 0x1E, 0x00, 0x60};
+        const std::vector<std::uint8_t> range = {0x09,   0x00,   15,   0xE7, 0x03, 0x00, 0x5F, 0xEA, 0x00,
+                                                 c.hMin, c.hMax, 0x50, 0x00, 24,   75,   0x1E, 0x00, 0x60};
         const Edid edid = EdidBuilder().Extension(DisplayId(range)).Parse();
         ASSERT_TRUE(edid.limits);
         EXPECT_EQ(edid.limits->hMinKHz, c.expectedMin);
@@ -578,7 +624,13 @@ TEST(Edid_LinkOf, TakesTheLinkAndItsLimitFromWhatTheEdidStates) {
         {"DVI, single link", 1, false, std::nullopt, std::nullopt, 165000, {VideoLink::Dvi, 165, "single link"}},
         {"DVI, dual link", 1, false, std::nullopt, std::nullopt, 268000, {VideoLink::Dvi, 330, "dual link"}},
         {"HDMI-b, no figure", 3, false, std::nullopt, std::nullopt, std::nullopt, {VideoLink::Hdmi, std::nullopt, ""}},
-        {"HDMI block on a DisplayPort base", 5, true, 300, std::nullopt, std::nullopt, {VideoLink::Hdmi, 300, "HDMI block"}},
+        {"HDMI block on a DisplayPort base",
+         5,
+         true,
+         300,
+         std::nullopt,
+         std::nullopt,
+         {VideoLink::Hdmi, 300, "HDMI block"}},
         {"Forum rate above 340", 2, true, 300, 600, std::nullopt, {VideoLink::Hdmi, 600, "HDMI Forum block"}},
         {"Forum rate of 340 or less", 0, true, 165, 340, std::nullopt, {VideoLink::Hdmi, 165, "HDMI block"}},
         {"Forum rate without a clock", 0, true, std::nullopt, 300, std::nullopt, {VideoLink::Hdmi, std::nullopt, ""}},

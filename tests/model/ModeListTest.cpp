@@ -91,8 +91,8 @@ TEST(ModeList_AddIfAbsent, InsertsAtItsPlaceInTheOrder) {
     list.AddIfAbsent("1920x1080 75Hz");
     list.AddIfAbsent("1280x720 60Hz");
     list.AddIfAbsent("1920x1080 100Hz");
-    EXPECT_THAT(list.Entries(), ElementsAre("1280x720 60Hz", "1920x1080 100Hz", "1920x1080 60Hz",
-                                            "1920x1080 75Hz", "720x480 60Hz"));
+    EXPECT_THAT(list.Entries(),
+                ElementsAre("1280x720 60Hz", "1920x1080 100Hz", "1920x1080 60Hz", "1920x1080 75Hz", "720x480 60Hz"));
 }
 
 TEST(ModeList_AddIfAbsent, TextPresentInOtherLetterCaseChangesNothing) {
@@ -117,9 +117,9 @@ struct PositionCase {
 };
 
 const PositionCase kPositionCases[] = {
-    {"1280x720 60Hz", 0},   {"1920x1080 60Hz", 1},  {"720x480 60Hz", 2},
-    {"1920X1080 60HZ", 1},  {"720X480 60hz", 2},    {"1920x1080 60H", -1},
-    {"1920x1080 60Hz ", -1}, {"1920x1080", -1},      {"", -1},
+    {"1280x720 60Hz", 0},    {"1920x1080 60Hz", 1}, {"720x480 60Hz", 2},
+    {"1920X1080 60HZ", 1},   {"720X480 60hz", 2},   {"1920x1080 60H", -1},
+    {"1920x1080 60Hz ", -1}, {"1920x1080", -1},     {"", -1},
     {"1920x1080 75Hz", -1},
 };
 

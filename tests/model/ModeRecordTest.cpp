@@ -32,8 +32,8 @@ struct HexCase {
 };
 
 const HexCase kHexCases[] = {
-    {"19", 0x19}, {"60", 0x60}, {"00", 0x00}, {"0a", 0x0A}, {"9 ", 0x90}, {"G1", 0x01},
-    {"ff", 0xFF}, {"FF", 0xFF}, {"aB", 0xAB}, {"09", 0x09}, {"90", 0x90}, {"$7", 0x07},
+    {"19", 0x19}, {"60", 0x60}, {"00", 0x00}, {"0a", 0x0A}, {"9 ", 0x90},     {"G1", 0x01},
+    {"ff", 0xFF}, {"FF", 0xFF}, {"aB", 0xAB}, {"09", 0x09}, {"90", 0x90},     {"$7", 0x07},
     {"", 0},      {"1", 0x01},  {"g", 0},     {"zz", 0},    {"1234", 0x1234},
 };
 
@@ -194,7 +194,8 @@ TEST(ModeRecord_RecordFault, NamesTheFirstFaultInPlainWords) {
          "its width is stored as the digits '1A20', which are not a decimal number"},
         {{0x19, 0x20, 0x00, 0x00, 0x00, 0x00, 0x0F, 0x60},
          "its refresh rate is stored as the digits '0F60', which are not a decimal number"},
-        {{0x19, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x60}, "its height is 0, and a resolution needs a height above zero"},
+        {{0x19, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x60},
+         "its height is 0, and a resolution needs a height above zero"},
         {{0x00, 0x00, 0x00, 0x00, 0x12, 0x34, 0x00, 0x00}, "its width and height are both 0"},
     };
     for (const auto& c : cases) EXPECT_EQ(RecordFault(c.record), c.fault);
@@ -225,8 +226,7 @@ void ExpectRoundTrip(const std::string& text, int width, int height, int refresh
     const ModeRecord record = EncodeModeRecord(text);
     ASSERT_EQ(record, ExpectedRecord(width, height, refresh)) << text;
     const std::string expected = std::string(InfoOf(ClassifyAspect(width, height)).tag) + " " +
-                                 JoinModeText(std::to_string(width), std::to_string(height),
-                                              std::to_string(refresh));
+                                 JoinModeText(std::to_string(width), std::to_string(height), std::to_string(refresh));
     ASSERT_EQ(DecodeModeRecord(record), expected) << text;
 }
 
@@ -297,8 +297,8 @@ TEST_F(PackModeBlockTest, TenEntriesFillOneFullBlockAndTwoSlotsOfTheNext) {
     EXPECT_EQ(SlotOf(second, 0), RecordOfEntry(8));
     EXPECT_EQ(SlotOf(second, 1), RecordOfEntry(9));
     EXPECT_EQ(SlotOf(second, 1), (ModeRecord{0x01, 0x09, 0x07, 0x68, 0x00, 0x00, 0x00, 0x60}));
-    EXPECT_TRUE(std::all_of(second.begin() + 2 * kModeRecordSize, second.end(),
-                            [](std::uint8_t byte) { return byte == 0; }));
+    EXPECT_TRUE(
+        std::all_of(second.begin() + 2 * kModeRecordSize, second.end(), [](std::uint8_t byte) { return byte == 0; }));
     EXPECT_THAT(PackModeBlock(saveList_, 16), Each(Eq(0)));
 }
 
@@ -321,8 +321,7 @@ TEST_F(PackModeBlockTest, OffsetNeedNotBeAMultipleOfEight) {
 TEST_F(PackModeBlockTest, EntryThatDoesNotFitRaisesErrorNamingIt) {
     Fill(3);
     saveList_.Append("1920x1080 120000Hz");
-    EXPECT_THAT([&] { PackModeBlock(saveList_, 0); },
-                ThrowsMessage<Error>(HasSubstr("'1920x1080 120000Hz'")));
+    EXPECT_THAT([&] { PackModeBlock(saveList_, 0); }, ThrowsMessage<Error>(HasSubstr("'1920x1080 120000Hz'")));
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ const StripCase kStripCases[] = {
     {"[16:9] 0x768 60Hz", "0x768 60Hz"},
     {"[5:4] ", ""},
     {"[5:4]", ""},
-    {"[a]b] c", "] c"},  // the first "]" counts
+    {"[a]b] c", "] c"},                    // the first "]" counts
     {"1920x1080 60Hz", "1920x1080 60Hz"},  // no tag: nothing to strip
 };
 
@@ -108,12 +108,12 @@ const FaultCase kFaultCases[] = {
     {"1920x1080  60Hz", "refresh rate ' 60'"},  // two blanks
     {"1920x1080 6 0Hz", "refresh rate '6 0'"},
     {"1920x10x80 60Hz", "height '10x80'"},
-    {" 1920x1080 60Hz", "not a resolution"},    // the first blank stands before the "x"
+    {" 1920x1080 60Hz", "not a resolution"},  // the first blank stands before the "x"
     {"1920 x1080 60Hz", "not a resolution"},
-    {"1920X1080 60Hz", "not a resolution"},     // capital X
-    {"1920x1080 60hz", "not a resolution"},     // lower-case hz
+    {"1920X1080 60Hz", "not a resolution"},  // capital X
+    {"1920x1080 60hz", "not a resolution"},  // lower-case hz
     {"1920x1080 60HZ", "not a resolution"},
-    {"1920x1080 60Hz ", "not a resolution"},    // trailing blank
+    {"1920x1080 60Hz ", "not a resolution"},  // trailing blank
     {"1920x1080 60", "not a resolution"},
     {"1920x1080", "not a resolution"},
     {"", "not a resolution"},

@@ -84,52 +84,88 @@ TEST(MonitorVerdict_JudgeMode, JudgesAnAnalogMonitorWithCvtOnly) {
               {1920, 1080, 59, VerdictKind::Listed, {"listed by the monitor (detailed timing, its native mode)"}},
               {1280, 1024, 76, VerdictKind::Listed, {"listed by the monitor (standard timing)"}},
               // Past 1 Hz from every listed refresh; an interlaced listing does not count.
-              {1920, 1080, 61, VerdictKind::Within,
+              {1920,
+               1080,
+               61,
+               VerdictKind::Within,
                {"within the monitor's limits with CVT: pixel clock 176 MHz, horizontal rate 68.32 kHz"}},
               {720, 480, 60, VerdictKind::Beyond, {"horizontal rate 29.85 kHz is below its 30 kHz"}},
-              {1600, 900, 60, VerdictKind::Within,
+              {1600,
+               900,
+               60,
+               VerdictKind::Within,
                {"within the monitor's limits with CVT: pixel clock 118.25 MHz, horizontal rate 55.99 kHz"}},
               {1280, 1024, 77, VerdictKind::Beyond, {"77 Hz is above the monitor's 75 Hz"}},
-              {1920, 1080, 144, VerdictKind::Beyond,
+              {1920,
+               1080,
+               144,
+               VerdictKind::Beyond,
                {"144 Hz is above the monitor's 75 Hz", "pixel clock 452.5 MHz is above its 300 MHz",
                 "horizontal rate 169.35 kHz is above its 83 kHz"}},
               {2560, 1080, 60, VerdictKind::Beyond, {"2560 pixels wide, the monitor takes at most 1920"}},
-              {2560, 1440, 60, VerdictKind::Beyond,
+              {2560,
+               1440,
+               60,
+               VerdictKind::Beyond,
                {"pixel clock 312.25 MHz is above its 300 MHz", "horizontal rate 89.52 kHz is above its 83 kHz",
                 "2560 pixels wide, the monitor takes at most 1920"}},
               // Reduced blanking would fit, but an analog monitor is not assumed to take it.
               {1920, 1080, 75, VerdictKind::Beyond, {"horizontal rate 84.64 kHz is above its 83 kHz"}},
-              {640, 480, 50, VerdictKind::Beyond,
+              {640,
+               480,
+               50,
+               VerdictKind::Beyond,
                {"50 Hz is below the monitor's 56 Hz", "horizontal rate 24.69 kHz is below its 30 kHz"}},
-              {1920, 1080, 5000, VerdictKind::Beyond,
+              {1920,
+               1080,
+               5000,
+               VerdictKind::Beyond,
                {"5000 Hz is above the monitor's 75 Hz", "CVT has no timing for 1920x1080 at 5000 Hz"}},
           });
 }
 
 TEST(MonitorVerdict_JudgeMode, TriesReducedBlankingWhereTheMonitorTakesIt) {
-    Check(DigitalPanel(),
-          {
-              {1920, 1080, 60, VerdictKind::Listed, {"listed by the monitor (detailed timing, its native mode)"}},
-              {1680, 1050, 60, VerdictKind::Within,
-               {"within the monitor's limits with CVT: pixel clock 146.25 MHz, horizontal rate 65.29 kHz"}},
-              {1920, 1200, 60, VerdictKind::WithinReducedBlanking,
-               {"within the monitor's limits only with reduced blanking (CVT-RB): pixel clock 154 MHz, horizontal rate 74.04 kHz"}},
-              {1920, 1080, 75, VerdictKind::WithinReducedBlanking,
-               {"within the monitor's limits only with reduced blanking (CVT-RB2): pixel clock 167.85 MHz, horizontal rate 83.92 kHz"}},
-              // Beyond: the reasons of the least demanding timing, CVT-RB2.
-              {1920, 1080, 144, VerdictKind::Beyond,
-               {"144 Hz is above the monitor's 76 Hz", "pixel clock 333.216 MHz is above its 170 MHz",
-                "horizontal rate 166.61 kHz is above its 84 kHz"}},
-              {2560, 1080, 60, VerdictKind::Beyond, {"pixel clock 175.982 MHz is above its 170 MHz"}},
-              {1024, 768, 40, VerdictKind::Beyond, {"40 Hz is below the monitor's 48 Hz"}},
-          });
+    Check(
+        DigitalPanel(),
+        {
+            {1920, 1080, 60, VerdictKind::Listed, {"listed by the monitor (detailed timing, its native mode)"}},
+            {1680,
+             1050,
+             60,
+             VerdictKind::Within,
+             {"within the monitor's limits with CVT: pixel clock 146.25 MHz, horizontal rate 65.29 kHz"}},
+            {1920,
+             1200,
+             60,
+             VerdictKind::WithinReducedBlanking,
+             {"within the monitor's limits only with reduced blanking (CVT-RB): pixel clock 154 MHz, horizontal rate 74.04 kHz"}},
+            {1920,
+             1080,
+             75,
+             VerdictKind::WithinReducedBlanking,
+             {"within the monitor's limits only with reduced blanking (CVT-RB2): pixel clock 167.85 MHz, horizontal rate 83.92 kHz"}},
+            // Beyond: the reasons of the least demanding timing, CVT-RB2.
+            {1920,
+             1080,
+             144,
+             VerdictKind::Beyond,
+             {"144 Hz is above the monitor's 76 Hz", "pixel clock 333.216 MHz is above its 170 MHz",
+              "horizontal rate 166.61 kHz is above its 84 kHz"}},
+            {2560, 1080, 60, VerdictKind::Beyond, {"pixel clock 175.982 MHz is above its 170 MHz"}},
+            {1024, 768, 40, VerdictKind::Beyond, {"40 Hz is below the monitor's 48 Hz"}},
+        });
 
     // An analog monitor whose range limits say it takes reduced blanking.
     Edid analog = AnalogMonitor();
     analog.limits->reducedBlanking = true;
     analog.limits->hMaxKHz = 84;
-    Check(analog, {{1920, 1080, 75, VerdictKind::WithinReducedBlanking,
-                    {"within the monitor's limits only with reduced blanking (CVT-RB): pixel clock 174.5 MHz, horizontal rate 83.89 kHz"}}});
+    Check(
+        analog,
+        {{1920,
+          1080,
+          75,
+          VerdictKind::WithinReducedBlanking,
+          {"within the monitor's limits only with reduced blanking (CVT-RB): pixel clock 174.5 MHz, horizontal rate 83.89 kHz"}}});
 }
 
 TEST(MonitorVerdict_JudgeMode, ShowsMoreDecimalsWhereTheUsualOnesEqualTheLimit) {
@@ -147,8 +183,7 @@ TEST(MonitorVerdict_JudgeMode, ShowsMoreDecimalsWhereTheUsualOnesEqualTheLimit) 
 }
 
 TEST(MonitorVerdict_JudgeMode, IsUnknownWithoutAnEdidOrLimits) {
-    EXPECT_EQ(JudgeMode(1920, 1080, 60, nullptr).reasons,
-              std::vector<std::string>{"no EDID is known for the monitor"});
+    EXPECT_EQ(JudgeMode(1920, 1080, 60, nullptr).reasons, std::vector<std::string>{"no EDID is known for the monitor"});
     const Edid panel = DigitalPanel();
     const Verdict bad = JudgeMode(1920, 1080, 60, &panel, true);
     EXPECT_EQ(bad.kind, VerdictKind::Unknown);
@@ -156,12 +191,19 @@ TEST(MonitorVerdict_JudgeMode, IsUnknownWithoutAnEdidOrLimits) {
 
     Edid noLimits = DigitalPanel();
     noLimits.limits.reset();
-    Check(noLimits, {{1920, 1080, 60, VerdictKind::Listed, {"listed by the monitor (detailed timing, its native mode)"}},
-                     {1920, 1080, 144, VerdictKind::Unknown,
-                      {"the monitor states no range limits and does not list 1920x1080 at 144 Hz"}}});
+    Check(noLimits,
+          {{1920, 1080, 60, VerdictKind::Listed, {"listed by the monitor (detailed timing, its native mode)"}},
+           {1920,
+            1080,
+            144,
+            VerdictKind::Unknown,
+            {"the monitor states no range limits and does not list 1920x1080 at 144 Hz"}}});
     Edid emptyLimits = DigitalPanel();
     emptyLimits.limits = RangeLimits{};  // a 0-0 range both ways, no clock: nothing to judge by
-    Check(emptyLimits, {{1920, 1080, 144, VerdictKind::Unknown,
+    Check(emptyLimits, {{1920,
+                         1080,
+                         144,
+                         VerdictKind::Unknown,
                          {"the monitor states no range limits and does not list 1920x1080 at 144 Hz"}}});
 }
 
@@ -177,9 +219,11 @@ TEST(MonitorVerdict_Verdict, SummaryJoinsTheReasonsAndKindsHaveTheirJsonNames) {
     EXPECT_THAT(Verdict{}.Summary(), IsEmpty());
 
     const std::pair<VerdictKind, const char*> names[] = {
-        {VerdictKind::Listed, "listed"},   {VerdictKind::Within, "within"},
+        {VerdictKind::Listed, "listed"},
+        {VerdictKind::Within, "within"},
         {VerdictKind::WithinReducedBlanking, "within_reduced_blanking"},
-        {VerdictKind::Beyond, "beyond"},   {VerdictKind::Unknown, "unknown"},
+        {VerdictKind::Beyond, "beyond"},
+        {VerdictKind::Unknown, "unknown"},
     };
     for (const auto& [kind, name] : names) EXPECT_EQ(VerdictKindName(kind), name);
 }
@@ -190,7 +234,8 @@ TEST(MonitorVerdict_JudgeMode, CountsTheLinkWhereOnlyItDecides) {
     edid.limits->vMaxHz = 144;
     edid.limits->hMaxKHz = 255;
     edid.limits->maxPixelClockMHz = 1000;
-    const std::string cvt1080p120 = "within the monitor's limits with CVT: pixel clock 369.5 MHz, horizontal rate 139.12 kHz";
+    const std::string cvt1080p120 =
+        "within the monitor's limits with CVT: pixel clock 369.5 MHz, horizontal rate 139.12 kHz";
     struct LinkCase {
         LinkLimit link;
         VerdictCase verdict;
@@ -201,19 +246,40 @@ TEST(MonitorVerdict_JudgeMode, CountsTheLinkWhereOnlyItDecides) {
         {{VideoLink::Hdmi, std::nullopt, ""}, {1920, 1080, 120, VerdictKind::Within, {cvt1080p120}}},
         {{VideoLink::Hdmi, 600, "HDMI Forum block"}, {1920, 1080, 120, VerdictKind::Within, {cvt1080p120}}},
         {{VideoLink::Hdmi, 340, "HDMI block"},
-         {1920, 1080, 120, VerdictKind::WithinReducedBlanking,
+         {1920,
+          1080,
+          120,
+          VerdictKind::WithinReducedBlanking,
           {"within the monitor's limits only with reduced blanking (CVT-RB): pixel clock 285.5 MHz, horizontal rate 137.26 kHz"}}},
         {{VideoLink::Hdmi, 165, "HDMI block"},
-         {1920, 1080, 120, VerdictKind::Beyond, {"pixel clock 274.56 MHz is above the 165 MHz its HDMI input takes (HDMI block)"}}},
+         {1920,
+          1080,
+          120,
+          VerdictKind::Beyond,
+          {"pixel clock 274.56 MHz is above the 165 MHz its HDMI input takes (HDMI block)"}}},
         {{VideoLink::Hdmi, 274, "HDMI block"},  // 274.56 shown as such beside 274, not rounded to it
-         {1920, 1080, 120, VerdictKind::Beyond, {"pixel clock 274.56 MHz is above the 274 MHz its HDMI input takes (HDMI block)"}}},
+         {1920,
+          1080,
+          120,
+          VerdictKind::Beyond,
+          {"pixel clock 274.56 MHz is above the 274 MHz its HDMI input takes (HDMI block)"}}},
         {{VideoLink::Dvi, 165, "single link"},
-         {1920, 1200, 60, VerdictKind::WithinReducedBlanking,
+         {1920,
+          1200,
+          60,
+          VerdictKind::WithinReducedBlanking,
           {"within the monitor's limits only with reduced blanking (CVT-RB): pixel clock 154 MHz, horizontal rate 74.04 kHz"}}},
         {{VideoLink::Dvi, 165, "single link"},
-         {2560, 1600, 60, VerdictKind::Beyond, {"pixel clock 260.726 MHz is above the 165 MHz its DVI input takes (single link)"}}},
+         {2560,
+          1600,
+          60,
+          VerdictKind::Beyond,
+          {"pixel clock 260.726 MHz is above the 165 MHz its DVI input takes (single link)"}}},
         {{VideoLink::Dvi, 330, "dual link"},
-         {2560, 1600, 60, VerdictKind::WithinReducedBlanking,
+         {2560,
+          1600,
+          60,
+          VerdictKind::WithinReducedBlanking,
           {"within the monitor's limits only with reduced blanking (CVT-RB): pixel clock 268.5 MHz, horizontal rate 98.71 kHz"}}},
     };
     for (const LinkCase& c : cases) {
@@ -229,15 +295,23 @@ TEST(MonitorVerdict_JudgeMode, JudgesAgainstARealMonitor) {
     ASSERT_TRUE(in);
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     const Edid edid = ParseEdid(bytes, "dell-2408wfp-dp");
-    Check(edid, {
-                    {1920, 1200, 60, VerdictKind::Listed, {"listed by the monitor (detailed timing, its native mode)"}},
-                    {1600, 1200, 60, VerdictKind::Listed, {"listed by the monitor (standard timing)"}},
-                    {1920, 1080, 60, VerdictKind::WithinReducedBlanking,
-                     {"within the monitor's limits only with reduced blanking (CVT-RB): pixel clock 138.5 MHz, horizontal rate 66.59 kHz"}},
-                    {1920, 1080, 144, VerdictKind::Beyond,
-                     {"144 Hz is above the monitor's 76 Hz", "pixel clock 333.216 MHz is above its 170 MHz",
-                      "horizontal rate 166.61 kHz is above its 83 kHz"}},
-                });
+    Check(
+        edid,
+        {
+            {1920, 1200, 60, VerdictKind::Listed, {"listed by the monitor (detailed timing, its native mode)"}},
+            {1600, 1200, 60, VerdictKind::Listed, {"listed by the monitor (standard timing)"}},
+            {1920,
+             1080,
+             60,
+             VerdictKind::WithinReducedBlanking,
+             {"within the monitor's limits only with reduced blanking (CVT-RB): pixel clock 138.5 MHz, horizontal rate 66.59 kHz"}},
+            {1920,
+             1080,
+             144,
+             VerdictKind::Beyond,
+             {"144 Hz is above the monitor's 76 Hz", "pixel clock 333.216 MHz is above its 170 MHz",
+              "horizontal rate 166.61 kHz is above its 83 kHz"}},
+        });
 }
 
 }  // namespace

@@ -44,23 +44,32 @@ std::string Text(int width, int height, int refresh) {
 
 struct RealCase {
     std::string file;
-    std::vector<std::string> stored;            // put in their lists before proposing
-    bool inRange;                               // whether in_range gives any
-    std::vector<std::string> expected;          // among the proposals
-    std::vector<std::string> notExpected;       // not among them
+    std::vector<std::string> stored;       // put in their lists before proposing
+    bool inRange;                          // whether in_range gives any
+    std::vector<std::string> expected;     // among the proposals
+    std::vector<std::string> notExpected;  // not among them
 };
 
 TEST(Proposal_ProposeModes, ProposesWhatRealMonitorsShowAndNothingStored) {
     const std::vector<RealCase> cases = {
         // Analog CRT, EDID 1.2, GTF limits 48-170 Hz, 30-137 kHz, 370 MHz.
-        {"sony-gdmf520-vga", {"1600x1200 75Hz", "1024x768 85Hz"}, true,
-         {"1280x1024 60Hz", "1920x1440 60Hz"}, {"1600x1200 75Hz", "1024x768 85Hz", "2560x2048 60Hz"}},
+        {"sony-gdmf520-vga",
+         {"1600x1200 75Hz", "1024x768 85Hz"},
+         true,
+         {"1280x1024 60Hz", "1920x1440 60Hz"},
+         {"1600x1200 75Hz", "1024x768 85Hz", "2560x2048 60Hz"}},
         // 1.4 panel on VGA, continuous, CVT limits 50-77 Hz, 140 MHz, reduced blanking; 1280x1024 native.
-        {"dell-e178wfp-vga", {"1280x1024 60Hz"}, true,
-         {"1280x1024 75Hz", "1280x960 60Hz", "1024x768 60Hz"}, {"1280x1024 60Hz", "1280x1024 85Hz", "1920x1080 60Hz"}},
+        {"dell-e178wfp-vga",
+         {"1280x1024 60Hz"},
+         true,
+         {"1280x1024 75Hz", "1280x960 60Hz", "1024x768 60Hz"},
+         {"1280x1024 60Hz", "1280x1024 85Hz", "1920x1080 60Hz"}},
         // TV: CTA modes, HDMI block (300 MHz) and HDMI Forum block (600 MHz); EDID 1.3 with range limits.
-        {"lg-oled-c9-hdmi", {"3840x2160 60Hz"}, true,
-         {"3840x2160 120Hz", "1920x1080 120Hz", "2560x1440 60Hz"}, {"3840x2160 60Hz", "7680x4320 60Hz"}},
+        {"lg-oled-c9-hdmi",
+         {"3840x2160 60Hz"},
+         true,
+         {"3840x2160 120Hz", "1920x1080 120Hz", "2560x1440 60Hz"},
+         {"3840x2160 60Hz", "7680x4320 60Hz"}},
         // DVI monitor without range limits: only what it lists, and the scaled sizes.
         {"apple-cinemahd-23-2006-dvi", {}, false, {"1920x1200 60Hz", "1680x1050 60Hz"}, {"1920x1200 75Hz"}},
         // 1.4 panel with CVT limits and reduced blanking, but no continuous frequencies.
@@ -114,15 +123,15 @@ TEST(Proposal_ProposeModes, ProposesWhatRealMonitorsShowAndNothingStored) {
             const std::string text = Text(m.width, m.height, static_cast<int>(std::lround(m.refresh)));
             if (m.interlaced || !IsWellFormedModeText(text)) continue;
             bool isStored = false;
-            for (AspectClass aspect : kAspectClasses) isStored = isStored || stored.ListOf(aspect).PositionOf(text) >= 0;
+            for (AspectClass aspect : kAspectClasses)
+                isStored = isStored || stored.ListOf(aspect).PositionOf(text) >= 0;
             EXPECT_EQ(modes.count(text), isStored ? 0u : 1u) << text;
         }
         // In class order, and in each class in the lists' order.
         for (std::size_t i = 1; i < proposals.size(); ++i) {
             const Proposal& a = proposals[i - 1];
             const Proposal& b = proposals[i];
-            EXPECT_TRUE(IndexOf(a.list) < IndexOf(b.list) ||
-                        (a.list == b.list && CompareModeText(a.mode, b.mode) < 0))
+            EXPECT_TRUE(IndexOf(a.list) < IndexOf(b.list) || (a.list == b.list && CompareModeText(a.mode, b.mode) < 0))
                 << a.mode << " before " << b.mode;
         }
         EXPECT_EQ(ModesFrom(proposals, ProposalSource::InRange).empty(), !c.inRange);
@@ -166,15 +175,21 @@ TEST(Proposal_ProposeModes, SourcesFollowTheirRules) {
         std::vector<std::string> faster, scaled;
         bool inRange;
     };
-    const std::vector<std::string> allFaster = {"2560x1440 72Hz",  "2560x1440 75Hz",  "2560x1440 85Hz", "2560x1440 90Hz",
-                                                "2560x1440 100Hz", "2560x1440 120Hz", "2560x1440 144Hz"};
+    const std::vector<std::string> allFaster = {"2560x1440 72Hz", "2560x1440 75Hz",  "2560x1440 85Hz",
+                                                "2560x1440 90Hz", "2560x1440 100Hz", "2560x1440 120Hz",
+                                                "2560x1440 144Hz"};
     const std::vector<std::string> smaller16x9 = {"1280x720 60Hz", "1366x768 60Hz", "1600x900 60Hz", "2048x1152 60Hz"};
     const std::vector<Case> cases = {
         // The smaller 16:9 sizes fit the limits at 60 Hz: they come as in_range, not again as scaled.
         {"as it is", [](Edid&) {}, allFaster, {}, true},
         // Only the link stops the higher rates: HDMI at 340 MHz takes 2560x1440 up to 85 Hz (CVT-RB2).
-        {"HDMI at 340 MHz", [](Edid& e) { e.link = {VideoLink::Hdmi, 340, "HDMI block"}; },
-         {"2560x1440 72Hz", "2560x1440 75Hz", "2560x1440 85Hz"}, {}, true},
+        {"HDMI at 340 MHz",
+         [](Edid& e) {
+             e.link = {VideoLink::Hdmi, 340, "HDMI block"};
+         },
+         {"2560x1440 72Hz", "2560x1440 75Hz", "2560x1440 85Hz"},
+         {},
+         true},
         // Not continuous: no in_range; the smaller sizes come as scaled.
         {"not continuous", [](Edid& e) { e.continuousFrequency = false; }, allFaster, smaller16x9, false},
         // No range limits: nothing to judge faster rates or sizes by; scaled stays.
@@ -185,7 +200,9 @@ TEST(Proposal_ProposeModes, SourcesFollowTheirRules) {
              e.continuousFrequency = false;
              e.limits->vMaxHz = 60;
          },
-         {}, smaller16x9, false},
+         {},
+         smaller16x9,
+         false},
         // An Other native: scaled sizes of its own shape only (2560x1080 for 5120x2160, none for 3440x1440).
         {"5120x2160 native",
          [](Edid& e) {
@@ -194,7 +211,9 @@ TEST(Proposal_ProposeModes, SourcesFollowTheirRules) {
              e.native = e.modes.front();
              e.limits->vMaxHz = 60;
          },
-         {}, {"2560x1080 60Hz"}, false},
+         {},
+         {"2560x1080 60Hz"},
+         false},
         {"3440x1440 native",
          [](Edid& e) {
              e.continuousFrequency = false;
@@ -202,7 +221,9 @@ TEST(Proposal_ProposeModes, SourcesFollowTheirRules) {
              e.native = e.modes.front();
              e.limits->vMaxHz = 60;
          },
-         {}, {}, false},
+         {},
+         {},
+         false},
         // The kernel's rule: nothing larger than a listed mode both ways, so 2560x1600 (taller) is left out.
         {"continuous, 2560x1440 largest", [](Edid& e) { e.limits->vMaxHz = 60; }, {}, {}, true},
     };
@@ -263,7 +284,8 @@ TEST(Proposal_CommonSizes, AreStorableAndOnceEach) {
 }
 
 TEST(Proposal_ProposalSource, NamesReadBack) {
-    for (ProposalSource source : kProposalSources) EXPECT_EQ(ProposalSourceFromName(ProposalSourceName(source)), source);
+    for (ProposalSource source : kProposalSources)
+        EXPECT_EQ(ProposalSourceFromName(ProposalSourceName(source)), source);
     EXPECT_EQ(ProposalSourceFromName("inrange"), std::nullopt);
     std::vector<Proposal> all(4);
     for (std::size_t i = 0; i < all.size(); ++i) all[i].from = kProposalSources[i];

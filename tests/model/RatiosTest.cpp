@@ -59,8 +59,8 @@ TEST(AspectClass_AspectClassFromCaption, MatchesWholeCaptionWithCase) {
     for (const InfoCase& c : kInfoCases) {
         EXPECT_EQ(AspectClassFromCaption(c.dialogCaption), c.aspect) << c.dialogCaption;
     }
-    for (const char* caption : {"aspect ratio 16:9", "Aspect Ratio 16:9 ", "Aspect Ratio", "",
-                                "Add Resolution", "Aspect Ratio x:x", "Aspect Ratio Other"}) {
+    for (const char* caption : {"aspect ratio 16:9", "Aspect Ratio 16:9 ", "Aspect Ratio", "", "Add Resolution",
+                                "Aspect Ratio x:x", "Aspect Ratio Other"}) {
         EXPECT_EQ(AspectClassFromCaption(caption), std::nullopt) << caption;
     }
 }
@@ -86,24 +86,41 @@ struct ClassifyCase {
 
 const ClassifyCase kClassifyCases[] = {
     // Every band is open: a quotient on a bound lies outside.
-    {1240, 1000, AspectClass::Other},      {1241, 1000, AspectClass::Ratio5x4},
-    {1259, 1000, AspectClass::Ratio5x4},   {1260, 1000, AspectClass::Other},
-    {1320, 1000, AspectClass::Other},      {1321, 1000, AspectClass::Ratio4x3},
-    {1339, 1000, AspectClass::Ratio4x3},   {1340, 1000, AspectClass::Other},
-    {1590, 1000, AspectClass::Other},      {1591, 1000, AspectClass::Ratio16x10},
-    {1609, 1000, AspectClass::Ratio16x10}, {1610, 1000, AspectClass::Other},
-    {1760, 1000, AspectClass::Other},      {1761, 1000, AspectClass::Ratio16x9},
-    {1779, 1000, AspectClass::Ratio16x9},  {1780, 1000, AspectClass::Other},
+    {1240, 1000, AspectClass::Other},
+    {1241, 1000, AspectClass::Ratio5x4},
+    {1259, 1000, AspectClass::Ratio5x4},
+    {1260, 1000, AspectClass::Other},
+    {1320, 1000, AspectClass::Other},
+    {1321, 1000, AspectClass::Ratio4x3},
+    {1339, 1000, AspectClass::Ratio4x3},
+    {1340, 1000, AspectClass::Other},
+    {1590, 1000, AspectClass::Other},
+    {1591, 1000, AspectClass::Ratio16x10},
+    {1609, 1000, AspectClass::Ratio16x10},
+    {1610, 1000, AspectClass::Other},
+    {1760, 1000, AspectClass::Other},
+    {1761, 1000, AspectClass::Ratio16x9},
+    {1779, 1000, AspectClass::Ratio16x9},
+    {1780, 1000, AspectClass::Other},
     // Common resolutions.
-    {1366, 768, AspectClass::Ratio16x9},   {1024, 820, AspectClass::Ratio5x4},
-    {720, 576, AspectClass::Ratio5x4},     {1280, 1024, AspectClass::Ratio5x4},
-    {1024, 768, AspectClass::Ratio4x3},    {640, 480, AspectClass::Ratio4x3},
-    {1680, 1050, AspectClass::Ratio16x10}, {1920, 1200, AspectClass::Ratio16x10},
-    {1920, 1080, AspectClass::Ratio16x9},  {64, 48, AspectClass::Ratio4x3},
-    {720, 480, AspectClass::Other},        {1280, 768, AspectClass::Other},
-    {0, 768, AspectClass::Other},          {1175, 660, AspectClass::Other},
-    {9999, 1, AspectClass::Other},         {1, 9999, AspectClass::Other},
-    {9999, 9999, AspectClass::Other},      {5, 4, AspectClass::Ratio5x4},
+    {1366, 768, AspectClass::Ratio16x9},
+    {1024, 820, AspectClass::Ratio5x4},
+    {720, 576, AspectClass::Ratio5x4},
+    {1280, 1024, AspectClass::Ratio5x4},
+    {1024, 768, AspectClass::Ratio4x3},
+    {640, 480, AspectClass::Ratio4x3},
+    {1680, 1050, AspectClass::Ratio16x10},
+    {1920, 1200, AspectClass::Ratio16x10},
+    {1920, 1080, AspectClass::Ratio16x9},
+    {64, 48, AspectClass::Ratio4x3},
+    {720, 480, AspectClass::Other},
+    {1280, 768, AspectClass::Other},
+    {0, 768, AspectClass::Other},
+    {1175, 660, AspectClass::Other},
+    {9999, 1, AspectClass::Other},
+    {1, 9999, AspectClass::Other},
+    {9999, 9999, AspectClass::Other},
+    {5, 4, AspectClass::Ratio5x4},
     {16, 9, AspectClass::Ratio16x9},
 };
 
@@ -114,12 +131,9 @@ TEST(AspectClass_ClassifyAspect, BandsAndTheirEdges) {
 }
 
 TEST(AspectClass_ClassifyAspect, ZeroHeightRaisesTheDivisionErrors) {
-    EXPECT_THAT([] { ClassifyAspect(1920, 0); },
-                ThrowsMessage<Error>(StrEq("Floating point division by zero")));
-    EXPECT_THAT([] { ClassifyAspect(1, 0); },
-                ThrowsMessage<Error>(StrEq("Floating point division by zero")));
-    EXPECT_THAT([] { ClassifyAspect(0, 0); },
-                ThrowsMessage<Error>(StrEq("Invalid floating point operation")));
+    EXPECT_THAT([] { ClassifyAspect(1920, 0); }, ThrowsMessage<Error>(StrEq("Floating point division by zero")));
+    EXPECT_THAT([] { ClassifyAspect(1, 0); }, ThrowsMessage<Error>(StrEq("Floating point division by zero")));
+    EXPECT_THAT([] { ClassifyAspect(0, 0); }, ThrowsMessage<Error>(StrEq("Invalid floating point operation")));
 }
 
 // The rule as a quotient in double precision against bounds held as doubles.
@@ -156,18 +170,29 @@ struct EvenHeightCase {
 };
 
 const EvenHeightCase kEvenHeightCases[] = {
-    {1024, AspectClass::Ratio5x4, 820},   {1280, AspectClass::Ratio5x4, 1024},
-    {1023, AspectClass::Ratio5x4, 818},   {1024, AspectClass::Ratio4x3, 768},
-    {1350, AspectClass::Ratio4x3, 1012},  {1680, AspectClass::Ratio16x10, 1050},
-    {1366, AspectClass::Ratio16x9, 768},  {1365, AspectClass::Ratio16x9, 768},
-    {852, AspectClass::Ratio16x9, 480},   {1001, AspectClass::Other, 1002},
-    {11, AspectClass::Ratio5x4, 8},       {-1024, AspectClass::Ratio5x4, -820},
-    {1366, AspectClass::Ratio16x10, 854}, {1920, AspectClass::Ratio16x9, 1080},
-    {1175, AspectClass::Ratio16x9, 660},  {780, AspectClass::Ratio16x9, 438},
-    {1, AspectClass::Other, 2},           {-1, AspectClass::Other, -2},
-    {-1, AspectClass::Ratio16x9, 0},      {1021, AspectClass::Ratio5x4, 816},  // 816.8: truncated
+    {1024, AspectClass::Ratio5x4, 820},
+    {1280, AspectClass::Ratio5x4, 1024},
+    {1023, AspectClass::Ratio5x4, 818},
+    {1024, AspectClass::Ratio4x3, 768},
+    {1350, AspectClass::Ratio4x3, 1012},
+    {1680, AspectClass::Ratio16x10, 1050},
+    {1366, AspectClass::Ratio16x9, 768},
+    {1365, AspectClass::Ratio16x9, 768},
+    {852, AspectClass::Ratio16x9, 480},
+    {1001, AspectClass::Other, 1002},
+    {11, AspectClass::Ratio5x4, 8},
+    {-1024, AspectClass::Ratio5x4, -820},
+    {1366, AspectClass::Ratio16x10, 854},
+    {1920, AspectClass::Ratio16x9, 1080},
+    {1175, AspectClass::Ratio16x9, 660},
+    {780, AspectClass::Ratio16x9, 438},
+    {1, AspectClass::Other, 2},
+    {-1, AspectClass::Other, -2},
+    {-1, AspectClass::Ratio16x9, 0},
+    {1021, AspectClass::Ratio5x4, 816},  // 816.8: truncated
     // The typed width 1920 key by key in the 16:9 dialog.
-    {1, AspectClass::Ratio16x9, 0},       {19, AspectClass::Ratio16x9, 10},
+    {1, AspectClass::Ratio16x9, 0},
+    {19, AspectClass::Ratio16x9, 10},
     {192, AspectClass::Ratio16x9, 108},
     // Extremes: products beyond 32 bits, and a result beyond them.
     {2147483647, AspectClass::Ratio16x9, 1207959552},
@@ -179,8 +204,7 @@ const EvenHeightCase kEvenHeightCases[] = {
 
 TEST(AspectClass_EvenHeight, WorkedValues) {
     for (const auto& c : kEvenHeightCases) {
-        EXPECT_EQ(EvenHeight(c.width, c.aspect), c.expected)
-            << c.width << " in class " << InfoOf(c.aspect).columnLabel;
+        EXPECT_EQ(EvenHeight(c.width, c.aspect), c.expected) << c.width << " in class " << InfoOf(c.aspect).columnLabel;
     }
 }
 

@@ -70,14 +70,19 @@ struct NoTimingCase {
 };
 
 const NoTimingCase kNoTiming[] = {
-    {TimingFormula::Cvt, 0, 1080, 60},     {TimingFormula::Cvt, 1920, 0, 60},
-    {TimingFormula::CvtRb, 1920, 1080, 0}, {TimingFormula::Gtf, -8, 1080, 60},
+    {TimingFormula::Cvt, 0, 1080, 60},
+    {TimingFormula::Cvt, 1920, 0, 60},
+    {TimingFormula::CvtRb, 1920, 1080, 0},
+    {TimingFormula::Gtf, -8, 1080, 60},
     {TimingFormula::CvtRb2, 1920, 1080, -60},
     // A frame shorter than the least vertical blanking.
-    {TimingFormula::Cvt, 1920, 1080, 1900}, {TimingFormula::Gtf, 1920, 1080, 9999},
-    {TimingFormula::CvtRb, 1920, 1080, 2200}, {TimingFormula::CvtRb2, 9999, 9999, 9999},
+    {TimingFormula::Cvt, 1920, 1080, 1900},
+    {TimingFormula::Gtf, 1920, 1080, 9999},
+    {TimingFormula::CvtRb, 1920, 1080, 2200},
+    {TimingFormula::CvtRb2, 9999, 9999, 9999},
     // GTF's blanking or front porch below zero at a few kHz.
-    {TimingFormula::Gtf, 320, 240, 30},     {TimingFormula::Gtf, 320, 240, 60},
+    {TimingFormula::Gtf, 320, 240, 30},
+    {TimingFormula::Gtf, 320, 240, 60},
     // Too small for the front porch to take the rounding.
     {TimingFormula::Cvt, 15, 2, 60},
 };
@@ -123,7 +128,8 @@ TEST(Timing_XModeline, GivesXrandrsNewmodeArguments) {
     interlaced.pixelClockKHz = 74250;
     interlaced.hSyncPositive = interlaced.vSyncPositive = true;
     interlaced.interlaced = true;
-    EXPECT_EQ(XModeline(interlaced, "1080i"), "\"1080i\" 74.250 1920 2008 2052 2200 1080 1084 1094 1125 +hsync +vsync Interlace");
+    EXPECT_EQ(XModeline(interlaced, "1080i"),
+              "\"1080i\" 74.250 1920 2008 2052 2200 1080 1084 1094 1125 +hsync +vsync Interlace");
 }
 
 TEST(Timing_SetRates, CountsHalfALineMoreInAnInterlacedField) {

@@ -84,7 +84,8 @@ RunReplacement ExportOf(const std::vector<int>& held, int deletesUpTo) {
     for (int n = 1; n <= deletesUpTo; ++n) {
         if (std::find(held.begin(), held.end(), n) == held.end()) exact.deleted.push_back(ModeValueName(n));
     }
-    for (int n : held) exact.written.push_back(NamedValue{ModeValueName(n), win32::kRegBinary, {static_cast<std::uint8_t>(n), 9}});
+    for (int n : held)
+        exact.written.push_back(NamedValue{ModeValueName(n), win32::kRegBinary, {static_cast<std::uint8_t>(n), 9}});
     return exact;
 }
 
@@ -102,21 +103,63 @@ TEST(EditSession_Replace, DeletesWritesAndKeepsByTheRun) {
         std::vector<int> rewritten;           // of those, the ones whose bytes changed
     };
     const Case cases[] = {
-        {"a save replaces the run up to the gap and keeps what lies beyond", {}, std::nullopt, 0,
-         {1, 2, 3, 4}, {1, 2}, {1, 2, 6, 7, 70}, {1, 2}},
-        {"a save replaces a run value the listing passes over", {3}, std::nullopt, 0,
-         {1, 2, 3, 4}, {1, 2}, {1, 2, 6, 7, 70}, {1, 2}},
-        {"an import deletes what the export deletes and is there, and keeps what lies beyond 64", {},
-         ExportOf({1, 2, 6}, 64), 0, {1, 2, 3, 4, 7}, {1, 2, 6}, {1, 2, 6, 70}, {1, 2, 6}},
-        {"an import deletes a value the listing passes over", {7}, ExportOf({1, 2, 6}, 64), 0,
-         {1, 2, 3, 4, 7}, {1, 2, 6}, {1, 2, 6, 70}, {1, 2, 6}},
-        {"an import that deletes beyond 64 reaches 70", {}, ExportOf({1}, 71), 0,
-         {1, 2, 3, 4, 6, 7, 70}, {1}, {1}, {1}},
-        {"an import that writes beyond the gap keeps the run's numbering", {}, ExportOf({5, 66}, 0), 0,
-         {1, 2, 3, 4}, {5, 66}, {5, 6, 7, 66, 70}, {5, 66}},
+        {"a save replaces the run up to the gap and keeps what lies beyond",
+         {},
+         std::nullopt,
+         0,
+         {1, 2, 3, 4},
+         {1, 2},
+         {1, 2, 6, 7, 70},
+         {1, 2}},
+        {"a save replaces a run value the listing passes over",
+         {3},
+         std::nullopt,
+         0,
+         {1, 2, 3, 4},
+         {1, 2},
+         {1, 2, 6, 7, 70},
+         {1, 2}},
+        {"an import deletes what the export deletes and is there, and keeps what lies beyond 64",
+         {},
+         ExportOf({1, 2, 6}, 64),
+         0,
+         {1, 2, 3, 4, 7},
+         {1, 2, 6},
+         {1, 2, 6, 70},
+         {1, 2, 6}},
+        {"an import deletes a value the listing passes over",
+         {7},
+         ExportOf({1, 2, 6}, 64),
+         0,
+         {1, 2, 3, 4, 7},
+         {1, 2, 6},
+         {1, 2, 6, 70},
+         {1, 2, 6}},
+        {"an import that deletes beyond 64 reaches 70",
+         {},
+         ExportOf({1}, 71),
+         0,
+         {1, 2, 3, 4, 6, 7, 70},
+         {1},
+         {1},
+         {1}},
+        {"an import that writes beyond the gap keeps the run's numbering",
+         {},
+         ExportOf({5, 66}, 0),
+         0,
+         {1, 2, 3, 4},
+         {5, 66},
+         {5, 6, 7, 66, 70},
+         {5, 66}},
         {"a failed save puts the run back", {}, std::nullopt, 2, {1, 2, 3, 4}, {1, 2}, stored, {}},
-        {"a failed import puts back what it deleted beyond the run", {}, ExportOf({1, 2, 6}, 64), 3,
-         {1, 2, 3, 4, 7}, {1, 2, 6}, stored, {}},
+        {"a failed import puts back what it deleted beyond the run",
+         {},
+         ExportOf({1, 2, 6}, 64),
+         3,
+         {1, 2, 3, 4, 7},
+         {1, 2, 6},
+         stored,
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,7 +183,8 @@ TEST(EditSession_Replace, DeletesWritesAndKeepsByTheRun) {
         const SavePlan plan = c.exact ? session.PlanExact(lists, *c.exact) : session.Plan(lists);
         EXPECT_EQ(NumbersOf(plan.replacement.deleted), c.deleted);
         std::vector<int> written;
-        for (const NamedValue& value : plan.replacement.written) written.push_back(ModeValueNumber(value.name).value_or(0));
+        for (const NamedValue& value : plan.replacement.written)
+            written.push_back(ModeValueNumber(value.name).value_or(0));
         EXPECT_EQ(written, c.written);
 
         if (c.failingWrite != 0) {

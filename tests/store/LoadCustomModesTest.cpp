@@ -28,7 +28,12 @@ std::vector<std::uint8_t> Records(std::size_t size) {
         const int width = 1000 + i % 9000;
         const std::uint8_t record[8] = {static_cast<std::uint8_t>((width / 1000) << 4 | (width / 100 % 10)),
                                         static_cast<std::uint8_t>((width / 10 % 10) << 4 | (width % 10)),
-                                        0x07, 0x68, 0, 0, 0, 0x60};
+                                        0x07,
+                                        0x68,
+                                        0,
+                                        0,
+                                        0,
+                                        0x60};
         bytes.insert(bytes.end(), record, record + 8);
     }
     bytes.resize(size);
@@ -57,16 +62,25 @@ LoadOutcome LoadValue(std::uint32_t type, const std::vector<std::uint8_t>& bytes
 
 TEST(LoadCustomModes_Values, EverySizeAndType) {
     const std::size_t sizes[] = {0, 1, 7, 8, 12, 511, 512, 513, 520, 65536};
-    const std::uint32_t types[] = {win32::kRegNone,  win32::kRegSz,       win32::kRegExpandSz, win32::kRegBinary,
-                                   win32::kRegDword, 5,                   6,                   win32::kRegMultiSz,
-                                   8,                9,                   10,                  win32::kRegQword,
-                                   0x1234,           0xFFFFFFFF};
+    const std::uint32_t types[] = {win32::kRegNone,
+                                   win32::kRegSz,
+                                   win32::kRegExpandSz,
+                                   win32::kRegBinary,
+                                   win32::kRegDword,
+                                   5,
+                                   6,
+                                   win32::kRegMultiSz,
+                                   8,
+                                   9,
+                                   10,
+                                   win32::kRegQword,
+                                   0x1234,
+                                   0xFFFFFFFF};
     const std::string refused = "Invalid data type for 'DALNonStandardModesBCD1'";
     for (const std::uint32_t type : types) {
         for (const std::size_t size : sizes) {
             const LoadOutcome outcome = LoadValue(type, Records(size));
-            const bool stringOrDword =
-                type == win32::kRegSz || type == win32::kRegExpandSz || type == win32::kRegDword;
+            const bool stringOrDword = type == win32::kRegSz || type == win32::kRegExpandSz || type == win32::kRegDword;
             // A string or number is refused whatever its size, an empty one
             // included; bytes of any other type are read up to 512.
             const bool refusedValue = stringOrDword || size > 512;
@@ -173,8 +187,8 @@ TEST(LoadState_SaveNeedsConsent, OnlyAfterALoadThatStoppedAndUntilASave) {
 
 TEST(LoadCustomModes_Adapter, ReadsUpTo64RecordsOfEachValue) {
     MemoryAdapter adapter;
-    adapter.Seed({{ModeValueName(1), win32::kRegBinary, Records(512)},
-                  {ModeValueName(2), win32::kRegBinary, Records(520)}});
+    adapter.Seed(
+        {{ModeValueName(1), win32::kRegBinary, Records(512)}, {ModeValueName(2), win32::kRegBinary, Records(520)}});
     AspectLists lists;
     EXPECT_THROW(LoadCustomModes(adapter.Registry(), std::string("0000"), lists), RegistryError);
     EXPECT_EQ(EntryCount(lists), 64u);  // value 1 whole, nothing of value 2

@@ -18,8 +18,8 @@ void MemoryAdapter::SeedStored(const std::vector<NamedValue>& values) {
     // A registry that holds ANSI texts holds strings as the keys give them.
     for (NamedValue value : values) {
         if (win32::IsAnsiGivenType(value.type)) {
-            const std::string ansi =
-                AnsiFromUtf16Le(std::string_view(reinterpret_cast<const char*>(value.bytes.data()), value.bytes.size()));
+            const std::string ansi = AnsiFromUtf16Le(
+                std::string_view(reinterpret_cast<const char*>(value.bytes.data()), value.bytes.size()));
             value.bytes.assign(ansi.begin(), ansi.end());
         }
         Seed({value});

@@ -5,14 +5,13 @@
 namespace quorvane {
 namespace {
 
-INSTANTIATE_TEST_SUITE_P(Memory, StoreScenarios,
-                         ::testing::Values(AdapterTarget{"Memory", [] { return std::make_unique<test::MemoryAdapter>(); }},
-                                           AdapterTarget{"MemoryUnicode",
-                                                         [] {
-                                                             return std::make_unique<test::MemoryAdapter>(
-                                                                 MemoryRegistry::TextForm::Unicode);
-                                                         }}),
-                         AdapterTargetName);
+INSTANTIATE_TEST_SUITE_P(
+    Memory, StoreScenarios,
+    ::testing::Values(AdapterTarget{"Memory", [] { return std::make_unique<test::MemoryAdapter>(); }},
+                      AdapterTarget{
+                          "MemoryUnicode",
+                          [] { return std::make_unique<test::MemoryAdapter>(MemoryRegistry::TextForm::Unicode); }}),
+    AdapterTargetName);
 
 }  // namespace
 }  // namespace quorvane

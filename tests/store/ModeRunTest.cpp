@@ -54,11 +54,7 @@ TEST(WalkModeRun, StartsAndStopsByTheRunsRule) {
         std::vector<int> loaded;  // RunStart::AtOne
         std::vector<int> saved;   // RunStart::OneOptional
     } cases[] = {
-        {{}, {}, {}},
-        {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}},
-        {{2, 3}, {}, {2, 3}},
-        {{1, 3}, {1}, {1}},
-        {{3}, {}, {}},
+        {{}, {}, {}}, {{1, 2, 3}, {1, 2, 3}, {1, 2, 3}}, {{2, 3}, {}, {2, 3}}, {{1, 3}, {1}, {1}}, {{3}, {}, {}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Walked(RunStart::AtOne, c.stored), c.loaded);

@@ -34,7 +34,7 @@ TEST(RegistryAccess_Reads, UnqueryableValueIsAbsentAndFailedFetchRaisesWithCodeA
     const struct {
         const char* operation;
         const char* value;
-        bool fetchesData;  // beyond the query of type and size
+        bool fetchesData;            // beyond the query of type and size
         std::function<bool()> read;  // true: it gave a result; false: absent
     } cases[] = {
         {"ReadRegistryString", "Text", true, [&] { return access.ReadRegistryString("Text").has_value(); }},
@@ -78,7 +78,7 @@ TEST(RegistryAccess_Reads, WrongTypeRaisesWithTheValuesName) {
         const char* value;
         std::function<void()> read;
     } cases[] = {
-        {"Blob", [&] { (void)access.ReadRegistryString("Blob"); }},  // bytes read as text
+        {"Blob", [&] { (void)access.ReadRegistryString("Blob"); }},                              // bytes read as text
         {"Text", [&] { (void)access.ReadRegistryBinary("Text", small.data(), small.size()); }},  // text as bytes
         {"Blob", [&] { (void)access.ReadRegistryBinary("Blob", small.data(), small.size()); }},  // too big
     };

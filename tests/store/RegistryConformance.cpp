@@ -144,8 +144,7 @@ TEST_P(RegistryConformance, OtherTypesAreReadAsBytes) {
     for (const Case& c : cases) {
         std::array<std::uint8_t, 16> buffer{};
         ASSERT_EQ(registry.ReadRegistryBinary(c.name, buffer.data(), buffer.size()), c.bytes.size()) << c.name;
-        EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(buffer.data()), c.bytes.size()), c.bytes)
-            << c.name;
+        EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(buffer.data()), c.bytes.size()), c.bytes) << c.name;
         EXPECT_EQ(registry.RegistryValueSize(c.name), c.bytes.size()) << c.name;
         EXPECT_TRUE(registry.RegistryValueExists(c.name)) << c.name;
     }

@@ -42,7 +42,12 @@ std::vector<std::uint8_t> Value(int index) {
         const int width = 1000 + (index * 64 + r) % 9000;
         const std::uint8_t record[8] = {static_cast<std::uint8_t>((width / 1000) << 4 | (width / 100 % 10)),
                                         static_cast<std::uint8_t>((width / 10 % 10) << 4 | (width % 10)),
-                                        0x07, 0x68, 0, 0, 0, 0x60};
+                                        0x07,
+                                        0x68,
+                                        0,
+                                        0,
+                                        0,
+                                        0x60};
         bytes.insert(bytes.end(), record, record + 8);
     }
     return bytes;
@@ -51,8 +56,8 @@ std::vector<std::uint8_t> Value(int index) {
 void Report(const char* what, int small, double smallTime, int large, double largeTime, const char* unit) {
     const double perSmall = smallTime / small;
     const double perLarge = largeTime / large;
-    std::printf("%-34s %5d: %9.0f us  %7.2f us/%s | %5d: %9.0f us  %7.2f us/%s | ratio %.2f\n", what, small,
-                smallTime, perSmall, unit, large, largeTime, perLarge, unit, perLarge / perSmall);
+    std::printf("%-34s %5d: %9.0f us  %7.2f us/%s | %5d: %9.0f us  %7.2f us/%s | ratio %.2f\n", what, small, smallTime,
+                perSmall, unit, large, largeTime, perLarge, unit, perLarge / perSmall);
 }
 
 }  // namespace
@@ -65,13 +70,15 @@ int main() {
     std::vector<std::unique_ptr<ScratchRegistryKey>> adapters;
     const auto listOver = [&](int count) {
         while (static_cast<int>(adapters.size()) < count - 1) {
-            adapters.push_back(std::make_unique<ScratchRegistryKey>(classKey + DeviceKeyOf(static_cast<int>(adapters.size()) + 1)));
+            adapters.push_back(
+                std::make_unique<ScratchRegistryKey>(classKey + DeviceKeyOf(static_cast<int>(adapters.size()) + 1)));
             adapters.back()->SetValue({"DriverDesc", 1, {'T', 'i', 'm', 'i', 'n', 'g', 0}});
         }
         return FastestMicroseconds(15, [&] {
             std::vector<DeviceEntry> devices;
             EnumerateDevices(registry, devices);
-            if (static_cast<int>(devices.size()) != count) std::printf("unexpected adapter count %zu\n", devices.size());
+            if (static_cast<int>(devices.size()) != count)
+                std::printf("unexpected adapter count %zu\n", devices.size());
         });
     };
     const double list100 = listOver(100);
@@ -94,7 +101,8 @@ int main() {
     const auto saveOf = [&](int entries) {
         AspectLists lists;
         for (int i = 0; i < entries; ++i) {
-            lists.ListOf(kAspectClasses[static_cast<std::size_t>(i) % 5]).AddIfAbsent(std::to_string(1000 + i) + "x768 60Hz");
+            lists.ListOf(kAspectClasses[static_cast<std::size_t>(i) % 5])
+                .AddIfAbsent(std::to_string(1000 + i) + "x768 60Hz");
         }
         SaveCustomModes(registry, std::string("0001"), lists);  // the run to replace has the same length
         return FastestMicroseconds(15, [&] { SaveCustomModes(registry, std::string("0001"), lists); });

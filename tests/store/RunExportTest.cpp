@@ -92,8 +92,9 @@ TEST(RunExport_ImportRun, AFileCutInsideALineIsRefused) {
 // and their digest covers those: they restore as they did then.
 TEST(RunExport_ImportRun, ABackupOfAnEarlierVersionRestoresItsTextsAsThen) {
     const std::vector<NamedValue> stored{{"DALNonStandardModesBCD1", win32::kRegSz, Text("caf\xE9 1920x1080")}};
-    const std::vector<NamedValue> asAnsi{
-        {"DALNonStandardModesBCD1", win32::kRegSz, {'c', 'a', 'f', 0xE9, ' ', '1', '9', '2', '0', 'x', '1', '0', '8', '0', 0}}};
+    const std::vector<NamedValue> asAnsi{{"DALNonStandardModesBCD1",
+                                          win32::kRegSz,
+                                          {'c', 'a', 'f', 0xE9, ' ', '1', '9', '2', '0', 'x', '1', '0', '8', '0', 0}}};
     std::string bytes = ExportRun("0001", ExportReplacement(stored));
     const std::string digest = Utf16LeFromAnsi(RunDigest(stored));
     const std::size_t at = bytes.find(digest);

@@ -26,7 +26,9 @@ std::string RegText(std::string_view body) {
 
 // In UTF-16LE with its byte-order mark, as regedit writes files, so that
 // names, strings and hex(N) texts are held as the fixtures spell them.
-MemoryRegistry Registry(std::string_view body) { return RegistryFromRegFile("\xFF\xFE" + Utf16LeFromUtf8(RegText(body))); }
+MemoryRegistry Registry(std::string_view body) {
+    return RegistryFromRegFile("\xFF\xFE" + Utf16LeFromUtf8(RegText(body)));
+}
 
 std::vector<std::uint8_t> Bytes(std::string_view hex) {
     std::vector<std::uint8_t> bytes;
@@ -67,7 +69,8 @@ namespace quorvane::test {
 std::vector<NamedValue> ValuesFromLines(std::string_view lines) {
     const std::string text =
         "Windows Registry Editor Version 5.00\r\n[HKEY_LOCAL_MACHINE\\Seed]\r\n" + std::string(lines) + "\r\n";
-    return RegistryFromRegFile("\xFF\xFE" + Utf16LeFromUtf8(text)).AnsiValuesOf("Seed");  // as the store reads and writes them
+    return RegistryFromRegFile("\xFF\xFE" + Utf16LeFromUtf8(text))
+        .AnsiValuesOf("Seed");  // as the store reads and writes them
 }
 
 NamedValue Block(int n, std::string_view records) {

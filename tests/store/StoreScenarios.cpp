@@ -66,11 +66,13 @@ const std::vector<LoadCase>& LoadCases() {
          "",
          1},
         {"AllZeroSlotsAreSkipped",
-         Line(1, "hex:" + Rec(1920, 1080, 60) + "," + Rec(1280, 1024, 75) + "," + Rec(720, 480, 60) + [] {
-                     std::string zeros;
-                     for (int i = 0; i < 40; ++i) zeros += ",00";
-                     return zeros;
-                 }()),
+         Line(
+             1, "hex:" + Rec(1920, 1080, 60) + "," + Rec(1280, 1024, 75) + "," + Rec(720, 480, 60) +
+                    [] {
+                        std::string zeros;
+                        for (int i = 0; i < 40; ++i) zeros += ",00";
+                        return zeros;
+                    }()),
          {{{"1280x1024 75Hz"}, {}, {}, {"1920x1080 60Hz"}, {"720x480 60Hz"}}},
          "",
          1},
@@ -82,7 +84,10 @@ const std::vector<LoadCase>& LoadCases() {
         {"EveryClassAndLeadingZerosVanish",
          Line(1, "hex:" + Rec(1280, 1024, 60) + "," + Rec(800, 600, 105) + "," + Rec(1680, 1050, 60) + "," +
                      Rec(1920, 1080, 100) + "," + Rec(0, 768, 60) + "," + Rec(1920, 1080, 0)),
-         {{{"1280x1024 60Hz"}, {"800x600 105Hz"}, {"1680x1050 60Hz"}, {"1920x1080 0Hz", "1920x1080 100Hz"},
+         {{{"1280x1024 60Hz"},
+           {"800x600 105Hz"},
+           {"1680x1050 60Hz"},
+           {"1920x1080 0Hz", "1920x1080 100Hz"},
            {"0x768 60Hz"}}},
          "",
          1},
@@ -101,7 +106,10 @@ const std::vector<LoadCase>& LoadCases() {
          {{{}, {}, {}, {"1920x1080 60Hz"}, {"720x480 60Hz"}}},
          "",
          2},
-        {"StringValueOneStopsTheLoad", Line(1, "\"1920x1080 60Hz\""), {}, "Invalid data type for 'DALNonStandardModesBCD1'"},
+        {"StringValueOneStopsTheLoad",
+         Line(1, "\"1920x1080 60Hz\""),
+         {},
+         "Invalid data type for 'DALNonStandardModesBCD1'"},
         {"DwordKeepsWhatCameBefore",
          Line(1, "hex:" + Rec(1920, 1080, 60)) + Line(2, "dword:00000001") + Line(3, "hex:" + Rec(720, 480, 60)),
          {{{}, {}, {}, {"1920x1080 60Hz"}, {}}},
@@ -117,11 +125,14 @@ const std::vector<LoadCase>& LoadCases() {
         {"ZeroHeight", Line(1, "hex:" + Rec(1920, 0, 60)), {}, "Floating point division by zero"},
         {"ZeroWidthAndHeight", Line(1, "hex:" + Rec(0, 0, 60)), {}, "Invalid floating point operation"},
         {"OversizedValueFilesNothingOfIt",
-         Line(1, "hex:" + Rec(720, 480, 60)) + Line(2, "hex:" + [] {
-             std::string data = Rec(1920, 1080, 60);
-             for (int i = 1; i < 65; ++i) data += "," + Rec(1920, 1080, 60);  // 520 bytes
-             return data;
-         }()),
+         Line(1, "hex:" + Rec(720, 480, 60)) + Line(
+                                                   2, "hex:" +
+                                                          [] {
+                                                              std::string data = Rec(1920, 1080, 60);
+                                                              for (int i = 1; i < 65; ++i)
+                                                                  data += "," + Rec(1920, 1080, 60);  // 520 bytes
+                                                              return data;
+                                                          }()),
          {{{}, {}, {}, {}, {"720x480 60Hz"}}},
          "Invalid data type for 'DALNonStandardModesBCD2'"},
     };
@@ -158,10 +169,10 @@ struct SaveCase {
 };
 
 const std::vector<std::pair<AspectClass, const char*>> kEightEntries = {
-    {AspectClass::Ratio5x4, "1280x1024 60Hz"}, {AspectClass::Ratio4x3, "1024x768 60Hz"},
-    {AspectClass::Ratio4x3, "640x480 5Hz"},    {AspectClass::Ratio16x10, "1680x1050 120Hz"},
+    {AspectClass::Ratio5x4, "1280x1024 60Hz"},  {AspectClass::Ratio4x3, "1024x768 60Hz"},
+    {AspectClass::Ratio4x3, "640x480 5Hz"},     {AspectClass::Ratio16x10, "1680x1050 120Hz"},
     {AspectClass::Ratio16x9, "1920x1080 60Hz"}, {AspectClass::Ratio16x9, "1920x1080 100Hz"},
-    {AspectClass::Other, "720x480 60Hz"},      {AspectClass::Other, "64x48 60Hz"},
+    {AspectClass::Other, "720x480 60Hz"},       {AspectClass::Other, "64x48 60Hz"},
 };
 
 const std::vector<SaveCase>& SaveCases() {
@@ -180,8 +191,7 @@ const std::vector<SaveCase>& SaveCases() {
         {"GapKeepsTheValuesBehindIt",
          Line(1, "hex:00") + Line(2, "hex:00") + Line(3, "hex:00") + Line(5, "hex:05"),
          {{AspectClass::Ratio16x9, "1920x1080 60Hz"}, {AspectClass::Other, "720x480 60Hz"}},
-         {Block(1, Blank(Rec(1920, 1080, 60) + "," + Rec(720, 480, 60))),
-          {ModeValueName(5), win32::kRegBinary, {5}}}},
+         {Block(1, Blank(Rec(1920, 1080, 60) + "," + Rec(720, 480, 60))), {ModeValueName(5), win32::kRegBinary, {5}}}},
         {"MissingValueOneDoesNotEndTheDeletePhase",
          Line(2, "hex:02") + Line(3, "hex:03") + Line(9, "hex:09"),
          {{AspectClass::Ratio4x3, "800x600 60Hz"}},
@@ -261,7 +271,8 @@ TEST_P(StoreScenarios, TenthValueIsNamedWithoutLeadingZeros) {
 // Bytes from .reg hex form ("19,20,...").
 std::vector<std::uint8_t> HexBytes(const std::string& hex) {
     std::vector<std::uint8_t> bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 3) bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 3)
+        bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
     return bytes;
 }
 
@@ -275,16 +286,24 @@ TEST_P(StoreScenarios, RunValuesOfTextTypesReadAsBytesAreKeptAsStored) {
         Lists loaded;
         NamedValue saved;
     } cases[] = {
-        {"MultiStringBlock", win32::kRegMultiSz, Block(1, Blank(Rec(1920, 1080, 60))).bytes,
+        {"MultiStringBlock",
+         win32::kRegMultiSz,
+         Block(1, Blank(Rec(1920, 1080, 60))).bytes,
          {{{}, {}, {"1920x1200 60Hz"}, {"1920x1080 60Hz"}, {}}},
          Block(1, Blank(Rec(800, 600, 60) + "," + Rec(1920, 1200, 60) + "," + Rec(1920, 1080, 60)))},
-        {"MultiStringRecordOnly", win32::kRegMultiSz, HexBytes(Rec(1280, 1024, 75)),
+        {"MultiStringRecordOnly",
+         win32::kRegMultiSz,
+         HexBytes(Rec(1280, 1024, 75)),
          {{{"1280x1024 75Hz"}, {}, {"1920x1200 60Hz"}, {}, {}}},
          Block(1, Blank(Rec(1280, 1024, 75) + "," + Rec(800, 600, 60) + "," + Rec(1920, 1200, 60)))},
-        {"MultiStringOddLength", win32::kRegMultiSz, HexBytes(Rec(720, 480, 60) + ",11"),
+        {"MultiStringOddLength",
+         win32::kRegMultiSz,
+         HexBytes(Rec(720, 480, 60) + ",11"),
          {{{}, {}, {"1920x1200 60Hz"}, {}, {"720x480 60Hz"}}},
          Block(1, Blank(Rec(800, 600, 60) + "," + Rec(1920, 1200, 60) + "," + Rec(720, 480, 60)))},
-        {"Link", win32::kRegLink, HexBytes(Rec(1024, 768, 60)),
+        {"Link",
+         win32::kRegLink,
+         HexBytes(Rec(1024, 768, 60)),
          {{{}, {"1024x768 60Hz"}, {"1920x1200 60Hz"}, {}, {}}},
          Block(1, Blank(Rec(1024, 768, 60) + "," + Rec(800, 600, 60) + "," + Rec(1920, 1200, 60)))},
     };

@@ -31,8 +31,7 @@ ScratchRegistryKey::ScratchRegistryKey(std::string path, bool owned) : path_(std
 ScratchRegistryKey::~ScratchRegistryKey() {
     if (!owned_) return;
     UniqueHKey root;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "", 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, root.Receive()) ==
-        ERROR_SUCCESS) {
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "", 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, root.Receive()) == ERROR_SUCCESS) {
         RegDeleteTreeA(root.Get(), path_.c_str());
     }
 }
@@ -83,9 +82,9 @@ void ScratchRegistryKey::SetStoredValue(const NamedValue& value) {
     std::vector<BYTE> data{0xFF, 0xFF};
     data.insert(data.end(), value.bytes.begin(), value.bytes.end());
     data.insert(data.end(), {0xFF, 0xFF});
-    const LONG code = RegSetValueExW(key.Get(), name.c_str(), 0, value.type,
-                                     value.bytes.empty() ? nullptr : data.data() + 2,
-                                     static_cast<DWORD>(value.bytes.size()));
+    const LONG code =
+        RegSetValueExW(key.Get(), name.c_str(), 0, value.type, value.bytes.empty() ? nullptr : data.data() + 2,
+                       static_cast<DWORD>(value.bytes.size()));
     if (code != ERROR_SUCCESS) throw std::runtime_error("cannot set " + value.name + ": error " + std::to_string(code));
 }
 

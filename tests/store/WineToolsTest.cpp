@@ -77,8 +77,7 @@ protected:
 TEST_F(WineClassKey, AdapterListGoesOnPastAMissingKey) {
     std::vector<DeviceEntry> devices;
     EnumerateDevices(registry_, devices);
-    EXPECT_EQ(devices,
-              (std::vector<DeviceEntry>{{"Wine Adapter", "0000"}, {"Quorvane", "0001"}, {"Behind", "0003"}}));
+    EXPECT_EQ(devices, (std::vector<DeviceEntry>{{"Wine Adapter", "0000"}, {"Quorvane", "0001"}, {"Behind", "0003"}}));
 }
 
 TEST_F(WineClassKey, RegQueryShowsTheBytesASaveWrote) {
@@ -141,7 +140,8 @@ TEST(WineRegFiles, RegExportIsReadAsTheRegistryHoldsIt) {
     // The file's strings are held in UTF-16LE; the live values are read through the ANSI functions.
     const std::vector<NamedValue> read = copy.AnsiValuesOf(scratch.Path());
     for (const NamedValue& value : live) {
-        const auto found = std::find_if(read.begin(), read.end(), [&](const NamedValue& v) { return v.name == value.name; });
+        const auto found =
+            std::find_if(read.begin(), read.end(), [&](const NamedValue& v) { return v.name == value.name; });
         ASSERT_NE(found, read.end()) << value.name;
         EXPECT_EQ(*found, value) << value.name;
     }
@@ -165,17 +165,14 @@ TEST(WineRegFiles, RegImportTakesWhatWeWrite) {
     ScratchRegistryKey imported(scratch.Path() + "\\Imported", false);
     for (const NamedValue& value : values) {
         const std::vector<NamedValue> live = imported.Values();
-        const auto found = std::find_if(live.begin(), live.end(), [&](const NamedValue& v) { return v.name == value.name; });
+        const auto found =
+            std::find_if(live.begin(), live.end(), [&](const NamedValue& v) { return v.name == value.name; });
         ASSERT_NE(found, live.end()) << value.name;
         EXPECT_EQ(*found, value);
     }
 }
 
-
 // --- .reg files rewritten by the tool, taken by Wine's regedit and reg -------
-
-
-
 
 // Every key below `root` with its values, sorted by name, as a comparable text.
 std::map<std::string, std::vector<NamedValue>> Snapshot(const MemoryRegistry& registry, const std::string& root) {
@@ -201,12 +198,13 @@ const ImportCase kImportCases[] = {
      "[$ROOT\\Adapter]\n\"DALNonStandardModesBCD1\"=hex:10,24,07,68,00,00,00,60\n\"Old\"=-\n", true},
     {"a key deleted, then written again", "[$ROOT\\K\\Sub]\n\"Stale\"=\"1\"\n[$ROOT\\K]\n\"Stale\"=\"1\"\n",
      "[-$ROOT\\K]\n[$ROOT\\K]\n\"Fresh\"=\"1\"\n[$ROOT\\Adapter]\n\"X\"=dword:1\n", true},
-    {"deletions of names in another letter case", "[$ROOT\\\u00c4rger]\n\"x\"=\"1\"\n[$ROOT\\Adapter]\n\"\u00c9t\u00e9\"=\"1\"\n",
+    {"deletions of names in another letter case",
+     "[$ROOT\\\u00c4rger]\n\"x\"=\"1\"\n[$ROOT\\Adapter]\n\"\u00c9t\u00e9\"=\"1\"\n",
      "[-$ROOT\\\u00e4rger]\n[$ROOT\\Adapter]\n\"\u00e9t\u00e9\"=-\n\"Y\"=dword:1\n", true},
-    {"forms regedit accepts",
-     "",
+    {"forms regedit accepts", "",
      "[$ROOT\\Adapter]\n\"H\"=hex:01,02,\\\n\n; a comment inside the data\n  03 ; a note\n\"S\"=\"two\\nlines\"\n"
-     "[ $ROOT\\NotAKey]\n\"T\"=dword:2\n", true},
+     "[ $ROOT\\NotAKey]\n\"T\"=dword:2\n",
+     true},
     {"forms regedit passes over", "",
      "[$ROOT\\Adapter]\n\"A\"=DWORD:00000001\n\"B\"=HEX:01\n\"C\"=hex:01 ,02\n\"D\"=dword:4\n", true},
     {"UTF-8 with the version 5 header", "",

@@ -38,8 +38,8 @@ namespace {
 constexpr GUID kAccessibleInterface = {0x618736E0, 0x3C3D, 0x11CF, {0x81, 0x0C, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
 
 struct AccessibleAnswer {
-    bool found = false;      // the object was given
-    bool named = false;      // accName gave a name
+    bool found = false;  // the object was given
+    bool named = false;  // accName gave a name
     std::string name;
     LONG role = 0;
 };

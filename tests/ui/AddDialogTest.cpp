@@ -84,10 +84,10 @@ TEST_F(AddDialog, LayoutAt96Dpi) {
         const char* text;
     };
     const Row rows[] = {
-        {"Label1", 16, 16, 32, 13, "Width"},    {"Label2", 16, 40, 35, 13, "Height"},
+        {"Label1", 16, 16, 32, 13, "Width"},      {"Label2", 16, 40, 35, 13, "Height"},
         {"Label3", 16, 72, 48, 13, "Freq. (Hz)"}, {"Edit1", 80, 15, 81, 21, "1920"},
-        {"Edit2", 80, 39, 81, 21, "1080"},      {"Edit3", 80, 71, 81, 21, "60"},
-        {"Button1", 16, 112, 145, 25, "Ok"},    {"MonitorLine", 16, 145, 145, 52, ""},
+        {"Edit2", 80, 39, 81, 21, "1080"},        {"Edit3", 80, 71, 81, 21, "60"},
+        {"Button1", 16, 112, 145, 25, "Ok"},      {"MonitorLine", 16, 145, 145, 52, ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -125,8 +125,8 @@ TEST_F(AddDialog, FirstOpeningFor16x9) {
     EXPECT_EQ(GetFocus(), Width());
     EXPECT_TRUE(GetWindowLongPtrA(Height(), GWL_STYLE) & ES_READONLY);
     HDC dc = GetDC(Dialog());
-    const auto brush = SendMessageA(Dialog(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
-                                    reinterpret_cast<LPARAM>(Height()));
+    const auto brush =
+        SendMessageA(Dialog(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(Height()));
     ReleaseDC(Dialog(), dc);
     EXPECT_EQ(reinterpret_cast<HBRUSH>(brush), GetSysColorBrush(COLOR_BTNFACE));
     RECT window{};
@@ -136,7 +136,7 @@ TEST_F(AddDialog, FirstOpeningFor16x9) {
 
 TEST_F(AddDialog, TitlesPerAddButton) {
     const std::pair<AspectClass, const char*> titles[] = {
-        {AspectClass::Ratio5x4, "Aspect Ratio 5:4"},   {AspectClass::Ratio4x3, "Aspect Ratio 4:3"},
+        {AspectClass::Ratio5x4, "Aspect Ratio 5:4"},     {AspectClass::Ratio4x3, "Aspect Ratio 4:3"},
         {AspectClass::Ratio16x10, "Aspect Ratio 16:10"}, {AspectClass::Ratio16x9, "Aspect Ratio 16:9"},
         {AspectClass::Other, "Aspect Ratio X:X"},
     };
@@ -167,8 +167,9 @@ TEST_F(AddDialog, HeightIsProposedAfterEveryKey) {
         {AspectClass::Ratio16x9, "1920a", {"0", "10", "108", "1080", "1080"}},
         {AspectClass::Ratio16x9, "1920 ", {"0", "10", "108", "1080", "1080"}},
         {AspectClass::Ratio5x4, "-1024", {"", "0", "-8", "-82", "-820"}},
-        {AspectClass::Ratio16x9, "99999999999", {"6", "56", "562", "5624", "56250", "562500", "5625000",
-                                                  "56250000", "562500000", "562500000", "562500000"}},
+        {AspectClass::Ratio16x9,
+         "99999999999",
+         {"6", "56", "562", "5624", "56250", "562500", "5625000", "56250000", "562500000", "562500000", "562500000"}},
     };
     for (const TypingCase& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -270,16 +271,11 @@ struct RefusalCase {
 
 TEST_F(AddDialog, OkRefusesTextsARecordCannotHoldAndKeepsTheDialogOpen) {
     const RefusalCase cases[] = {
-        {AspectClass::Ratio16x9, " 1920", nullptr, "60"},
-        {AspectClass::Ratio16x9, "$780", nullptr, "60"},
-        {AspectClass::Ratio16x9, "1920a", "1080", "60"},
-        {AspectClass::Ratio16x9, "19200", nullptr, "60"},
-        {AspectClass::Ratio5x4, "-1024", nullptr, "60"},
-        {AspectClass::Other, "1920", "1080 ", "60"},
-        {AspectClass::Other, "1920", "10x80", "60"},
-        {AspectClass::Ratio16x9, "1920", nullptr, "60.0"},
-        {AspectClass::Ratio16x9, "1920", nullptr, " "},
-        {AspectClass::Ratio16x9, "1920", nullptr, "12345"},
+        {AspectClass::Ratio16x9, " 1920", nullptr, "60"}, {AspectClass::Ratio16x9, "$780", nullptr, "60"},
+        {AspectClass::Ratio16x9, "1920a", "1080", "60"},  {AspectClass::Ratio16x9, "19200", nullptr, "60"},
+        {AspectClass::Ratio5x4, "-1024", nullptr, "60"},  {AspectClass::Other, "1920", "1080 ", "60"},
+        {AspectClass::Other, "1920", "10x80", "60"},      {AspectClass::Ratio16x9, "1920", nullptr, "60.0"},
+        {AspectClass::Ratio16x9, "1920", nullptr, " "},   {AspectClass::Ratio16x9, "1920", nullptr, "12345"},
     };
     for (const RefusalCase& c : cases) {
         SCOPED_TRACE(c.width);
@@ -377,7 +373,8 @@ TEST_F(AddDialog, MonitorLineSaysWhatEachMonitorWillDoWithTheResolutionTyped) {
         {AspectClass::Ratio16x9, "1366", nullptr, "60", "DELL 2408WFP: within its limits"},
         {AspectClass::Ratio16x9, "1920", nullptr, "60", "DELL 2408WFP: only with reduced blanking"},
         {AspectClass::Ratio16x9, "1920", nullptr, "144", "DELL 2408WFP: beyond: 144 Hz is above its 76 Hz"},
-        {AspectClass::Other, "2560", "1600", "60", "DELL 2408WFP: beyond: pixel clock 260.726 MHz is above its 170 MHz"},
+        {AspectClass::Other, "2560", "1600", "60",
+         "DELL 2408WFP: beyond: pixel clock 260.726 MHz is above its 170 MHz"},
         // No resolution yet, or no resolution at all: the line is empty.
         {AspectClass::Ratio16x9, "", nullptr, "60", nullptr},
         {AspectClass::Ratio16x9, "1920a", "1080", "60", nullptr},
@@ -410,10 +407,10 @@ TEST_F(AddDialog, MonitorLineFollowsEveryKeyAndTheMonitorsAreReadOncePerOpening)
     Open(AspectClass::Ratio16x9);
     EXPECT_EQ(monitorReads, 1);
     const std::pair<const char*, const char*> keys[] = {
-        {"1", ""},  // 1x0: no resolution
+        {"1", ""},                                                                    // 1x0: no resolution
         {"2", "DELL 2408WFP: beyond: horizontal rate 1.25 kHz is below its 30 kHz"},  // 12x6
         {"8", "DELL 2408WFP: beyond: horizontal rate 5.22 kHz is below its 30 kHz"},  // 128x72
-        {"0", "DELL 2408WFP: within its limits"},  // 1280x720
+        {"0", "DELL 2408WFP: within its limits"},                                     // 1280x720
     };
     for (const auto& [key, line] : keys) {
         TypeKeys(Width(), key);

@@ -48,7 +48,8 @@ public:
         previousDisplay_ = SetDisplaySystem(std::make_unique<StandInDisplay>(display));
         previousChooser_ = SetMenuChooser([this](HMENU menu, HWND, POINT at) {
             menus.emplace_back();
-            for (int i = 0; i < GetMenuItemCount(menu); ++i) menus.back().push_back(MenuText(menu, static_cast<UINT>(i)));
+            for (int i = 0; i < GetMenuItemCount(menu); ++i)
+                menus.back().push_back(MenuText(menu, static_cast<UINT>(i)));
             menuPoints.push_back(at);
             return choice;
         });
@@ -140,11 +141,13 @@ TEST_F(DisplayMenus, SystemMenuFillsTheSuggestedSetAndOpensTheHomePage) {
 
 TEST_F(DisplayMenus, RestartTellsTheOutcomeAndChangesNoList) {
     const auto before = ListBoxTexts(Form().ListBoxOf(AspectClass::Other));
-    const std::string restarted = "The display driver of adapter 0001 (Example Graphics 9100 Series) was restarted.\n\n";
+    const std::string restarted =
+        "The display driver of adapter 0001 (Example Graphics 9100 Series) was restarted.\n\n";
     SysCommand(kSysRestartDriver);
     ASSERT_EQ(boxes.calls.size(), 1u);
     // 1000x600 60Hz is offered as 1000x600 59Hz.
-    EXPECT_EQ(boxes.calls[0].text, restarted + "It offers 2 of the 3 stored resolutions now. Not offered:\n1366x768 60Hz");
+    EXPECT_EQ(boxes.calls[0].text,
+              restarted + "It offers 2 of the 3 stored resolutions now. Not offered:\n1366x768 60Hz");
     EXPECT_EQ(boxes.calls[0].caption, "Information");
     EXPECT_EQ(boxes.calls[0].flags, static_cast<UINT>(MB_OK | MB_ICONINFORMATION));
 
@@ -208,8 +211,8 @@ TEST_F(DisplayMenus, ContextMenuOffersAddRemoveAndTryWithTheEntryItemsOnlyForAnE
         {"keyboard, no entry", -1, [](DisplayMenus&) -> LPARAM { return -1; }, withoutEntry, -1},
         {"keyboard, entry", 1, [](DisplayMenus&) -> LPARAM { return -1; }, withEntry, 1},
         // A right-click on an entry selects it first; one below the entries leaves none selected.
-        {"right-click on an entry", -1,
-         [](DisplayMenus& self) { return self.PointOnEntry(AspectClass::Ratio16x9, 0); }, withEntry, 0},
+        {"right-click on an entry", -1, [](DisplayMenus& self) { return self.PointOnEntry(AspectClass::Ratio16x9, 0); },
+         withEntry, 0},
         {"right-click below the entries", 1,
          [](DisplayMenus& self) { return self.PointOnEntry(AspectClass::Ratio16x9, 1, 3); }, withoutEntry, -1},
     };
@@ -260,7 +263,8 @@ TEST_F(DisplayMenus, TryAsksAndGoesBackUnlessKept) {
         {"Go back", [](HWND d) { Click(GetDlgItem(d, keepdialog::GoBackButton)); }, false},
         {"Esc", [](HWND d) { SendMessageA(d, WM_COMMAND, IDCANCEL, 0); }, false},
         {"closed", [](HWND d) { SendMessageA(d, WM_CLOSE, 0, 0); }, false},
-        {"time runs out", [](HWND d) {
+        {"time runs out",
+         [](HWND d) {
              for (int i = 0; i < kKeepSeconds; ++i) SendMessageA(d, WM_TIMER, kCountdownTimer, 0);
          },
          false},
@@ -347,7 +351,8 @@ TEST_F(DisplayMenus, OfferedDialogShowsTheMonitorAndEachEntrysStateAndVerdict) {
             columnsWidth += width;
             for (const auto& row : rows) {
                 const int needed = static_cast<int>(
-                    SendMessageA(list, LVM_GETSTRINGWIDTHA, 0, reinterpret_cast<LPARAM>(row[static_cast<std::size_t>(column)].c_str())));
+                    SendMessageA(list, LVM_GETSTRINGWIDTHA, 0,
+                                 reinterpret_cast<LPARAM>(row[static_cast<std::size_t>(column)].c_str())));
                 if (needed > width) clipped.push_back(row[static_cast<std::size_t>(column)]);
             }
         }
@@ -380,8 +385,9 @@ TEST_F(DisplayMenus, OfferedDialogShowsTheMonitorAndEachEntrysStateAndVerdict) {
     EXPECT_EQ(offeredLabel, "Offered now");
     EXPECT_EQ(storedLabel, "Stored resolutions");
     EXPECT_EQ(offered, (std::vector<std::string>{"1280x1024 60Hz", "1920x1080 59Hz"}));
-    const std::string beyond = "144 Hz is above the monitor's 76 Hz; pixel clock 333.216 MHz is above its 170 MHz; "
-                               "horizontal rate 166.61 kHz is above its 83 kHz";
+    const std::string beyond =
+        "144 Hz is above the monitor's 76 Hz; pixel clock 333.216 MHz is above its 170 MHz; "
+        "horizontal rate 166.61 kHz is above its 83 kHz";
     const std::vector<std::vector<std::string>> expected{
         {"1366x768 60Hz", "not offered yet: restart the driver",
          "within the monitor's limits with CVT: pixel clock 84.75 MHz, horizontal rate 47.72 kHz"},
@@ -509,7 +515,8 @@ ProposalsSeen SeeProposals(HWND dialog) {
     RECT client{};
     GetClientRect(list, &client);
     if (client.right < columnsWidth) seen.clipped.push_back("the list is narrower than its columns");
-    for (int row = 0; row < static_cast<int>(seen.rows.size()); ++row) seen.checked.push_back(ListView_GetCheckState(list, row) != 0);
+    for (int row = 0; row < static_cast<int>(seen.rows.size()); ++row)
+        seen.checked.push_back(ListView_GetCheckState(list, row) != 0);
     seen.selected = ListView_GetNextItem(list, -1, LVNI_SELECTED);
     return seen;
 }
@@ -545,12 +552,12 @@ TEST_F(DisplayMenus, MonitorModesDialogListsTheProposalsAndAddsTheCheckedOnesUns
     ASSERT_EQ(shownDialogs.size(), 1u);
     EXPECT_EQ(opened.className, "#32770");
     EXPECT_EQ(opened.title, "Resolutions for this monitor - Example Graphics 9100 Series");
-    EXPECT_EQ(opened.monitorLines,
-              "\\\\.\\DISPLAY1: " + MonitorLine(ReadKnownMonitor(Panel24())));
+    EXPECT_EQ(opened.monitorLines, "\\\\.\\DISPLAY1: " + MonitorLine(ReadKnownMonitor(Panel24())));
     EXPECT_EQ(opened.label, "Resolutions it will show that no list holds");
     EXPECT_EQ(opened.headers, (std::vector<std::string>{"Resolution", "List", "Why"}));
     std::vector<std::vector<std::string>> expected;
-    for (const ProposalRow& row : model) expected.push_back({row.mode, std::string(InfoOf(row.list).columnLabel), row.why});
+    for (const ProposalRow& row : model)
+        expected.push_back({row.mode, std::string(InfoOf(row.list).columnLabel), row.why});
     EXPECT_EQ(opened.rows, expected);
     EXPECT_TRUE(opened.clipped.empty()) << opened.clipped.front();
     EXPECT_EQ(opened.checked, std::vector<bool>(model.size(), false));
@@ -607,15 +614,15 @@ TEST_F(DisplayMenus, MonitorModesDialogCancelledAddsNothing) {
         }
         AspectLists now = Form().Lists();
         now.Flatten();
-        EXPECT_EQ(now.Saved().Entries(), (std::vector<std::string>{"1366x768 60Hz", "1920x1080 60Hz", "1000x600 60Hz"}));
+        EXPECT_EQ(now.Saved().Entries(),
+                  (std::vector<std::string>{"1366x768 60Hz", "1920x1080 60Hz", "1000x600 60Hz"}));
     }
 }
 
 // From a list's context menu, the focus is on the first proposal of that
 // list; with several monitors a column names each row's monitor.
 TEST_F(DisplayMenus, MonitorModesFromAListsContextMenuWithSeveralMonitors) {
-    display.monitors = {Panel24(), EdidMonitor("hp-lp2275w-dp", 2),
-                        NoEdidMonitor("Example Projector", 3)};
+    display.monitors = {Panel24(), EdidMonitor("hp-lp2275w-dp", 2), NoEdidMonitor("Example Projector", 3)};
     const std::vector<ProposalRow> model = ModelRows(Form(), display.monitors);
     ProposalsSeen seen;
     onDialog = [&](HWND dialog) {
@@ -646,7 +653,8 @@ TEST_F(DisplayMenus, MonitorModesDialogWithNothingToPropose) {
     };
     const Case cases[] = {
         {"no monitor", {}, "No monitor with a usable EDID is known on the adapter's outputs: nothing can be proposed."},
-        {"no EDID", {NoEdidMonitor("Example Projector", 1)},
+        {"no EDID",
+         {NoEdidMonitor("Example Projector", 1)},
          "No monitor with a usable EDID is known on the adapter's outputs: nothing can be proposed."},
     };
     for (const Case& c : cases) {

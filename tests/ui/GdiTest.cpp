@@ -21,8 +21,8 @@ protected:
         windowClass.hInstance = GetModuleHandleA(nullptr);
         windowClass.lpszClassName = kClass;
         RegisterClassA(&windowClass);  // a cache DC for each GetDC and BeginPaint
-        window_ = CreateWindowExA(0, kClass, "", WS_POPUP, 0, 0, 40, 40, nullptr, nullptr,
-                                  GetModuleHandleA(nullptr), nullptr);
+        window_ = CreateWindowExA(0, kClass, "", WS_POPUP, 0, 0, 40, 40, nullptr, nullptr, GetModuleHandleA(nullptr),
+                                  nullptr);
         ASSERT_NE(window_, nullptr);
     }
     void TearDown() override { DestroyWindow(window_); }

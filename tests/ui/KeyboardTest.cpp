@@ -38,7 +38,7 @@ protected:
 
 TEST_F(Keyboard, InsertInAListOpensTheAddDialogOfItsClass) {
     const std::pair<AspectClass, const char*> cases[] = {
-        {AspectClass::Ratio5x4, "Aspect Ratio 5:4"},   {AspectClass::Ratio4x3, "Aspect Ratio 4:3"},
+        {AspectClass::Ratio5x4, "Aspect Ratio 5:4"},     {AspectClass::Ratio4x3, "Aspect Ratio 4:3"},
         {AspectClass::Ratio16x10, "Aspect Ratio 16:10"}, {AspectClass::Ratio16x9, "Aspect Ratio 16:9"},
         {AspectClass::Other, "Aspect Ratio X:X"},
     };
@@ -123,8 +123,8 @@ TEST_F(Keyboard, FocusIsBackInTheListWhenTheAddDialogCloses) {
         EXPECT_EQ(GetForegroundWindow(), Main());
         EXPECT_EQ(GetFocus(), List(c.aspect));
     }
-    EXPECT_EQ(Shown(AspectClass::Ratio16x9), (std::vector<std::string>{"1366x768 60Hz", "1440x810 60Hz",
-                                                                        "1920x1080 60Hz"}));
+    EXPECT_EQ(Shown(AspectClass::Ratio16x9),
+              (std::vector<std::string>{"1366x768 60Hz", "1440x810 60Hz", "1920x1080 60Hz"}));
 }
 
 }  // namespace

@@ -89,8 +89,8 @@ const ControlRow kExpectedLayout[] = {
 };
 
 // The keyboard focus order, from the first control to the last.
-const char* const kFocusOrder[] = {"Button1",   "JvComboBoxDevices", "ListBox54", "ListBox43",
-                                   "ListBox1610", "ListBox169",       "ListBoxXX"};
+const char* const kFocusOrder[] = {"Button1",     "JvComboBoxDevices", "ListBox54", "ListBox43",
+                                   "ListBox1610", "ListBox169",        "ListBoxXX"};
 
 RECT ClientRectOf(HWND control, HWND parent) {
     RECT rect{};
@@ -98,7 +98,6 @@ RECT ClientRectOf(HWND control, HWND parent) {
     MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
     return rect;
 }
-
 
 LOGFONTA FontOf(HWND control) {
     LOGFONTA font{};
@@ -233,7 +232,9 @@ TEST_F(MainWindow, TextColoursAndHandCursors) {
 }
 
 TEST_F(MainWindow, ControlStyles) {
-    const auto styleOf = [&](const char* name) { return static_cast<DWORD>(GetWindowLongPtrA(Named(name), GWL_STYLE)); };
+    const auto styleOf = [&](const char* name) {
+        return static_cast<DWORD>(GetWindowLongPtrA(Named(name), GWL_STYLE));
+    };
     const DWORD combo = styleOf("JvComboBoxDevices");
     EXPECT_EQ(combo & 0x3u, static_cast<DWORD>(CBS_DROPDOWNLIST));
     EXPECT_TRUE(combo & CBS_OWNERDRAWFIXED);
@@ -246,7 +247,8 @@ TEST_F(MainWindow, ControlStyles) {
         EXPECT_TRUE(styleOf(list) & WS_TABSTOP);
         EXPECT_EQ(SendMessageA(Named(list), LB_GETITEMHEIGHT, 0, 0), 13);
     }
-    for (const char* name : {"JvSpeedButton1", "JvSpeedButton2", "JvSpeedButton9", "JvSpeedButton10", "Label4", "Image3"}) {
+    for (const char* name :
+         {"JvSpeedButton1", "JvSpeedButton2", "JvSpeedButton9", "JvSpeedButton10", "Label4", "Image3"}) {
         EXPECT_FALSE(styleOf(name) & WS_TABSTOP) << name;
     }
     EXPECT_EQ(styleOf("Bevel1") & SS_TYPEMASK, static_cast<DWORD>(SS_OWNERDRAW));
@@ -299,11 +301,13 @@ TEST_F(MainWindow, AdapterItemsAreDrawnOnTheirBackgroundOrTheSelectionColour) {
     EXPECT_FALSE(ColumnHasColour(Form(), 0, 0, GetSysColor(COLOR_WINDOWTEXT)));
     EXPECT_FALSE(ColumnHasColour(Form(), 0, 1, GetSysColor(COLOR_WINDOWTEXT)));
     bool textDrawn = false;
-    for (int x = 2; x < 12 && !textDrawn; ++x) textDrawn = ColumnHasColour(Form(), ODS_SELECTED, x, GetSysColor(COLOR_HIGHLIGHTTEXT));
+    for (int x = 2; x < 12 && !textDrawn; ++x)
+        textDrawn = ColumnHasColour(Form(), ODS_SELECTED, x, GetSysColor(COLOR_HIGHLIGHTTEXT));
     EXPECT_TRUE(textDrawn);  // "Adapter B" in the selected text colour
     // The focused item gets the dotted focus rectangle along its edges.
     bool dotted = false;
-    for (int x = 0; x < 4 && !dotted; ++x) dotted = DrawnDeviceItemPixel(Form(), ODS_SELECTED | ODS_FOCUS, x, 0) != highlight;
+    for (int x = 0; x < 4 && !dotted; ++x)
+        dotted = DrawnDeviceItemPixel(Form(), ODS_SELECTED | ODS_FOCUS, x, 0) != highlight;
     EXPECT_TRUE(dotted);
     EXPECT_EQ(DrawnDeviceItemPixel(Form(), ODS_SELECTED, 1, 0), highlight);
 }
@@ -447,8 +451,8 @@ LRESULT CALLBACK FullListBox(HWND window, UINT message, WPARAM wParam, LPARAM lP
 TEST_F(MainWindow, ALineAListCannotTakeIsAnErrorAndAnAddedEntryStaysOut) {
     HWND list = Form().ListBoxOf(AspectClass::Ratio16x9);
     const std::vector<std::string> before = Shown(AspectClass::Ratio16x9);
-    listBoxProcedure = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&FullListBox)));
+    listBoxProcedure =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&FullListBox)));
 
     // Adding: the entry is neither shown nor in the window's list.
     try {
@@ -491,9 +495,9 @@ TEST_F(MainWindow, WebLinksOpenTheirPages) {
     Notify(Named("Label5"), STN_CLICKED);
     Notify(Named("Image3"), STN_CLICKED);
     Notify(Named("Image4"), STN_CLICKED);
-    EXPECT_EQ(pages.addresses, (std::vector<std::string>{std::string(WebAddresses::kHomesite),
-                                                          std::string(WebAddresses::kDonate),
-                                                          std::string(WebAddresses::kNationalPortal)}));
+    EXPECT_EQ(pages.addresses,
+              (std::vector<std::string>{std::string(WebAddresses::kHomesite), std::string(WebAddresses::kDonate),
+                                        std::string(WebAddresses::kNationalPortal)}));
     EXPECT_NE(pages.addresses[0].find("Quorvane"), std::string::npos);
     EXPECT_NE(pages.addresses[0].find("Tornwell"), std::string::npos);
     EXPECT_TRUE(boxes.calls.empty());
@@ -570,9 +574,13 @@ TEST_F(MainWindow, SaveWaitsForAnotherProgramWhileTheWindowAnswersAndPaints) {
         std::vector<std::string> storedAfter;  // value 1
     };
     const Case cases[] = {
-        {"the other save outlasts the wait", false, kOtherProgramSavesText,
+        {"the other save outlasts the wait",
+         false,
+         kOtherProgramSavesText,
          {"1920x1080 60Hz", "1366x768 60Hz", "1280x720 60Hz", "1280x1024 60Hz"}},
-        {"the other save ends within the wait", true, kSavedText,
+        {"the other save ends within the wait",
+         true,
+         kSavedText,
          {"1024x820 60Hz", "1280x1024 60Hz", "1024x768 60Hz", "1280x960 60Hz", "1024x640 60Hz", "1280x800 60Hz",
           "1440x900 60Hz", "1600x1000 60Hz"}},
     };

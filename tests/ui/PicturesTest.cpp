@@ -28,7 +28,8 @@ PixelImage Grey(int width, int height, std::vector<std::uint8_t> values) {
 
 std::vector<std::uint8_t> Channel(const PixelImage& image, int channel) {
     std::vector<std::uint8_t> values;
-    for (std::size_t at = static_cast<std::size_t>(channel); at < image.bgra.size(); at += 4) values.push_back(image.bgra[at]);
+    for (std::size_t at = static_cast<std::size_t>(channel); at < image.bgra.size(); at += 4)
+        values.push_back(image.bgra[at]);
     return values;
 }
 
@@ -157,18 +158,12 @@ struct BitmapCase {
 
 TEST(Pictures_DrawPicture, AtTheDpiOfABitmapThatBitmapIsDrawnPixelForPixel) {
     const BitmapCase cases[] = {
-        {Picture::Logo, IDB_LOGO, 96, 128, 128, true},
-        {Picture::Donate, IDB_DONATE, 96, 53, 31, true},
-        {Picture::Flag, IDB_FLAG, 96, 15, 10, false},
-        {Picture::Plus, IDB_PLUS, 96, 9, 9, true},
-        {Picture::Minus, IDB_MINUS, 96, 9, 9, true},
-        {Picture::Donate, IDB_DONATE_150, 144, 53, 31, true},
-        {Picture::Flag, IDB_FLAG_150, 144, 15, 10, false},
-        {Picture::Plus, IDB_PLUS_150, 144, 9, 9, true},
-        {Picture::Minus, IDB_MINUS_150, 144, 9, 9, true},
-        {Picture::Donate, IDB_DONATE_200, 192, 53, 31, true},
-        {Picture::Flag, IDB_FLAG_200, 192, 15, 10, false},
-        {Picture::Plus, IDB_PLUS_200, 192, 9, 9, true},
+        {Picture::Logo, IDB_LOGO, 96, 128, 128, true},     {Picture::Donate, IDB_DONATE, 96, 53, 31, true},
+        {Picture::Flag, IDB_FLAG, 96, 15, 10, false},      {Picture::Plus, IDB_PLUS, 96, 9, 9, true},
+        {Picture::Minus, IDB_MINUS, 96, 9, 9, true},       {Picture::Donate, IDB_DONATE_150, 144, 53, 31, true},
+        {Picture::Flag, IDB_FLAG_150, 144, 15, 10, false}, {Picture::Plus, IDB_PLUS_150, 144, 9, 9, true},
+        {Picture::Minus, IDB_MINUS_150, 144, 9, 9, true},  {Picture::Donate, IDB_DONATE_200, 192, 53, 31, true},
+        {Picture::Flag, IDB_FLAG_200, 192, 15, 10, false}, {Picture::Plus, IDB_PLUS_200, 192, 9, 9, true},
         {Picture::Minus, IDB_MINUS_200, 192, 9, 9, true},
     };
     for (const BitmapCase& c : cases) {

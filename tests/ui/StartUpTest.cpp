@@ -41,7 +41,8 @@ private:
         RegistryResult<ValueData> QueryValueData(std::string_view name, std::uint32_t capacity) override {
             return inner_->QueryValueData(name, capacity);
         }
-        RegistryResult<> SetValue(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> bytes) override {
+        RegistryResult<> SetValue(std::string_view name, std::uint32_t type,
+                                  std::span<const std::uint8_t> bytes) override {
             return inner_->SetValue(name, type, bytes);
         }
         RegistryResult<> DeleteValue(std::string_view name) override { return inner_->DeleteValue(name); }
@@ -72,7 +73,6 @@ protected:
     int ComboSelection() const {
         return static_cast<int>(SendMessageA(program->form1->Control(form1::JvComboBoxDevices), CB_GETCURSEL, 0, 0));
     }
-
 };
 
 TEST_F(StartUp, ThreeAdaptersListedInOrderTheLastSelectedAndLoadedOnce) {
@@ -164,7 +164,8 @@ TEST_F(StartUp, AdaptersBehindGapsInTheKeyNumbersAreListed) {
     EXPECT_EQ(ComboText(0), "Adapter B");
     EXPECT_EQ(ComboText(1), "Adapter E");
     EXPECT_EQ(ComboSelection(), 1);
-    EXPECT_EQ(ListBoxTexts(program->form1->ListBoxOf(AspectClass::Ratio16x9)), std::vector<std::string>{"1920x1080 60Hz"});
+    EXPECT_EQ(ListBoxTexts(program->form1->ListBoxOf(AspectClass::Ratio16x9)),
+              std::vector<std::string>{"1920x1080 60Hz"});
     EXPECT_FALSE(program->application.Terminated());
 }
 
@@ -179,7 +180,7 @@ TEST_F(StartUp, AdapterListErrorIsShownWithTheProgramFileTitleAndStartUpGoesOn) 
     EXPECT_EQ(boxes.calls[0].text, "Invalid data type for 'DriverDesc'");
     EXPECT_EQ(boxes.calls[0].caption, "ui_tests");  // before the title is set
     EXPECT_EQ(boxes.calls[0].flags, static_cast<UINT>(MB_OK | MB_ICONERROR));
-    EXPECT_EQ(ComboCount(), 1);  // found before the error
+    EXPECT_EQ(ComboCount(), 1);       // found before the error
     EXPECT_EQ(ComboSelection(), -1);  // selection and load did not run
     EXPECT_FALSE(program->application.Terminated());
     EXPECT_EQ(TextOf(program->application.Handle()), "Quorvane");

@@ -44,10 +44,11 @@ std::vector<std::string> StoredModes(const MemoryRegistry& registry, std::string
 }
 
 MessageBoxRecorder::MessageBoxRecorder() {
-    previous_ = SetMessageBoxHandler([this](HWND owner, const std::string& text, const std::string& caption, UINT flags) {
-        calls.push_back({owner, text, caption, flags});
-        return answer;
-    });
+    previous_ =
+        SetMessageBoxHandler([this](HWND owner, const std::string& text, const std::string& caption, UINT flags) {
+            calls.push_back({owner, text, caption, flags});
+            return answer;
+        });
 }
 
 MessageBoxRecorder::~MessageBoxRecorder() { SetMessageBoxHandler(std::move(previous_)); }

@@ -82,12 +82,12 @@ bool PumpUntil(const std::function<bool()>& done, int limitMs = 5000);
 bool TakeQuitMessage();
 
 // The user's actions, as the controls would report them.
-void Click(HWND control);                                  // BM_CLICK
-void Notify(HWND control, WORD code);                       // WM_COMMAND to its parent
-void PickDevice(TForm1& form, int index);                   // CB_SETCURSEL + CBN_SELCHANGE
+void Click(HWND control);                                     // BM_CLICK
+void Notify(HWND control, WORD code);                         // WM_COMMAND to its parent
+void PickDevice(TForm1& form, int index);                     // CB_SETCURSEL + CBN_SELCHANGE
 void PickEntry(TForm1& form, AspectClass aspect, int index);  // LB_SETCURSEL + LBN_SELCHANGE
-void TypeKeys(HWND edit, std::string_view keys);            // one EM_REPLACESEL per character
-void SetText(HWND window, std::string_view text);           // WM_SETTEXT
+void TypeKeys(HWND edit, std::string_view keys);              // one EM_REPLACESEL per character
+void SetText(HWND window, std::string_view text);             // WM_SETTEXT
 
 std::string TextOf(HWND window);
 std::string ClassOf(HWND window);

@@ -102,7 +102,8 @@ void ReadKey(hive_h* hive, hive_node_h node, const std::string& path, MemoryRegi
         std::unique_ptr<char, FreeDeleter> data(hivex_value_value(hive, *v, &type, &length));
         if (!key || !data) throw std::runtime_error("hivex cannot read a value of " + path);
         const auto* first = reinterpret_cast<const std::uint8_t*>(data.get());
-        into.SetValue(path, key.get(), static_cast<std::uint32_t>(type), std::vector<std::uint8_t>(first, first + length));
+        into.SetValue(path, key.get(), static_cast<std::uint32_t>(type),
+                      std::vector<std::uint8_t>(first, first + length));
     }
     std::unique_ptr<hive_node_h, FreeDeleter> children(hivex_node_children(hive, node));
     if (!children) throw std::runtime_error("hivex_node_children " + path + ": " + std::strerror(errno));
@@ -114,7 +115,8 @@ void ReadKey(hive_h* hive, hive_node_h node, const std::string& path, MemoryRegi
 }
 
 void Commit(hive_h* hive) {
-    if (hivex_commit(hive, nullptr, 0) != 0) throw std::runtime_error(std::string("hivex_commit: ") + std::strerror(errno));
+    if (hivex_commit(hive, nullptr, 0) != 0)
+        throw std::runtime_error(std::string("hivex_commit: ") + std::strerror(errno));
 }
 
 }  // namespace
@@ -149,7 +151,7 @@ void WriteEmptyHive(const std::filesystem::path& file, int minorVersion) {
     const std::uint32_t nkSize = 0x58;  // 4 + 0x4C + name, rounded to 8
     Put32(b, nk, static_cast<std::uint32_t>(-static_cast<std::int32_t>(nkSize)));
     PutText(b, nk + 0x04, "nk");
-    Put16(b, nk + 0x06, 0x2C);  // hive entry, no delete, ASCII name
+    Put16(b, nk + 0x06, 0x2C);   // hive entry, no delete, ASCII name
     Put32(b, nk + 0x14, kNone);  // parent: none for the root
     Put32(b, nk + 0x20, kNone);  // subkey lists
     Put32(b, nk + 0x24, kNone);
@@ -227,7 +229,8 @@ namespace {
 std::size_t CellNamed(const std::string& hive, std::string_view id, std::string_view name, std::size_t nameAt) {
     for (std::size_t at = hive.find(name); at != std::string::npos; at = hive.find(name, at + 1)) {
         // A used cell: its size is negative. A freed one keeps its old record.
-        if (at >= nameAt && hive.compare(at - nameAt + 4, 2, id) == 0 && (Read32(hive, at - nameAt) & 0x80000000) != 0) {
+        if (at >= nameAt && hive.compare(at - nameAt + 4, 2, id) == 0 &&
+            (Read32(hive, at - nameAt) & 0x80000000) != 0) {
             return at - nameAt;
         }
     }

@@ -77,13 +77,16 @@ const DamageCase kCases[] = {
      [](std::string& h) { Write32(h, DataCell(h, "Other"), Read32(h, DataCell(h, "Run1"))); },
      "value 'Other': its data cell is also another record of the key"},
     {"DataCellIsItsOwnValueRecord",
-     [](std::string& h) { Write32(h, DataCell(h, "Run1"), static_cast<std::uint32_t>(ValueCell(h, "Run1") - kFirstBin)); },
+     [](std::string& h) {
+         Write32(h, DataCell(h, "Run1"), static_cast<std::uint32_t>(ValueCell(h, "Run1") - kFirstBin));
+     },
      "value 'Run1': its data cell is also another record of the key"},
-    {"DataCellIsTheValueList",
-     [](std::string& h) { Write32(h, DataCell(h, "Other"), Read32(h, ValueList(h))); },
+    {"DataCellIsTheValueList", [](std::string& h) { Write32(h, DataCell(h, "Other"), Read32(h, ValueList(h))); },
      "value 'Other': its data cell is also another record of the key"},
     {"DataCellIsTheKey",
-     [](std::string& h) { Write32(h, DataCell(h, "Other"), static_cast<std::uint32_t>(KeyCell(h, "0001") - kFirstBin)); },
+     [](std::string& h) {
+         Write32(h, DataCell(h, "Other"), static_cast<std::uint32_t>(KeyCell(h, "0001") - kFirstBin));
+     },
      "value 'Other': its data cell is also another record of the key"},
     {"DataOutsideTheHive", [](std::string& h) { Write32(h, DataCell(h, "Run1"), 0x7FFFFF00); },
      "value 'Run1': its data is not in a cell of the hive"},
@@ -97,8 +100,7 @@ const DamageCase kCases[] = {
      "value 'Tiny': it claims 16 bytes held in its record, which holds 4"},
     {"DataLongerThanItsCell", [](std::string& h) { Write32(h, DataLength(h, "Other"), 5000); },
      "value 'Other': its 5000 bytes run past the end of its data cell"},
-    {"MoreSegmentsThanTheSegmentListHolds",
-     [](std::string& h) { SetSegmentCount(h, 400); },
+    {"MoreSegmentsThanTheSegmentListHolds", [](std::string& h) { SetSegmentCount(h, 400); },
      "value 'Blob': its list of 400 big-data segments is not a cell of the hive that holds them"},
     {"ASegmentThatIsNoCell",
      [](std::string& h) {
@@ -106,8 +108,7 @@ const DamageCase kCases[] = {
          Write32(h, Read32(h, db + 8) + kFirstBin + 4 + 4, 0x24);  // inside the root key
      },
      "value 'Blob': its big-data segment 2 is not a cell of the hive"},
-    {"SegmentsShorterThanTheValue",
-     [](std::string& h) { SetSegmentCount(h, 2); },
+    {"SegmentsShorterThanTheValue", [](std::string& h) { SetSegmentCount(h, 2); },
      "value 'Blob': its big-data segments hold 32688 of its 40192 bytes"},
 };
 

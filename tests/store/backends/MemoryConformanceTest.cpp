@@ -20,7 +20,8 @@ private:
 };
 
 INSTANTIATE_TEST_SUITE_P(Memory, RegistryConformance,
-                         ::testing::Values(ConformanceTarget{"Memory", [] { return std::make_unique<MemoryFixture>(); }}),
+                         ::testing::Values(ConformanceTarget{"Memory",
+                                                             [] { return std::make_unique<MemoryFixture>(); }}),
                          ConformanceTargetName);
 
 }  // namespace

@@ -96,7 +96,8 @@ void ExpectSameKeys(RegistryBackend& expected, RegistryBackend& actual, const st
     const auto gotSubkeys = (*got)->SubkeyNames();
     ASSERT_TRUE(wantSubkeys && gotSubkeys);
     EXPECT_EQ(*gotSubkeys, *wantSubkeys);
-    for (const std::string& subkey : *wantSubkeys) ExpectSameKeys(expected, actual, path.empty() ? subkey : path + "\\" + subkey);
+    for (const std::string& subkey : *wantSubkeys)
+        ExpectSameKeys(expected, actual, path.empty() ? subkey : path + "\\" + subkey);
 }
 
 TEST(RegFileRegistry_OpenKey, AnswersAsTheDocumentReadAtOnce) {
@@ -145,8 +146,8 @@ TEST(RegFileRegistry_Rewrite, WritesWhatTheDocumentWrites) {
             RegFileDocument document(c.bytes);
             RegFileRegistry registry(c.bytes);
             bool applies = true;
-            for (RegistryBackend* backend : {static_cast<RegistryBackend*>(&document.Registry()),
-                                              static_cast<RegistryBackend*>(&registry)}) {
+            for (RegistryBackend* backend :
+                 {static_cast<RegistryBackend*>(&document.Registry()), static_cast<RegistryBackend*>(&registry)}) {
                 for (const Change& one : change) {
                     auto key = backend->OpenKey(one.key, win32::kKeyRead | win32::kKeySetValue);
                     if (!key) {

@@ -16,7 +16,8 @@ namespace {
 using test::Bytes;
 
 constexpr std::string_view kKey = "SOFTWARE\\Quorvane";
-constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvane]\n";
+constexpr std::string_view kHeader =
+    "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvane]\n";
 
 // A file as regedit writes it: UTF-16LE after its byte-order mark.
 std::string Utf16File(std::string_view utf8) { return "\xFF\xFE" + Utf16LeFromUtf8(utf8); }
@@ -47,11 +48,13 @@ struct ValueCase {
 const ValueCase kValueCases[] = {
     // Strings are held in UTF-16LE, as Windows holds them.
     {R"("Name"="Text")", {"Name", win32::kRegSz, Bytes("54 00 65 00 78 00 74 00 00 00")}},
-    {R"("Quote\"Back\\slash"="a\"b\\c")", {"Quote\"Back\\slash", win32::kRegSz, Bytes("61 00 22 00 62 00 5c 00 63 00 00 00")}},
+    {R"("Quote\"Back\\slash"="a\"b\\c")",
+     {"Quote\"Back\\slash", win32::kRegSz, Bytes("61 00 22 00 62 00 5c 00 63 00 00 00")}},
     {R"("Lines"="a\nb\rc\td")", {"Lines", win32::kRegSz, Bytes("61 00 0a 00 62 00 0d 00 63 00 74 00 64 00 00 00")}},
     {R"(@="default")", {"", win32::kRegSz, Bytes("64 00 65 00 66 00 61 00 75 00 6c 00 74 00 00 00")}},
     {R"("Empty"="" ; a comment)", {"Empty", win32::kRegSz, Bytes("00 00")}},
-    {"\"Name \xE8\xA1\xA8\"=\"\xE5\x80\xA4 \xF0\x9F\x98\x80\"", {"Name \xE8\xA1\xA8", win32::kRegSz, Bytes("24 50 20 00 3d d8 00 de 00 00")}},
+    {"\"Name \xE8\xA1\xA8\"=\"\xE5\x80\xA4 \xF0\x9F\x98\x80\"",
+     {"Name \xE8\xA1\xA8", win32::kRegSz, Bytes("24 50 20 00 3d d8 00 de 00 00")}},
     {R"("D"=dword:0000003c)", {"D", win32::kRegDword, Bytes("3c 00 00 00")}},
     {R"("D"=dword:FFFFFFFF)", {"D", win32::kRegDword, Bytes("ff ff ff ff")}},
     {"\"D\" = dword:1 ; spaces and a comment", {"D", win32::kRegDword, Bytes("01 00 00 00")}},
@@ -61,7 +64,8 @@ const ValueCase kValueCases[] = {
     {"\"B\"=hex:0x1,+2\t", {"B", win32::kRegBinary, Bytes("01 02")}},  // as the C library reads numbers
     // A continuation goes on past blank and comment lines.
     {"\"B\"=hex:01,02,\\ ; wrapped\n\n; a comment\n      03,04", {"B", win32::kRegBinary, Bytes("01 02 03 04")}},
-    {R"("E"=hex(2):25,00,54,00,4d,00,50,00,25,00,00,00)", {"E", win32::kRegExpandSz, Bytes("25 00 54 00 4d 00 50 00 25 00 00 00")}},
+    {R"("E"=hex(2):25,00,54,00,4d,00,50,00,25,00,00,00)",
+     {"E", win32::kRegExpandSz, Bytes("25 00 54 00 4d 00 50 00 25 00 00 00")}},
     {R"("M"=hex(7):61,00,00,00,62,00,00,00,00,00)", {"M", win32::kRegMultiSz, Bytes("61 00 00 00 62 00 00 00 00 00")}},
     // Texts read from hex get their NUL when they lack one; an odd length stays.
     {R"("S"=hex(1):41,00)", {"S", win32::kRegSz, Bytes("41 00 00 00")}},
@@ -88,8 +92,8 @@ TEST(RegFile_Read, ValueForms) {
 
 // Lines regedit passes over, and what it then does with the lines after them.
 struct PassedOverCase {
-    const char* lines;          // below [HKEY_LOCAL_MACHINE\SOFTWARE\Quorvane] (line 3)
-    int noteLine;               // the line noted as passed over
+    const char* lines;                // below [HKEY_LOCAL_MACHINE\SOFTWARE\Quorvane] (line 3)
+    int noteLine;                     // the line noted as passed over
     std::vector<std::string> values;  // the names set in SOFTWARE\Quorvane, in order
 };
 
@@ -195,11 +199,14 @@ const RefusedCase kRefusedCases[] = {
     {"\r\nREGEDIT4\r\n", "line 1: not a registry file"},
     {"Windows Registry Editor Version 4.00\r\n", "line 1: not a registry file"},
     {"REGEDIT\r\n", "line 1: a REGEDIT (Windows 3.1) file"},
-    {"REGEDIT5\r\n", "line 1: the header \"REGEDIT5\" is taken by regedit as a registry file of which it imports nothing"},
+    {"REGEDIT5\r\n",
+     "line 1: the header \"REGEDIT5\" is taken by regedit as a registry file of which it imports nothing"},
     {"\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n", "line 1: the file is in UTF-8"},
-    {Utf16LeFromUtf8("Windows Registry Editor Version 5.00\r\n"), "line 1: the file looks like UTF-16LE without its byte-order mark"},
+    {Utf16LeFromUtf8("Windows Registry Editor Version 5.00\r\n"),
+     "line 1: the file looks like UTF-16LE without its byte-order mark"},
     {"\xFE\xFF", "line 1: the file is in big-endian UTF-16"},
-    {Utf16File("Windows Registry Editor Version 5.00\r\n") + "x", "line 1: the file ends in the middle of a UTF-16 character"},
+    {Utf16File("Windows Registry Editor Version 5.00\r\n") + "x",
+     "line 1: the file ends in the middle of a UTF-16 character"},
     {std::string("REGEDIT4\r\n[HKLM\\K]\r\n\"A\"=\"a\0b\"\r\n", 29), "line 3: a NUL character"},
     {"REGEDIT4\r\n[HKLM\\K]\r\n\"A\"=hex:01,6", "line 3: the file ends in the middle of a hex byte"},
     {"REGEDIT4\r\n[HKLM\\K]\r\n\"A\"=hex:01,\\\r\n  02,\\\r\n", "line 4: the file ends inside a hex value"},
@@ -368,9 +375,9 @@ TEST(RegFile_Unicode, EveryNameAndStringIsWrittenBackAsRead) {
 }
 
 TEST(RegFile_Unicode, TheStoreSeesAnsiAsTheAnsiFunctionsGiveIt) {
-    MemoryRegistry registry = RegistryFromRegFile(
-        Utf16File("Windows Registry Editor Version 5.00\r\n[HKEY_LOCAL_MACHINE\\K\\caf\xC3\xA9]\r\n"
-                  "\"D\xC3\xA9sc\"=\"\xE8\xA1\xA8 caf\xC3\xA9 \xE2\x82\xAC\"\r\n"));
+    MemoryRegistry registry =
+        RegistryFromRegFile(Utf16File("Windows Registry Editor Version 5.00\r\n[HKEY_LOCAL_MACHINE\\K\\caf\xC3\xA9]\r\n"
+                                      "\"D\xC3\xA9sc\"=\"\xE8\xA1\xA8 caf\xC3\xA9 \xE2\x82\xAC\"\r\n"));
     RegistryAccess access(registry, FullAccess);
     ASSERT_TRUE(access.OpenRegistryKey("K\\caf\xE9"));  // names given in ANSI
     EXPECT_EQ(access.ReadRegistryString("D\xE9sc"), "? caf\xE9 \x80");
@@ -407,7 +414,8 @@ constexpr const char* kHandLaid = R"(Windows Registry Editor Version 5.00
 "Theme"="dark"
 )";
 
-constexpr std::string_view kAdapterKey = "SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E968-E325-11CE-BFC1-08002BE10318}\\0000";
+constexpr std::string_view kAdapterKey =
+    "SYSTEM\\CurrentControlSet\\Control\\Class\\{4D36E968-E325-11CE-BFC1-08002BE10318}\\0000";
 
 struct RewriteCase {
     const char* name;
@@ -436,17 +444,21 @@ TEST(RegFile_Rewrite, OnlyTheChangedValuesLinesChange) {
          [](MemoryRegistry& r) {
              r.SetValue(kAdapterKey, "dalnonstandardmodesbcd1", win32::kRegBinary, Bytes("19 20 10 80 00 00 00 60"));
          },
-         Replaced(original, "\"DALNonStandardModesBCD1\"=hex:10,24,07,68,00,00,00,60,\\\n    12,80,10,24,00,00,00,60 ; two modes\n",
-                  "\"DALNonStandardModesBCD1\"=hex:19,20,10,80,00,00,00,60\n")},
+         Replaced(
+             original,
+             "\"DALNonStandardModesBCD1\"=hex:10,24,07,68,00,00,00,60,\\\n    12,80,10,24,00,00,00,60 ; two modes\n",
+             "\"DALNonStandardModesBCD1\"=hex:19,20,10,80,00,00,00,60\n")},
         {"a one-line value changed, its comment with it",
          [](MemoryRegistry& r) { r.SetString(kAdapterKey, "DriverDesc", "Example Graphics 7900 Series"); },
          Replaced(original, "7800 Series\"   ; the name Windows shows", "7900 Series\"")},
         {"a value set again after its deletion",
          [](MemoryRegistry& r) { r.SetDword("SOFTWARE\\Example Vendor\\Cache", "Size", 32); },
          Replaced(original, "\"size\"=-\n", "\"size\"=-\n\"Size\"=dword:00000020\n")},
-        {"a value removed",
-         [](MemoryRegistry& r) { r.DeleteValue(kAdapterKey, "DALNonStandardModesBCD1"); },
-         Replaced(original, "\"DALNonStandardModesBCD1\"=hex:10,24,07,68,00,00,00,60,\\\n    12,80,10,24,00,00,00,60 ; two modes\n", "")},
+        {"a value removed", [](MemoryRegistry& r) { r.DeleteValue(kAdapterKey, "DALNonStandardModesBCD1"); },
+         Replaced(
+             original,
+             "\"DALNonStandardModesBCD1\"=hex:10,24,07,68,00,00,00,60,\\\n    12,80,10,24,00,00,00,60 ; two modes\n",
+             "")},
         {"a value in a key that has no section yet",
          [](MemoryRegistry& r) { r.SetDword("SOFTWARE\\Example Vendor", "New", 1); },
          original + "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Example Vendor]\n\"New\"=dword:00000001\n"},
@@ -475,12 +487,14 @@ TEST(RegFile_Rewrite, AddThenRemoveGivesBackTheFileInEachEncoding) {
     for (const std::string& file : files) {
         RegFileDocument document(file);
         MemoryRegistry& registry = document.Registry();
-        registry.SetValue(kAdapterKey, "DALNonStandardModesBCD2", win32::kRegBinary, std::vector<std::uint8_t>(64, 0x19));
+        registry.SetValue(kAdapterKey, "DALNonStandardModesBCD2", win32::kRegBinary,
+                          std::vector<std::uint8_t>(64, 0x19));
         const std::string added = document.Rewrite(registry);
         // Only the new value's lines were put in, in the file's own line ends and encoding.
         const bool utf16 = file[0] == '\xFF';
         const std::string lineEnd = file.find('\r') != std::string::npos ? "\r\n" : "\n";
-        std::string lines = "\"DALNonStandardModesBCD2\"=hex:19,19,19,19,19,19,19,19,19,19,19,19,19,19,19,19,\\" + lineEnd;
+        std::string lines =
+            "\"DALNonStandardModesBCD2\"=hex:19,19,19,19,19,19,19,19,19,19,19,19,19,19,19,19,\\" + lineEnd;
         lines += "  19,19,19,19,19,19,19,19,19,19,19,19,19,19,19,19,19,19,19,19,19,19,19,19,19,\\" + lineEnd;
         lines += "  19,19,19,19,19,19,19,19,19,19,19,19,19,19,19,19,19,19,19,19,19,19,19" + lineEnd;
         EXPECT_EQ(Inserted(file, added), utf16 ? Utf16LeFromUtf8(lines) : lines);
@@ -518,8 +532,9 @@ TEST(RegFile_Files, SaveThenLoadAndErrorsNameTheFile) {
         (void)LoadRegFile(file);
         ADD_FAILURE() << "bad file accepted";
     } catch (const RegFileError& error) {
-        EXPECT_EQ(std::string(error.what()),
-                  file.string() + ": line 3: the file ends inside a hex value continued with \"\\\"; it may be cut short");
+        EXPECT_EQ(
+            std::string(error.what()),
+            file.string() + ": line 3: the file ends inside a hex value continued with \"\\\"; it may be cut short");
         EXPECT_EQ(error.Line(), 3);
     }
     std::filesystem::remove(file);

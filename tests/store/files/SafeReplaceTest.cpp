@@ -68,7 +68,8 @@ void Replace(const fs::path& file, const std::string& bytes, const ReplaceOption
     const LockedFile locked = LockForUpdate(file, std::chrono::milliseconds(0));
     const fs::path& real = locked.realPath;
 #endif
-    ReplaceFileSafely(real, [&](const NewFile& newFile) { WriteNewFile(newFile, bytes); }, options);
+    ReplaceFileSafely(
+        real, [&](const NewFile& newFile) { WriteNewFile(newFile, bytes); }, options);
 }
 
 // What Replace raised, or "" when it went through.
@@ -84,8 +85,8 @@ std::string ReplaceError(const fs::path& file, const std::string& bytes, const R
 // Sets the time of the file's last change, keeping its content.
 void SetModified(const fs::path& file, std::int64_t seconds) {
 #ifdef _WIN32
-    const UniqueFileHandle handle(CreateFileW(file.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
-                                              OPEN_EXISTING, 0, nullptr));
+    const UniqueFileHandle handle(
+        CreateFileW(file.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(handle);
     // 100-nanosecond ticks from 1601, for seconds from 1970.
     const std::uint64_t ticks = (static_cast<std::uint64_t>(seconds) + 11644473600ULL) * 10000000ULL + 5;
@@ -135,7 +136,8 @@ TEST(SafeReplace_Links, AFileWithOtherNamesIsRefusedAndLeftAsItWas) {
         const std::string error = ReplaceError(file, "new");
 
         if (c.refused) {
-            EXPECT_NE(error.find("'" + file.string() + "' has 1 other name(s) (hard links); a change is written as a "
+            EXPECT_NE(error.find("'" + file.string() +
+                                 "' has 1 other name(s) (hard links); a change is written as a "
                                  "new file, which would leave those names with the old content"),
                       std::string::npos)
                 << error;
