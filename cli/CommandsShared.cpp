@@ -101,11 +101,7 @@ std::vector<DeviceEntry> ChosenAdapters(const CommandOptions& options, RegistryS
     }
     const std::vector<DeviceEntry> devices = UsableAdapters(source, scan, options.warnings);
     if (options.adapterMatch) {
-        std::vector<DeviceEntry> matched;
-        const std::string part = AnsiOfTerminalText(*options.adapterMatch);
-        for (const DeviceEntry& device : devices) {
-            if (ContainsIgnoringCase(device.Description, part)) matched.push_back(device);
-        }
+        const std::vector<DeviceEntry> matched = AdaptersMatching(devices, AnsiOfTerminalText(*options.adapterMatch));
         if (matched.empty()) {
             throw CliError(ErrorKind::System, "no adapter's description in " + source.Describe() + " contains '" +
                                                   *options.adapterMatch + "'; 'quorvane-cli adapters' lists them");

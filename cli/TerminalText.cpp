@@ -35,16 +35,6 @@ std::string AnsiOfTerminalText(std::string_view text) {
 #endif
 }
 
-bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
-    if (part.size() > text.size()) return false;
-    for (std::size_t start = 0; start + part.size() <= text.size(); ++start) {
-        std::size_t i = 0;
-        while (i < part.size() && FoldAnsiCase(text[start + i]) == FoldAnsiCase(part[i])) ++i;
-        if (i == part.size()) return true;
-    }
-    return false;
-}
-
 ControlEscapingStream::ControlEscapingStream(std::ostream& target) : std::ostream(nullptr), buffer_(target) {
     rdbuf(&buffer_);
 }

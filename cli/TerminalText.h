@@ -28,10 +28,6 @@ std::string TerminalText(std::string_view text, TextFrom from = TextFrom::Regist
 // are no UTF-8 are taken as they are), unchanged on Windows.
 std::string AnsiOfTerminalText(std::string_view text);
 
-// Whether `text` contains `part`, letter case ignored for every letter of
-// Windows-1252 (both in that code page).
-bool ContainsIgnoringCase(std::string_view text, std::string_view part);
-
 // A stream for the tool's messages: what is written reaches `target` line
 // by line with every control character but the line end escaped
 // (TerminalText of a system text), so that no name the tool did not

@@ -128,6 +128,16 @@ char FoldAnsiCase(char c) {
     }
 }
 
+bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
+    if (part.size() > text.size()) return false;
+    for (std::size_t start = 0; start + part.size() <= text.size(); ++start) {
+        std::size_t i = 0;
+        while (i < part.size() && FoldAnsiCase(text[start + i]) == FoldAnsiCase(part[i])) ++i;
+        if (i == part.size()) return true;
+    }
+    return false;
+}
+
 char AnsiOfCodePoint(char32_t codePoint) {
     if (codePoint < 0x80 || (codePoint >= 0xA0 && codePoint <= 0xFF)) return static_cast<char>(codePoint);
     for (std::size_t i = 0; i < kHighControls.size(); ++i) {

@@ -20,6 +20,9 @@ char32_t CodePointOfAnsi(unsigned char byte);
 // The small letter of a Windows-1252 capital (A-Z, À-Þ but ×, Š, Œ, Ž, Ÿ);
 // any other byte as it is.
 char FoldAnsiCase(char c);
+// Whether `text` contains `part`, letter case ignored for every letter of
+// Windows-1252 (both in that code page).
+bool ContainsIgnoringCase(std::string_view text, std::string_view part);
 // '?' when the character has no ANSI form.
 char AnsiOfCodePoint(char32_t codePoint);
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "store/AnsiText.h"
 #include "store/RegistryAccess.h"
 
 namespace quorvane {
@@ -66,6 +67,14 @@ void EnumerateDevices(RegistryBackend& backend, std::vector<DeviceEntry>& device
 
 void EnumerateDevices(RegistryBackend& backend, std::vector<DeviceEntry>& devices, std::vector<DeviceFault>& faults) {
     Scan(backend, devices, &faults);
+}
+
+std::vector<DeviceEntry> AdaptersMatching(const std::vector<DeviceEntry>& devices, std::string_view text) {
+    std::vector<DeviceEntry> matched;
+    for (const DeviceEntry& device : devices) {
+        if (ContainsIgnoringCase(device.Description, text)) matched.push_back(device);
+    }
+    return matched;
 }
 
 }  // namespace quorvane

@@ -1,6 +1,7 @@
 #pragma once
 // The list of display adapters found below the display-adapter class key.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/RegistryBackend.h"
@@ -33,6 +34,11 @@ std::string AdapterKeyPath(std::string_view deviceKey);
 // type raises RegistryError; the entries found before it stay in `devices`.
 // An empty result means no adapter was found (the window says so).
 void EnumerateDevices(RegistryBackend& backend, std::vector<DeviceEntry>& devices);
+
+// The adapters of `devices` whose description contains `text` (in the
+// registry's code page), letter case ignored as ContainsIgnoringCase
+// (store/AnsiText.h) ignores it; in their order.
+std::vector<DeviceEntry> AdaptersMatching(const std::vector<DeviceEntry>& devices, std::string_view text);
 
 // An adapter whose DriverDesc cannot be read, and why.
 struct DeviceFault {

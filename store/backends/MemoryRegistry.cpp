@@ -234,23 +234,11 @@ public:
     }
 
     RegistryResult<std::vector<std::string>> SubkeyNames() override {
-        if (node_->deleted) return RegistryRefusal(win32::kKeyDeleted, path_);
-        if ((rights_ & win32::kKeyEnumerateSubKeys) == 0) return RegistryRefusal(win32::kAccessDenied, path_);
-        std::vector<std::string> names;
-        for (const auto& child : node_->subkeys) {
-            if (child) names.push_back(Unicode() ? AnsiFromUtf8Text(child->name) : child->name);
-        }
-        return names;
+        return NamesOf(node_->subkeys, win32::kKeyEnumerateSubKeys);
     }
 
     RegistryResult<std::vector<std::string>> ValueNames() override {
-        if (node_->deleted) return RegistryRefusal(win32::kKeyDeleted, path_);
-        if ((rights_ & win32::kKeyQueryValue) == 0) return RegistryRefusal(win32::kAccessDenied, path_);
-        std::vector<std::string> names;
-        for (const auto& value : node_->values) {
-            if (value) names.push_back(Unicode() ? AnsiFromUtf8Text(value->name) : value->name);
-        }
-        return names;
+        return NamesOf(node_->values, win32::kKeyQueryValue);
     }
 
     RegistryResult<KeyWriters> Writers() override {
@@ -262,6 +250,19 @@ public:
 
 private:
     bool Unicode() const { return state_->form == MemoryRegistry::TextForm::Unicode; }
+
+    // The names of the key's subkeys or values (`entries`), in ANSI, when the
+    // key is open with `right` and not deleted.
+    template <class Entries>
+    RegistryResult<std::vector<std::string>> NamesOf(const Entries& entries, std::uint32_t right) const {
+        if (node_->deleted) return RegistryRefusal(win32::kKeyDeleted, path_);
+        if ((rights_ & right) == 0) return RegistryRefusal(win32::kAccessDenied, path_);
+        std::vector<std::string> names;
+        for (const auto& entry : entries) {
+            if (entry) names.push_back(Unicode() ? AnsiFromUtf8Text(entry->name) : entry->name);
+        }
+        return names;
+    }
 
     // Stores a value whose texts come in ANSI (`ansi`) or in UTF-16LE, in the
     // form the registry holds them.

@@ -52,28 +52,6 @@ TEST(TerminalText_ControlEscapingStream, MessagesKeepTheirLineEndsAndLoseTheirCo
     }
 }
 
-TEST(TerminalText_ContainsIgnoringCase, EveryLetterOfTheCodePage) {
-    const struct {
-        std::string text;
-        std::string part;
-        bool contains;
-    } cases[] = {
-        {"Example Graphics", "graphics", true},
-        {"Example Graphics", "GRAPHICS", true},
-        {"Grafik f\xfcr Tests", "F\xdcR", true},  // für, FÜR
-        {"GRAFIK F\xdcR TESTS", "f\xfcr", true},
-        {"\xc0\xc9\xce\xd5\xde", "\xe0\xe9\xee\xf5\xfe", true},  // ÀÉÎÕÞ, àéîõþ
-        {"\x8a\x8c\x8e\x9f", "\x9a\x9c\x9e\xff", true},          // ŠŒŽŸ, šœžÿ
-        {"\xd7", "\xf7", false},                                 // × and ÷ are no pair
-        {"\xdf", "SS", false},                                   // ß has no capital here
-        {"Fur", "f\xfcr", false},
-        {"Ex", "Example", false},
-        {"Example", "", true},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(ContainsIgnoringCase(c.text, c.part), c.contains) << c.text << " / " << c.part;
-}
-
 TEST(TerminalText_AnsiOfTerminalText, CommandLineTextInTheRegistrysCodePage) {
     const TextCase cases[] = {
         {"Graphics", "Graphics"},

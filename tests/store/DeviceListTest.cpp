@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "store/AnsiText.h"
 #include "store/RegistryAccess.h"
 #include "tests/store/StoreFixtures.h"
 
@@ -12,6 +13,47 @@ TEST(DeviceList_DeviceKeyOf, FourDigitsWithLeadingZeros) {
     const std::pair<int, const char*> cases[] = {{0, "0000"},  {9, "0009"},   {10, "0010"},
                                                  {99, "0099"}, {100, "0100"}, {999, "0999"}};
     for (const auto& [number, key] : cases) EXPECT_EQ(DeviceKeyOf(number), key);
+}
+
+TEST(AnsiText_ContainsIgnoringCase, EveryLetterOfTheCodePage) {
+    const struct {
+        std::string text;
+        std::string part;
+        bool contains;
+    } cases[] = {
+        {"Example Graphics", "graphics", true},
+        {"Example Graphics", "GRAPHICS", true},
+        {"Grafik f\xfcr Tests", "F\xdcR", true},  // für, FÜR
+        {"GRAFIK F\xdcR TESTS", "f\xfcr", true},
+        {"\xc0\xc9\xce\xd5\xde", "\xe0\xe9\xee\xf5\xfe", true},  // ÀÉÎÕÞ, àéîõþ
+        {"\x8a\x8c\x8e\x9f", "\x9a\x9c\x9e\xff", true},          // ŠŒŽŸ, šœžÿ
+        {"\xd7", "\xf7", false},                                 // × and ÷ are no pair
+        {"\xdf", "SS", false},                                   // ß has no capital here
+        {"Fur", "f\xfcr", false},
+        {"Ex", "Example", false},
+        {"Example", "", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ContainsIgnoringCase(c.text, c.part), c.contains) << c.text << " / " << c.part;
+}
+
+TEST(DeviceList_AdaptersMatching, EveryAdapterWhoseDescriptionContainsTheText) {
+    const std::vector<DeviceEntry> devices{
+        {"Example Graphics 7800", "0000"}, {"Grafik f\xfcr Tests", "0001"}, {"example graphics 7900", "0002"}};
+    const struct {
+        std::string text;
+        std::vector<std::string> keys;
+    } cases[] = {
+        {"GRAPHICS", {"0000", "0002"}},
+        {"F\xdcR", {"0001"}},
+        {"7900", {"0002"}},
+        {"Monitor", {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> keys;
+        for (const DeviceEntry& device : AdaptersMatching(devices, c.text)) keys.push_back(device.DeviceKey);
+        EXPECT_EQ(keys, c.keys) << c.text;
+    }
 }
 
 struct EnumerateCase {
