@@ -54,6 +54,9 @@ std::string Named(const DeviceEntry& device);
 // that names it (to `warnings` when given).
 std::vector<DeviceEntry> Adapters(RegistrySource& source, std::ostream* warnings = nullptr);
 std::vector<DeviceEntry> ChosenAdapters(const CommandOptions& options, RegistrySource& source);
+// The adapter key that --adapter gives ("1" is "0001"); bad input unless it
+// is one to four digits up to kLastDeviceNumber.
+std::string AdapterKeyOf(const std::string& given);
 // The one adapter that `command` works on; bad usage when a match chose several.
 DeviceEntry OneChosenAdapter(const CommandOptions& options, RegistrySource& source, const std::string& command);
 struct Loaded {

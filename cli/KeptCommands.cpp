@@ -1,18 +1,20 @@
 #include "cli/KeptCommands.h"
 
+#include <filesystem>
+
 #include "cli/CliError.h"
 #include "cli/CommandsEdit.h"
 #include "cli/ExitCodes.h"
 #include "cli/Json.h"
-#include "cli/RestoreTask.h"
 #include "cli/TerminalText.h"
-#include "model/TextCase.h"
-#include "store/KeptStore.h"
-#include "store/RunExport.h"
-
 #ifdef _WIN32
 #include "display/AdapterDevice.h"
+#include "display/DisplayError.h"
 #endif
+#include "display/RestoreTask.h"
+#include "store/AnsiText.h"
+#include "store/KeptStore.h"
+#include "store/RunExport.h"
 
 namespace quorvane::cli {
 namespace {
@@ -72,30 +74,79 @@ std::vector<KeptReport> Survey(const CommandOptions& options, const std::string&
     }
 }
 
-// The kept sets that --adapter or --adapter-match choose (all without them):
-// by the key of the adapter each belongs to now, or by its description.
+// The adapter a kept set belongs to as the adapter list shows it: its
+// description now, or as kept when the adapter was not found.
+DeviceEntry ListedAs(const KeptReport& report) {
+    if (!report.adapter) return {report.entry.set.driver.description, ""};
+    return {report.driverNow.description, report.adapter->deviceKey};
+}
+
+// The kept sets that --adapter or --adapter-match choose (all without them),
+// by the same rules as the other commands choose adapters.
 std::vector<KeptReport> Chosen(const CommandOptions& options, std::vector<KeptReport> reports) {
     if (!options.adapter && !options.adapterMatch) return reports;
+    const std::string key = options.adapter ? AdapterKeyOf(*options.adapter) : std::string();
     std::vector<KeptReport> chosen;
     for (KeptReport& report : reports) {
+        const DeviceEntry listed = ListedAs(report);
         const bool match = options.adapter
-                               ? report.adapter && report.adapter->deviceKey == DeviceKeyOf(std::stoi(*options.adapter))
-                               : ContainsIgnoringCase(report.adapter ? report.driverNow.description
-                                                                     : report.entry.set.driver.description,
-                                                      AnsiOfTerminalText(*options.adapterMatch));
+                               ? report.adapter && listed.DeviceKey == key
+                               : !AdaptersMatching({listed}, AnsiOfTerminalText(*options.adapterMatch)).empty();
         if (match) chosen.push_back(std::move(report));
     }
     return chosen;
 }
 
+// Bad input before anything is read, as the other commands refuse it.
 void CheckAdapterOption(const CommandOptions& options) {
-    if (!options.adapter) return;
-    const std::string& key = *options.adapter;
-    if (key.empty() || key.size() > 4 || key.find_first_not_of("0123456789") != std::string::npos) {
-        throw CliError(ErrorKind::BadInput, "--adapter '" + key +
-                                                "' is no adapter key; keys are 0000 to 0999, as "
-                                                "'quorvane-cli adapters' lists them");
+    if (options.adapter) AdapterKeyOf(*options.adapter);
+}
+
+#ifdef _WIN32
+// A file's name as the terminal shows it.
+std::string ShownPath(const std::filesystem::path& file) {
+    const std::u8string text = file.u8string();
+    return TerminalText(AnsiFromUtf8Text(std::string(text.begin(), text.end())), TextFrom::System);
+}
+#endif
+
+// --install-task and --remove-task: the scheduled task that runs
+// restore-kept (display/RestoreTask.h).
+void InstallTask(std::ostream& out) {
+#ifdef _WIN32
+    try {
+        const std::filesystem::path tool = ThisProgramFile();
+        if (!InProgramFiles(tool)) {
+            throw CliError(ErrorKind::BadInput,
+                           "the task runs this tool as SYSTEM, so it must lie where only administrators may "
+                           "change it: install Quorvane with its MSI (or copy the tool into a Program Files "
+                           "folder) and run --install-task from there; this one is " +
+                               ShownPath(tool));
+        }
+        RegisterRestoreTask(tool);
+        out << "Registered the task \"" << kRestoreTaskName << "\": it runs " << ShownPath(tool)
+            << " restore-kept as SYSTEM when Windows starts and when a device is configured.\n";
+    } catch (const DisplayError& error) {
+        throw CliError(ErrorKind::System, error.what());
     }
+#else
+    (void)out;
+    throw CliError(ErrorKind::BadInput, "--install-task registers a Windows scheduled task; it works on Windows only");
+#endif
+}
+
+void RemoveTask(std::ostream& out) {
+#ifdef _WIN32
+    try {
+        RemoveRestoreTask();
+    } catch (const DisplayError& error) {
+        throw CliError(ErrorKind::System, error.what());
+    }
+    out << "Removed the task \"" << kRestoreTaskName << "\".\n";
+#else
+    (void)out;
+    throw CliError(ErrorKind::BadInput, "--remove-task removes a Windows scheduled task; it works on Windows only");
+#endif
 }
 
 SaveKeeper KeeperOf(const CommandOptions& options) {
@@ -212,9 +263,9 @@ int RestoreKept(const CommandOptions& options, const RestoreKeptOptions& restore
             throw CliError(ErrorKind::BadInput, "--install-task and --remove-task go one at a time");
         }
         if (restore.installTask) {
-            InstallRestoreTask(options, out);
+            InstallTask(out);
         } else {
-            RemoveRestoreTask(options, out);
+            RemoveTask(out);
         }
         return kExitDone;
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "store/AnsiText.h"
 #include "store/RegistryAccess.h"
 #include "store/backends/UniqueHKey.h"
 
@@ -47,16 +48,6 @@ static_assert(FullAccess == (KEY_ALL_ACCESS | KEY_WOW64_64KEY));
 
 namespace {
 
-// A value name as the wide functions take it: converted from the ANSI code
-// page, as the ANSI functions convert it.
-std::wstring WideName(std::string_view name) {
-    if (name.empty()) return {};
-    const int length = MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(std::max(length, 0)), L'\0');
-    if (length > 0) MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), wide.data(), length);
-    return wide;
-}
-
 // REG_SZ and REG_EXPAND_SZ go through the ANSI functions, which convert
 // their data to and from the code page; every other type through the wide
 // functions, which give and take the data as stored (the ANSI functions
@@ -67,7 +58,7 @@ public:
     Win32Key(UniqueHKey key, std::string path) : key_(std::move(key)), path_(std::move(path)) {}
 
     RegistryResult<ValueInfo> QueryValueInfo(std::string_view name) override {
-        const std::wstring wideName = WideName(name);
+        const std::wstring wideName = WideFromAnsi(name);
         DWORD type = REG_NONE;
         DWORD size = 0;
         LONG code = RegQueryValueExW(key_.Get(), wideName.c_str(), nullptr, &type, nullptr, &size);
@@ -80,7 +71,7 @@ public:
     }
 
     RegistryResult<ValueData> QueryValueData(std::string_view name, std::uint32_t capacity) override {
-        const std::wstring wideName = WideName(name);
+        const std::wstring wideName = WideFromAnsi(name);
         // Never pass a null buffer: that would ask for the size only.
         std::vector<std::uint8_t> bytes(std::max<std::uint32_t>(capacity, 1));
         DWORD type = REG_NONE;
@@ -104,7 +95,7 @@ public:
     // RegQueryValueExW: texts in UTF-16LE as stored, whatever their size
     // (the value may grow between the calls).
     RegistryResult<ValueData> QueryStoredData(std::string_view name) override {
-        const std::wstring wideName = WideName(name);
+        const std::wstring wideName = WideFromAnsi(name);
         for (;;) {
             DWORD type = REG_NONE;
             DWORD size = 0;
@@ -205,7 +196,7 @@ private:
             const std::string valueName(name);
             return RegistryOutcome(RegSetValueExA(key_.Get(), valueName.c_str(), 0, type, data, count), name);
         }
-        return RegistryOutcome(RegSetValueExW(key_.Get(), WideName(name).c_str(), 0, type, data, count), name);
+        return RegistryOutcome(RegSetValueExW(key_.Get(), WideFromAnsi(name).c_str(), 0, type, data, count), name);
     }
 
     // Every name RegEnumValueA (`values`) or RegEnumKeyExA gives.

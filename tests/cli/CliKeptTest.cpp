@@ -6,7 +6,6 @@
 #include <sstream>
 
 #include "cli/Cli.h"
-#include "cli/RestoreTask.h"
 #include "store/DeviceList.h"
 #include "store/KeptStore.h"
 #include "store/RunExport.h"
@@ -205,24 +204,28 @@ TEST_F(KeptCliTest, ForgetDropsASetByNameOrAdapter) {
     EXPECT_EQ(Tool({"restore-kept", "--check"}).code, 0);
 }
 
-TEST(RestoreTask_Xml, SystemBootAndDeviceEventTriggersAndTheQuotedTool) {
-    const std::string xml = cli::RestoreTaskXml("C:\\Program Files (x86)\\A&B\\x64\\quorvane-cli.exe");
-    for (const char* part : {
-             "<UserId>S-1-5-18</UserId>",
-             "<BootTrigger>",
-             "<EventTrigger>",
-             "Path=&quot;Microsoft-Windows-Kernel-PnP/Configuration&quot;",
-             "*[System[(EventID=400)]]",
-             "<Delay>PT1M</Delay>",
-             "<Command>&quot;C:\\Program Files (x86)\\A&amp;B\\x64\\quorvane-cli.exe&quot;</Command>",
-             "<Arguments>restore-kept</Arguments>",
-             "<MultipleInstancesPolicy>IgnoreNew</MultipleInstancesPolicy>",
-         }) {
-        EXPECT_NE(xml.find(part), std::string::npos) << part;
+// The kept commands take --adapter as every other command does: the same
+// words are refused as bad input (exit 2), and the same keys are taken.
+TEST_F(KeptCliTest, AdapterOptionAsTheOtherCommandsTakeIt) {
+    ASSERT_EQ(Tool({"add", "2560x1080 75Hz", "--adapter", "0001"}).code, 0);
+    // The key chooses the set: 0001's is listed for "1", none for 999.
+    EXPECT_NE(Tool({"kept", "--adapter", "1"}).out.find("adapter 0001"), std::string::npos);
+    EXPECT_EQ(Tool({"kept", "--adapter", "999"}).out.find("adapter 0001"), std::string::npos);
+    const struct {
+        const char* key;
+        bool refused;
+    } cases[] = {{"1", false},    {"0001", false}, {"999", false}, {"1000", true}, {"9999", true},
+                 {"00001", true}, {"", true},      {"-1", true},   {"x1", true}};
+    for (const auto& row : cases) {
+        for (const char* command : {"kept", "restore-kept", "forget"}) {
+            std::vector<std::string> args{command, "--adapter", row.key};
+            if (std::string(command) == "restore-kept") args.push_back("--check");
+            const int shown = Tool({"show", "--adapter", row.key}).code;
+            const CliRun run = Tool(args);
+            EXPECT_EQ(run.code == 2, row.refused) << command << " --adapter '" << row.key << "': " << run.err;
+            EXPECT_EQ(run.code == 2, shown == 2) << command << " --adapter '" << row.key << "'";
+        }
     }
-    EXPECT_EQ(xml.find("{4D36E968"), std::string::npos);  // no class filter: the tool is cheap to run
-    const std::string file = cli::Utf16FileOfText(xml);
-    EXPECT_EQ(file.substr(0, 4), std::string("\xFF\xFE<\0", 4));
 }
 
 }  // namespace

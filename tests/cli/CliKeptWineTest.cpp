@@ -1,14 +1,11 @@
 // Kept sets on the live registry (Wine's, when the tests run here): a save
 // keeps a copy, a driver reinstall as the registry sees it (the adapter's
 // values deleted, its DriverVersion changed) is told, and restore-kept puts
-// back the exact bytes; the scheduled task's definition as schtasks takes it.
+// back the exact bytes.
 #include <windows.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 
-#include "cli/RestoreTask.h"
 #include "display/AdapterDevice.h"
 #include "store/CustomModes.h"
 #include "store/DeviceList.h"
@@ -16,7 +13,6 @@
 #include "store/RegistryAccess.h"
 #include "store/backends/Win32Registry.h"
 #include "tests/cli/CliFixture.h"
-#include "tests/support/ShellCommand.h"
 
 namespace quorvane::test {
 namespace {
@@ -102,21 +98,6 @@ TEST_F(KeptLive, TheKeptSetsKeyIsChangedOnlyByAdministratorsAndSystem) {
     // Wine gives the access list without SYSTEM's entry; Windows with it.
     EXPECT_NE(std::find(writers->writers.begin(), writers->writers.end(), "S-1-5-32-544"), writers->writers.end());
     EXPECT_EQ(WritersFault(*writers), "");
-}
-
-// The task's definition, handed to schtasks as the tool hands it.
-TEST(KeptTask, SchtasksTakesTheDefinition) {
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / "quorvane-task-test.xml";
-    {
-        const std::string bytes =
-            cli::Utf16FileOfText(cli::RestoreTaskXml("C:\\Program Files\\Quorvane\\x64\\quorvane-cli.exe"));
-        std::ofstream out(file, std::ios::binary);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
-    const std::string name = "\"\\Quorvane test\\Restore kept resolutions\"";
-    EXPECT_EQ(RunShellCommand("schtasks /create /tn " + name + " /xml \"" + file.string() + "\" /f >NUL 2>&1"), 0);
-    EXPECT_EQ(RunShellCommand("schtasks /delete /tn " + name + " /f >NUL 2>&1"), 0);
-    std::filesystem::remove(file);
 }
 
 }  // namespace

@@ -1,18 +1,16 @@
-#include "cli/RestoreTask.h"
+#include "display/RestoreTask.h"
 
-#include <filesystem>
 #include <fstream>
-
-#include "cli/CliError.h"
-#include "store/AnsiText.h"
 
 #ifdef _WIN32
 #include <windows.h>
 
+#include "display/DisplayError.h"
 #include "display/ProcessRun.h"
 #endif
+#include "store/AnsiText.h"
 
-namespace quorvane::cli {
+namespace quorvane {
 namespace {
 
 std::string XmlEscaped(std::string_view text) {
@@ -94,15 +92,8 @@ std::string Utf16FileOfText(std::string_view utf8) { return "\xFF\xFE" + Utf16Le
 #ifdef _WIN32
 namespace {
 
-std::string Utf8OfWide(const std::wstring& wide) {
-    if (wide.empty()) return {};
-    const int size =
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-    if (size > 0)
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size, nullptr,
-                            nullptr);
-    return text;
+[[noreturn]] void RaiseTaskError(const std::string& message, DWORD code) {
+    throw DisplayError(message, code, kRestoreTaskName);
 }
 
 std::wstring EnvironmentText(const wchar_t* name) {
@@ -111,22 +102,48 @@ std::wstring EnvironmentText(const wchar_t* name) {
     return length > 0 && length < std::size(buffer) ? std::wstring(buffer, length) : std::wstring();
 }
 
-std::filesystem::path ThisTool() {
+std::wstring SchtasksPath() {
+    std::wstring system(MAX_PATH, L'\0');
+    system.resize(GetSystemDirectoryW(system.data(), MAX_PATH));
+    return system + L"\\schtasks.exe";
+}
+
+void RunSchtasks(const std::wstring& arguments, const std::string& doing) {
+    const std::wstring program = SchtasksPath();
+    const ProcessRun run = RunAndCapture(program, L"\"" + program + L"\" " + arguments, 60000);
+    if (run.error != 0) RaiseTaskError("schtasks.exe could not be started to " + doing, run.error);
+    if (run.timedOut) RaiseTaskError("schtasks.exe did not finish within 60 seconds to " + doing, WAIT_TIMEOUT);
+    if (run.exitCode != 0) {
+        std::string said = run.output;
+        while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == ' ')) said.pop_back();
+        RaiseTaskError("schtasks.exe failed to " + doing + " (exit code " + std::to_string(run.exitCode) +
+                           (said.empty() ? ")" : "): " + said),
+                       0);
+    }
+}
+
+std::wstring QuotedName() {  // the name is ASCII
+    return L"\"" + std::wstring(kRestoreTaskName.begin(), kRestoreTaskName.end()) + L"\"";
+}
+
+}  // namespace
+
+std::filesystem::path ThisProgramFile() {
     std::wstring path(32768, L'\0');
     const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) RaiseTaskError("the program's own file cannot be found", GetLastError());
     path.resize(length);
     return std::filesystem::path(path);
 }
 
-// The tool lies in a Program Files folder.
-bool InProgramFiles(const std::filesystem::path& tool) {
-    const std::wstring file = tool.lexically_normal().wstring();
+bool InProgramFiles(const std::filesystem::path& file) {
+    const std::wstring path = file.lexically_normal().wstring();
     for (const wchar_t* name : {L"ProgramFiles", L"ProgramFiles(x86)", L"ProgramW6432"}) {
         std::wstring folder = EnvironmentText(name);
         if (folder.empty()) continue;
         if (folder.back() != L'\\') folder += L'\\';
-        if (file.size() > folder.size() &&
-            CompareStringOrdinal(file.c_str(), static_cast<int>(folder.size()), folder.c_str(),
+        if (path.size() > folder.size() &&
+            CompareStringOrdinal(path.c_str(), static_cast<int>(folder.size()), folder.c_str(),
                                  static_cast<int>(folder.size()), TRUE) == CSTR_EQUAL) {
             return true;
         }
@@ -134,43 +151,12 @@ bool InProgramFiles(const std::filesystem::path& tool) {
     return false;
 }
 
-std::string SchtasksPath() {
-    std::wstring system(MAX_PATH, L'\0');
-    system.resize(GetSystemDirectoryW(system.data(), MAX_PATH));
-    return Utf8OfWide(system) + "\\schtasks.exe";
-}
-
-void RunSchtasks(const std::string& arguments, const std::string& doing) {
-    const std::string program = SchtasksPath();
-    const ProcessRun run = RunAndCapture(program, "\"" + program + "\" " + arguments, 60000);
-    if (run.error != 0) {
-        throw CliError(ErrorKind::System,
-                       "schtasks.exe could not be started to " + doing + " (error " + std::to_string(run.error) + ")");
-    }
-    if (run.timedOut) throw CliError(ErrorKind::System, "schtasks.exe did not finish within 60 seconds to " + doing);
-    if (run.exitCode != 0) {
-        std::string said = run.output;
-        while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == ' ')) said.pop_back();
-        throw CliError(ErrorKind::System, "schtasks.exe failed to " + doing + " (exit code " +
-                                              std::to_string(run.exitCode) + (said.empty() ? ")" : "): " + said));
-    }
-}
-
-}  // namespace
-
-void InstallRestoreTask(const CommandOptions&, std::ostream& out) {
-    const std::filesystem::path tool = ThisTool();
-    if (!InProgramFiles(tool)) {
-        throw CliError(ErrorKind::BadInput,
-                       "the task runs this tool as SYSTEM, so it must lie where only administrators may "
-                       "change it: install Quorvane with its MSI (or copy the tool into a Program Files "
-                       "folder) and run --install-task from there; this one is " +
-                           Utf8OfWide(tool.wstring()));
-    }
-    const std::string xml = RestoreTaskXml(Utf8OfWide(tool.wstring()));
+void RegisterRestoreTask(const std::filesystem::path& tool) {
+    const std::u8string toolText = tool.u8string();
+    const std::string xml = RestoreTaskXml(std::string(toolText.begin(), toolText.end()));
     wchar_t folder[MAX_PATH + 1];
     const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
-    if (length == 0 || length > MAX_PATH) throw CliError(ErrorKind::System, "no folder for temporary files");
+    if (length == 0 || length > MAX_PATH) RaiseTaskError("no folder for temporary files", GetLastError());
     const std::filesystem::path file = std::filesystem::path(std::wstring(folder, length)) /
                                        ("quorvane-task-" + std::to_string(GetCurrentProcessId()) + ".xml");
     {
@@ -178,9 +164,11 @@ void InstallRestoreTask(const CommandOptions&, std::ostream& out) {
         std::ofstream stream(file, std::ios::binary | std::ios::trunc);
         stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         stream.close();
-        if (!stream)
-            throw CliError(ErrorKind::System,
-                           "the task's definition could not be written to " + Utf8OfWide(file.wstring()));
+        if (!stream) {
+            const std::u8string name = file.u8string();
+            RaiseTaskError("the task's definition could not be written to " + std::string(name.begin(), name.end()),
+                           ERROR_WRITE_FAULT);
+        }
     }
     struct Remove {
         std::filesystem::path file;
@@ -189,24 +177,10 @@ void InstallRestoreTask(const CommandOptions&, std::ostream& out) {
             std::filesystem::remove(file, ignored);
         }
     } remove{file};
-    RunSchtasks("/create /tn \"" + std::string(kRestoreTaskName) + "\" /xml \"" + Utf8OfWide(file.wstring()) + "\" /f",
-                "register the task");
-    out << "Registered the task \"" << kRestoreTaskName << "\": it runs " << Utf8OfWide(tool.wstring())
-        << " restore-kept as SYSTEM when Windows starts and when a device is configured.\n";
+    RunSchtasks(L"/create /tn " + QuotedName() + L" /xml \"" + file.wstring() + L"\" /f", "register the task");
 }
 
-void RemoveRestoreTask(const CommandOptions&, std::ostream& out) {
-    RunSchtasks("/delete /tn \"" + std::string(kRestoreTaskName) + "\" /f", "remove the task");
-    out << "Removed the task \"" << kRestoreTaskName << "\".\n";
-}
-#else
-void InstallRestoreTask(const CommandOptions&, std::ostream&) {
-    throw CliError(ErrorKind::BadInput, "--install-task registers a Windows scheduled task; it works on Windows only");
-}
-
-void RemoveRestoreTask(const CommandOptions&, std::ostream&) {
-    throw CliError(ErrorKind::BadInput, "--remove-task removes a Windows scheduled task; it works on Windows only");
-}
+void RemoveRestoreTask() { RunSchtasks(L"/delete /tn " + QuotedName() + L" /f", "remove the task"); }
 #endif
 
-}  // namespace quorvane::cli
+}  // namespace quorvane
