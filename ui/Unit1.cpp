@@ -136,11 +136,12 @@ void FillListBox(HWND listBox, const Entries& entries) {
 
 }  // namespace
 
-TForm1::TForm1(Application& application, RegistryBackend& registry)
+TForm1::TForm1(Application& application, RegistryBackend& registry, PresentAdapters present)
     : Form(kForm1Layout, kForm1ClientWidth, kForm1ClientHeight),
       application_(application),
       registry_(registry),
-      keeper_([] { return PresentAdapterIdentities(); }) {
+      present_(present ? std::move(present) : PresentAdapters(PresentAdapterIdentities)),
+      keeper_(present_) {
     RegisterFormClass(application.Instance(), kForm1Class, ProgramIcon(application.Instance()));
     Create(application.Instance(), kForm1Class, kForm1Title, kForm1Style, 0, application.Handle());
     application.AddForm(hwnd_);
@@ -320,10 +321,10 @@ void TForm1::LookAtKeptSets() {
     if (keptLook_.joinable()) return;
     HWND window = hwnd_;
     RegistryBackend& registry = registry_;
-    keptLook_ = std::thread([window, &registry] {
+    keptLook_ = std::thread([window, &registry, present = present_] {
         auto reports = std::make_unique<std::vector<KeptReport>>();
         try {
-            *reports = SurveyKeptSets(registry, PresentAdapterIdentities());
+            *reports = SurveyKeptSets(registry, present());
         } catch (const Error&) {
             // Nothing to tell: the kept sets or the devices cannot be read now.
             return;
@@ -337,27 +338,28 @@ void TForm1::KeptSetsLookedAt(std::vector<KeptReport>* reports) {
     for (const KeptReport& report : *owned) {
         if (report.state != KeptState::Missing || !report.entry.Trusted() || !report.adapter) continue;
         if (report.entry.asked == NoticeToken(report)) continue;  // asked once per change
-        AskAboutLostSet(report);
+        if (!AskAboutLostSet(report)) return;                     // the program is ending
     }
 }
 
-void TForm1::AskAboutLostSet(const KeptReport& report) {
+bool TForm1::AskAboutLostSet(const KeptReport& report) {
     switch (AskAboutLostResolutions(hwnd_, KeptNoticeData{MissingNotice(report)})) {
     case KeptNoticeAnswer::Restore: {
         SaveLock lock = SaveLockForWindow(hwnd_);  // waits while another program saves
         if (HoldSaveLock(lock)) {
             ShowMessageBox(hwnd_, kOtherProgramSavesText, kInformationCaption, MB_OK | MB_ICONWARNING);
-            return;
+            return true;
         }
         const std::string keepFault = RestoreMissingSet(registry_, report, &keeper_);
         if (SelectedDeviceKey() == report.adapter->deviceKey) LoadSelectedAdapter();
         ShowSaved(keepFault);
-        return;
+        return true;
     }
-    case KeptNoticeAnswer::Forget: ForgetKeptSet(registry_, report.entry.set.name); return;
-    case KeptNoticeAnswer::NotNow:
-    case KeptNoticeAnswer::Pending: MarkNoticeAsked(registry_, report); return;
+    case KeptNoticeAnswer::Forget: ForgetKeptSet(registry_, report.entry.set.name); return true;
+    case KeptNoticeAnswer::NotNow: MarkNoticeAsked(registry_, report); return true;
+    case KeptNoticeAnswer::Pending: return false;  // unanswered: asked again at the next start
     }
+    return false;
 }
 
 // The add and remove buttons under the lists.

@@ -44,8 +44,9 @@ class TForm1 : public Form {
 public:
     // Creates the window, hidden, and runs FormCreate; an error that ends
     // FormCreate is shown in the error box and the window stays as far as it
-    // was filled.
-    TForm1(Application& application, RegistryBackend& registry);
+    // was filled. `present` tells the present display devices (none given:
+    // SetupAPI's), for the kept copies.
+    TForm1(Application& application, RegistryBackend& registry, PresentAdapters present = {});
     ~TForm1() override;
 
     // The add-resolution dialog, hidden until an add button opens it. The
@@ -128,7 +129,8 @@ private:
     // their own, and a set the driver lost is told of when they are in.
     void LookAtKeptSets();
     void KeptSetsLookedAt(std::vector<KeptReport>* reports);
-    void AskAboutLostSet(const KeptReport& report);
+    // False when the notice ended unanswered (the program is ending).
+    bool AskAboutLostSet(const KeptReport& report);
     void ShowSaved(const std::string& keepFault);
 
     Application& application_;
@@ -138,7 +140,8 @@ private:
     AspectLists lists_;
     std::vector<DeviceEntry> devices_;
     LoadState load_;
-    // Keeps a copy after each save (the adapters told through SetupAPI).
+    // The present display devices, and the keeper of a copy after each save.
+    PresentAdapters present_;
     SaveKeeper keeper_;
     bool painted_ = false;
     std::thread keptLook_;

@@ -4,7 +4,7 @@
 # adapter's values are deleted and its DriverVersion changed; at its start
 # the window tells it (the text read from outside, as a screen reader reads
 # it), Enter on Restore puts the values back byte for byte and Enter answers
-# the saved message. A second loss answered Not now (Esc) is not asked again
+# the message a save gives. A second loss answered Not now (Esc) is not asked again
 # at the next start; Forget drops the kept set.
 #
 # Usage: kept-notice.sh QUORVANE_EXE QUORVANE_CLI_EXE WINDOW_TEXT_EXE
@@ -82,6 +82,12 @@ for id in 100:Restore 101:'Not now' 102:Forget; do
 done
 press Return
 box=$(quorvane_find_window Information 30) || fail "no message after Restore"
+# The message of a save, with its note on the restart (the text of the box's
+# static control, 0xFFFF).
+"$WINE64" "$window_text" Information 65535 >"$work/saved.txt" 2>>"$work/window-text.log" </dev/null ||
+  fail "the message's text could not be read"
+grep -q "^Custom resolutions saved." "$work/saved.txt" || fail "the message after Restore says: $(cat "$work/saved.txt")"
+grep -q "take effect after re-boot" "$work/saved.txt" || fail "the message after Restore says: $(cat "$work/saved.txt")"
 press Return
 quorvane_wait_window_gone "$box" 10 || fail "the message did not close on Enter"
 [ "$(values)" = "$saved" ] || fail "Restore did not put back the values: $(values)"
