@@ -178,19 +178,17 @@ msibuild "$msi" \
 # uninstalling removes it. Deferred custom actions without impersonation
 # (type 34 + 1024 + 2048 = 3106) run as SYSTEM; the removal also ignores the
 # tool's exit code (+ 64), as there is no task when the property was not given.
-restore_task() {  # restore_task ACTION TYPE DIRECTORY ARGUMENT CONDITION SEQUENCE
-  echo "-q" "INSERT INTO \`CustomAction\` (\`Action\`, \`Type\`, \`Source\`, \`Target\`) VALUES ('$1', $2, '$3', '\"[$3]quorvane-cli.exe\" restore-kept $4')"
-  echo "-q" "INSERT INTO \`InstallExecuteSequence\` (\`Action\`, \`Condition\`, \`Sequence\`) VALUES ('$1', '$5', $6)"
-}
 task_rows=()
-while IFS= read -r row; do task_rows+=("$row"); done < <(
-  restore_task InstallRestoreTaskX64 3106 CliX64Dir --install-task 'RESTORE_TASK = \"1\" AND VersionNT64 AND NOT REMOVE' 6590
-  restore_task InstallRestoreTaskX86 3106 CliX86Dir --install-task 'RESTORE_TASK = \"1\" AND NOT VersionNT64 AND NOT REMOVE' 6591
-  restore_task RemoveRestoreTaskX64 3170 CliX64Dir --remove-task 'REMOVE = \"ALL\" AND VersionNT64' 3450
-  restore_task RemoveRestoreTaskX86 3170 CliX86Dir --remove-task 'REMOVE = \"ALL\" AND NOT VersionNT64' 3451)
-msibuild "$msi" \
-  -q 'CREATE TABLE `CustomAction` (`Action` CHAR(72) NOT NULL, `Type` SHORT NOT NULL, `Source` CHAR(72), `Target` CHAR(255) PRIMARY KEY `Action`)' \
-  "${task_rows[@]}" \
+restore_task() {  # restore_task ACTION TYPE DIRECTORY ARGUMENT CONDITION SEQUENCE: adds the action's rows
+  task_rows+=(-q "INSERT INTO \`CustomAction\` (\`Action\`, \`Type\`, \`Source\`, \`Target\`) VALUES ('$1', $2, '$3', '\"[$3]quorvane-cli.exe\" restore-kept $4')")
+  task_rows+=(-q "INSERT INTO \`InstallExecuteSequence\` (\`Action\`, \`Condition\`, \`Sequence\`) VALUES ('$1', '$5', $6)")
+}
+restore_task InstallRestoreTaskX64 3106 CliX64Dir --install-task 'RESTORE_TASK = "1" AND VersionNT64 AND NOT REMOVE' 6590
+restore_task InstallRestoreTaskX86 3106 CliX86Dir --install-task 'RESTORE_TASK = "1" AND NOT VersionNT64 AND NOT REMOVE' 6591
+restore_task RemoveRestoreTaskX64 3170 CliX64Dir --remove-task 'REMOVE = "ALL" AND VersionNT64' 3450
+restore_task RemoveRestoreTaskX86 3170 CliX86Dir --remove-task 'REMOVE = "ALL" AND NOT VersionNT64' 3451
+# (wixl makes the CustomAction table, empty.)
+msibuild "$msi" "${task_rows[@]}" \
   || fail "msibuild could not add the scheduled task's actions"
 # The programs' file versions (those of their version records), so that
 # Windows Installer compares versions rather than dates when a file is there.
