@@ -249,30 +249,16 @@ std::string FoldedPath(std::string_view path) {
 
 // A key of the file: its values as the registry read holds them, its
 // subkeys from the key lines, listed when asked.
-class FileKey : public RegistryKey {
+class FileKey : public ForwardingKey {
 public:
     FileKey(std::unique_ptr<RegistryKey> key, const RegFileRegistry& registry, std::string folded, std::uint32_t rights,
             std::string path)
-        : key_(std::move(key)),
+        : ForwardingKey(std::move(key)),
           registry_(registry),
           folded_(std::move(folded)),
           rights_(rights),
           path_(std::move(path)) {}
 
-    RegistryResult<ValueInfo> QueryValueInfo(std::string_view name) override { return key_->QueryValueInfo(name); }
-    RegistryResult<ValueData> QueryValueData(std::string_view name, std::uint32_t capacity) override {
-        return key_->QueryValueData(name, capacity);
-    }
-    RegistryResult<> SetValue(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> bytes) override {
-        return key_->SetValue(name, type, bytes);
-    }
-    RegistryResult<> DeleteValue(std::string_view name) override { return key_->DeleteValue(name); }
-    RegistryResult<ValueData> QueryStoredData(std::string_view name) override { return key_->QueryStoredData(name); }
-    RegistryResult<> SetStoredValue(std::string_view name, std::uint32_t type,
-                                    std::span<const std::uint8_t> bytes) override {
-        return key_->SetStoredValue(name, type, bytes);
-    }
-    RegistryResult<std::vector<std::string>> ValueNames() override { return key_->ValueNames(); }
     RegistryResult<std::vector<std::string>> SubkeyNames() override {
         if ((rights_ & win32::kKeyEnumerateSubKeys) == 0) return RegistryRefusal(win32::kAccessDenied, path_);
         std::vector<std::string> names = registry_.SubkeysOf(folded_);
@@ -281,7 +267,6 @@ public:
     }
 
 private:
-    std::unique_ptr<RegistryKey> key_;
     const RegFileRegistry& registry_;
     std::string folded_;
     std::uint32_t rights_;
