@@ -55,7 +55,10 @@ start() {
   main=$(quorvane_find_window "$main_title" 60) || fail "the main window did not appear"
 }
 notice() {  # notice WHEN: waits for the notice and gives it the keyboard
-  notice=$(quorvane_find_window "$notice_title" 60) || fail "no notice $1"
+  if ! notice=$(quorvane_find_window "$notice_title" 60); then
+    "$WINE64" "$cli" kept >"$work/kept-then.txt" 2>&1 </dev/null
+    fail "no notice $1; quorvane-cli kept says: $(tr -d '\r' <"$work/kept-then.txt")"
+  fi
   xdotool windowfocus --sync "$notice" || fail "the notice did not take the keyboard"
   quorvane_pause 0.5
 }
