@@ -101,9 +101,21 @@ std::string KeptSetName(const AdapterIdentity& adapter) {
     return name;
 }
 
+namespace {
+
+// Whether the key is there in the registry's 64-bit view, where the kept sets
+// are kept. (RegistryKeyExists asks in the caller's own view, which for a
+// 32-bit program on 64-bit Windows is the 32-bit view of SOFTWARE.)
+bool KeptKeyExists(RegistryBackend& backend, std::string_view path) {
+    const RegistryResult<std::unique_ptr<RegistryKey>> key = backend.OpenKey(path, ReadAccess);
+    return key && *key;
+}
+
+}  // namespace
+
 std::vector<KeptEntry> ReadKeptSets(RegistryBackend& backend) {
     RegistryAccess registry(backend, ReadAccess);
-    if (!registry.RegistryKeyExists(kKeptSetsKey)) return {};
+    if (!KeptKeyExists(backend, kKeptSetsKey)) return {};
     const std::optional<std::vector<std::string>> names = registry.RegistrySubkeyNames(kKeptSetsKey);
     if (!names)
         throw RegistryError("Failed to list the kept sets in '" + std::string(kKeptSetsKey) + "'", 0, kKeptSetsKey);
@@ -114,7 +126,7 @@ std::vector<KeptEntry> ReadKeptSets(RegistryBackend& backend) {
 
 void WriteKeptSet(RegistryBackend& backend, const KeptSet& set) {
     const std::string path = KeyOf(set.name);
-    if (RegistryAccess(backend, ReadAccess).RegistryKeyExists(path) && !TrustFault(backend, path).empty()) {
+    if (KeptKeyExists(backend, path) && !TrustFault(backend, path).empty()) {
         if (const RegistryResult<> gone = backend.DeleteKeyTree(path); !gone) throw RegistryRefusal(gone.Code(), path);
     }
     RegistryResult<std::unique_ptr<RegistryKey>> key =
