@@ -49,6 +49,8 @@ cp "$base"/dist/Quorvane-*.msi "$share/release/"
 cp build/win64/ui/Quorvane.exe "$share/reference/"
 x86_64-w64-mingw32-g++-posix -O1 -static -o "$share/tools/window-text.exe" tests/vm/window-text.cpp ||
   fail "window-text.exe does not build"
+x86_64-w64-mingw32-g++-posix -O1 -static -o "$share/tools/WindowText.exe" tests/e2e/WindowText.cpp ||
+  fail "WindowText.exe does not build"
 cc -O1 -o "$share/tools/x-set-edid" tests/e2e/x-set-edid.c -lXrandr -lX11 || fail "x-set-edid does not build"
 # QUORVANE_VM_GROUPS="6 1" runs only those test groups (a developer's quicker turn).
 printf '%s' "${QUORVANE_VM_GROUPS:-}" >"$share/groups"

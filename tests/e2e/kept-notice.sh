@@ -56,8 +56,11 @@ start() {
 }
 notice() {  # notice WHEN: waits for the notice and gives it the keyboard
   if ! notice=$(quorvane_find_window "$notice_title" 60); then
-    "$WINE64" "$cli" kept >"$work/kept-then.txt" 2>&1 </dev/null
-    fail "no notice $1; quorvane-cli kept says: $(tr -d '\r' <"$work/kept-then.txt")"
+    "$WINE64" "$cli" kept >"$work/kept-then.txt" 2>&1 </dev/null || echo "(exit $?)" >>"$work/kept-then.txt"
+    "$WINE64" "$window_text" "$notice_title" 103 >"$work/notice-then.txt" 2>&1 </dev/null ||
+      echo "(exit $?)" >>"$work/notice-then.txt"
+    fail "no notice $1 on the X display; quorvane-cli kept says: $(tr -d '\r' <"$work/kept-then.txt");" \
+      "by its Windows title: $(tr -d '\r' <"$work/notice-then.txt")"
   fi
   xdotool windowfocus --sync "$notice" || fail "the notice did not take the keyboard"
   quorvane_pause 0.5

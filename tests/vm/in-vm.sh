@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # The release's 32-bit program on 64-bit Wine with its 32-bit side, inside
 # the test virtual machine (scripts/vm/run.sh boots it and gives this folder
-# tree on a tmpfs copy of its share). Six groups, each ending in one line
+# tree on a tmpfs copy of its share). Seven groups, each ending in one line
 # "PASS: vm N: what" or "FAIL: vm N: what (why)", then "N passed, N failed".
 #
 # The share holds release/ (the zip's files, unpacked), release/*.msi, the
 # x86_64 build of the program as reference/Quorvane.exe, and tools/
-# (window-text.exe, x-set-edid). Screenshots and logs go to OUT.
+# (window-text.exe, WindowText.exe, x-set-edid). Screenshots and logs go to OUT.
 # Usage: in-vm.sh OUT
 set -uo pipefail
 out=$1
@@ -255,6 +255,16 @@ cli() {
   diff -r "$out/cli-x64" "$out/cli-x86" || fail "the x86 tool's output or files differ from the x64 tool's"
 }
 
+# ---- 7. the notice of resolutions a driver reinstall removed ----------------
+# The end-to-end script of the x86_64 build, on the 32-bit program and the
+# x86 tool: a set saved by the tool is kept; the adapter's values deleted and
+# its DriverVersion changed; the window's notice by real keys: Restore puts
+# the values back byte for byte, Not now is asked once, Forget drops the set.
+kept_notice() {
+  bash "$root/tests/e2e/kept-notice.sh" "$release/Quorvane.exe" "$release/x86/quorvane-cli.exe" \
+    "$tools/WindowText.exe" || fail "kept-notice.sh"
+}
+
 # ---- the test display, Wine, the groups -------------------------------------
 start_all=$SECONDS
 xorg_dummy_start "$out/x" || { echo "FAIL: vm: no test display"; exit 1; }
@@ -273,6 +283,7 @@ group 3 "driver restart from the 32-bit window through x64\\quorvane-cli.exe; x6
 group 4 "monitor path in a 32-bit process: offered-modes dialog and check, as the x86_64 build" monitor
 group 5 "MSI into Program Files (x86), shortcut, start, uninstall" msi
 group 2 "real input: add by keyboard, save, remove, the suggested set, a trial's keep dialog" real_input
+group 7 "the notice of lost resolutions in the 32-bit window: Restore, Not now, Forget by keyboard" kept_notice
 wine_stop
 xorg_dummy_stop
 echo "vm: the groups took $((SECONDS - start_all)) s"
