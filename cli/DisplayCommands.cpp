@@ -13,6 +13,7 @@
 #include "cli/TerminalText.h"
 #include "display/DisplayError.h"
 #include "model/ModeText.h"
+#include "store/SystemHandles.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -51,12 +52,11 @@ namespace {
 // A restart needs an elevated process; say so before trying.
 void RequireAdministrator() {
 #ifdef _WIN32
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return;  // let the restart say what fails
+    UniqueWinHandle token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.Receive())) return;  // let the restart say what fails
     TOKEN_ELEVATION elevation{};
     DWORD size = 0;
-    const bool known = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) != FALSE;
-    CloseHandle(token);
+    const bool known = GetTokenInformation(token.Get(), TokenElevation, &elevation, sizeof elevation, &size) != FALSE;
     if (known && elevation.TokenIsElevated == 0) {
         throw CliError(ErrorKind::System,
                        "restarting a display driver needs administrator rights: open a Command Prompt "
