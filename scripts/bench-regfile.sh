@@ -32,11 +32,7 @@ if [ -z "$export_file" ]; then
   if [ ! -s "$export_file" ]; then
     source scripts/wine-env.sh
     prefix="$work/wineprefix"
-    rm -rf "$prefix"
-    trap wine_stop EXIT
-    set +e  # wine_start tolerates a wineserver that is already up
-    wine_start "$prefix"
-    set -e
+    wine_start_fresh "$prefix"
     # regedit is a window program: wine waits for it when started directly.
     "$WINE64" regedit /e "Z:${export_file//\//\\}" HKEY_LOCAL_MACHINE >"$work/regedit.log" 2>&1 </dev/null
     wine_stop

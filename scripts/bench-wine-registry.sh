@@ -13,9 +13,5 @@ cmake --preset win64 -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$(nproc)" --target store_registry_timing >/dev/null
 source scripts/wine-env.sh
 prefix="$root/$build/wineprefix"
-rm -rf "$prefix"
-trap wine_stop EXIT
-set +e  # wine_start tolerates a wineserver that is already up
-wine_start "$prefix"
-set -e
+wine_start_fresh "$prefix"
 scripts/wine-run "$build/tests/store/store_registry_timing.exe"

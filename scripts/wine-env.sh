@@ -40,6 +40,14 @@ wine_start() {
   fi
 }
 
+# wine_start in a new throwaway prefix at PREFIX (anything there is removed
+# first), stopped when the script exits.
+wine_start_fresh() {
+  rm -rf "$1"
+  trap wine_stop EXIT
+  wine_start "$1"
+}
+
 wine_stop() {
   [ -n "${WINEPREFIX:-}" ] && "$WINESERVER" -k >/dev/null 2>&1 </dev/null
   [ -n "$QUORVANE_XVFB_PID" ] && kill "$QUORVANE_XVFB_PID" 2>/dev/null

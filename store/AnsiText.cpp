@@ -3,6 +3,8 @@
 #include <array>
 #include <optional>
 
+#include "store/Utf16Words.h"
+
 namespace quorvane {
 
 namespace {
@@ -199,10 +201,18 @@ std::string Utf8FromUtf16Le(std::string_view bytes) {
 }
 
 void Utf8FromUtf16LeInto(std::string& out, std::string_view bytes) {
-    // ASCII, most of any text, a unit at a time; the rest from the first
-    // unit that is not.
+    // ASCII, most of any text, four units at a time, then one at a time;
+    // the rest from the first unit that is not.
     out.resize(bytes.size() / 2);
     std::size_t i = 0;
+    for (; i + utf16::kWordBytes <= bytes.size(); i += utf16::kWordBytes) {
+        if (!utf16::AllAscii(utf16::WordAt(bytes.data() + i))) break;
+        char* to = out.data() + i / 2;
+        to[0] = bytes[i];
+        to[1] = bytes[i + 2];
+        to[2] = bytes[i + 4];
+        to[3] = bytes[i + 6];
+    }
     for (; i + 1 < bytes.size() && bytes[i + 1] == 0 && static_cast<unsigned char>(bytes[i]) < 0x80; i += 2) {
         out[i / 2] = bytes[i];
     }

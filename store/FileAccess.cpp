@@ -1,6 +1,7 @@
 #include "store/FileAccess.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <system_error>
 #include <utility>
@@ -27,11 +28,12 @@ std::string SizeText(std::uint64_t bytes) {
 
 [[noreturn]] void TooLarge(const std::filesystem::path& file, std::uint64_t size, std::uint64_t maxBytes) {
     throw FileError("cannot read " + QuotedPath(file) + ": it is " + std::to_string(size) + " bytes, more than the " +
-                    SizeText(maxBytes) + " this tool reads");
+                        SizeText(maxBytes) + " this tool reads",
+                    file);
 }
 
-// Room for the `size` bytes a file holds, within the cap.
-std::string BufferFor(const std::filesystem::path& file, std::uint64_t size, std::uint64_t maxBytes) {
+// An empty buffer with room for the `size` bytes a file holds, within the cap.
+std::string RoomFor(const std::filesystem::path& file, std::uint64_t size, std::uint64_t maxBytes) {
     if (size > maxBytes) TooLarge(file, size, maxBytes);
     try {
         std::string bytes;
@@ -45,12 +47,29 @@ std::string BufferFor(const std::filesystem::path& file, std::uint64_t size, std
         const auto end = (reinterpret_cast<std::uintptr_t>(bytes.data()) + bytes.capacity()) & ~(kHugePage - 1);
         if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 #endif
-        bytes.resize(static_cast<std::size_t>(size));
         return bytes;
     } catch (const std::bad_alloc&) {
-        throw FileError("cannot read " + QuotedPath(file) + ": not enough memory for its " + std::to_string(size) +
-                        " bytes");
+        throw FileError(
+            "cannot read " + QuotedPath(file) + ": not enough memory for its " + std::to_string(size) + " bytes", file);
     }
+}
+
+// The file's bytes, `readNext(into, count)` giving the next ones (0 at its
+// end) a chunk at a time, appended to the room made for `size` bytes: each
+// byte of the buffer is written once (a buffer made the file's size first
+// would be filled with zeros, then with the file). The file may have grown
+// since its size was taken: it is read on, within the cap.
+template <class ReadNext>
+std::string ReadByChunks(const std::filesystem::path& file, std::uint64_t size, std::uint64_t maxBytes,
+                         ReadNext readNext) {
+    constexpr std::size_t kChunkBytes = std::size_t{256} << 10;
+    std::string bytes = RoomFor(file, size, maxBytes);
+    const std::unique_ptr<char[]> chunk(new char[kChunkBytes]);
+    while (const std::size_t got = readNext(chunk.get(), kChunkBytes)) {
+        if (bytes.size() + got > maxBytes) TooLarge(file, bytes.size() + got, maxBytes);
+        bytes.append(chunk.get(), got);
+    }
+    return bytes;
 }
 
 #ifndef _WIN32
@@ -89,6 +108,15 @@ std::string EscapedControls(std::string_view text) {
     return shown;
 }
 
+FileError SystemFileError(const std::string& action, const std::filesystem::path& file, long code) {
+#ifdef _WIN32
+    const std::string words = Win32ErrorText(static_cast<DWORD>(code));
+#else
+    const std::string words = ErrnoText(static_cast<int>(code));
+#endif
+    return FileError(action + " " + QuotedPath(file) + ": " + words, file, code);
+}
+
 std::string QuotedPath(const std::filesystem::path& file) {
     // Appended piece by piece: "'" + text + "'" sets off a false -Wrestrict in g++ 12 -O2.
     std::string quoted(1, '\'');
@@ -107,15 +135,16 @@ OpenedFile OpenRegularFile(const std::filesystem::path& file, std::uint64_t maxB
     opened.fd.Reset(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | extraFlags));
     if (!opened.fd) {
         const int error = errno;
-        throw FileError("cannot open " + QuotedPath(file) + ": " + ErrnoText(error));
+        throw SystemFileError("cannot open", file, error);
     }
     if (::fstat(opened.fd.Get(), &opened.status) != 0) {
         const int error = errno;
-        throw FileError("cannot read " + QuotedPath(file) + ": " + ErrnoText(error));
+        throw SystemFileError("cannot read", file, error);
     }
     if (!S_ISREG(opened.status.st_mode)) {
         throw FileError("cannot read " + QuotedPath(file) + ": it is " + KindOf(opened.status.st_mode) +
-                        "; only regular files are read");
+                            "; only regular files are read",
+                        file);
     }
     const auto size = static_cast<std::uint64_t>(opened.status.st_size);
     if (size > maxBytes) TooLarge(file, size, maxBytes);
@@ -128,36 +157,23 @@ std::string ReadOpenFile(int fd, const std::filesystem::path& file, std::uint64_
     struct stat status {};
     if (::fstat(fd, &status) != 0) {
         const int error = errno;
-        throw FileError("cannot read " + QuotedPath(file) + ": " + ErrnoText(error));
+        throw SystemFileError("cannot read", file, error);
     }
-    std::string bytes = BufferFor(file, static_cast<std::uint64_t>(status.st_size), maxBytes);
     // pread: the file is read from its start whatever the descriptor's offset.
-    const auto readAt = [&](char* into, std::size_t count, std::uint64_t offset) -> std::size_t {
-        for (;;) {
-            const ssize_t got = ::pread(fd, into, count, static_cast<off_t>(offset));
-            if (got >= 0) return static_cast<std::size_t>(got);
-            if (errno == EINTR) continue;
-            const int error = errno;
-            throw FileError("cannot read " + QuotedPath(file) + ": " + ErrnoText(error));
-        }
-    };
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const std::size_t got = readAt(bytes.data() + done, bytes.size() - done, done);
-        if (got == 0) break;
-        done += got;
-    }
-    if (done == bytes.size()) {
-        // The file may have grown since fstat: read on, within the cap.
-        char chunk[65536];
-        while (const std::size_t got = readAt(chunk, sizeof chunk, done)) {
-            if (done + got > maxBytes) TooLarge(file, done + got, maxBytes);
-            bytes.append(chunk, got);
-            done += got;
-        }
-    }
-    bytes.resize(done);
-    return bytes;
+    std::uint64_t offset = 0;
+    return ReadByChunks(file, static_cast<std::uint64_t>(status.st_size), maxBytes,
+                        [&](char* into, std::size_t count) -> std::size_t {
+                            for (;;) {
+                                const ssize_t got = ::pread(fd, into, count, static_cast<off_t>(offset));
+                                if (got >= 0) {
+                                    offset += static_cast<std::uint64_t>(got);
+                                    return static_cast<std::size_t>(got);
+                                }
+                                if (errno == EINTR) continue;
+                                const int error = errno;
+                                throw SystemFileError("cannot read", file, error);
+                            }
+                        });
 }
 
 std::string ReadRegularFile(const std::filesystem::path& file, std::uint64_t maxBytes) {
@@ -168,7 +184,7 @@ std::string ReadRegularFile(const std::filesystem::path& file, std::uint64_t max
 void SyncFile(int fd, const std::filesystem::path& file) {
     if (::fsync(fd) != 0) {
         const int error = errno;
-        throw FileError("cannot flush " + QuotedPath(file) + " to the disk: " + ErrnoText(error));
+        throw FileError("cannot flush " + QuotedPath(file) + " to the disk: " + ErrnoText(error), file, error);
     }
 }
 
@@ -178,12 +194,12 @@ void SyncDirectoryOf(const std::filesystem::path& file) {
     UniqueFd fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd) {
         const int error = errno;
-        throw FileError("cannot open the directory " + QuotedPath(directory) + ": " + ErrnoText(error));
+        throw SystemFileError("cannot open the directory", directory, error);
     }
     // Some file systems cannot flush a directory; the rename is done all the same.
     if (::fsync(fd.Get()) != 0 && errno != EINVAL && errno != ENOTSUP) {
         const int error = errno;
-        throw FileError("cannot flush the directory " + QuotedPath(directory) + ": " + ErrnoText(error));
+        throw SystemFileError("cannot flush the directory", directory, error);
     }
 }
 
@@ -205,33 +221,29 @@ std::string Win32ErrorText(DWORD code) {
 std::string ReadRegularFile(const std::filesystem::path& file, std::uint64_t maxBytes) {
     const DWORD attributes = GetFileAttributesW(file.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        throw FileError("cannot read " + QuotedPath(file) + ": it is a directory; only regular files are read");
+        throw FileError("cannot read " + QuotedPath(file) + ": it is a directory; only regular files are read", file);
     }
     const UniqueFileHandle handle(CreateFileW(file.c_str(), GENERIC_READ,
                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!handle) throw FileError("cannot open " + QuotedPath(file) + ": " + Win32ErrorText(GetLastError()));
+    if (!handle) throw SystemFileError("cannot open", file, static_cast<long>(GetLastError()));
     const HANDLE raw = handle.Get();
     if (GetFileType(raw) != FILE_TYPE_DISK) {
-        throw FileError("cannot read " + QuotedPath(file) + ": it is a device or a pipe; only regular files are read");
+        throw FileError("cannot read " + QuotedPath(file) + ": it is a device or a pipe; only regular files are read",
+                        file);
     }
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(raw, &size)) {
-        throw FileError("cannot read " + QuotedPath(file) + ": " + Win32ErrorText(GetLastError()));
+        throw SystemFileError("cannot read", file, static_cast<long>(GetLastError()));
     }
-    std::string bytes = BufferFor(file, static_cast<std::uint64_t>(size.QuadPart), maxBytes);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        DWORD got = 0;
-        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 24));
-        if (!ReadFile(raw, bytes.data() + done, want, &got, nullptr)) {
-            throw FileError("cannot read " + QuotedPath(file) + ": " + Win32ErrorText(GetLastError()));
-        }
-        if (got == 0) break;
-        done += got;
-    }
-    bytes.resize(done);
-    return bytes;
+    return ReadByChunks(file, static_cast<std::uint64_t>(size.QuadPart), maxBytes,
+                        [&](char* into, std::size_t count) -> std::size_t {
+                            DWORD got = 0;
+                            if (!ReadFile(raw, into, static_cast<DWORD>(count), &got, nullptr)) {
+                                throw SystemFileError("cannot read", file, static_cast<long>(GetLastError()));
+                            }
+                            return got;
+                        });
 }
 
 #endif

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "model/Error.h"
 #include "store/SystemHandles.h"
@@ -19,11 +20,24 @@
 
 namespace quorvane {
 
-// A file that cannot be opened, read, written or flushed.
+// A file that cannot be opened, read, written or flushed, or that is refused
+// (its kind, size or state): the file's path and the system's code of the
+// call that failed (errno, a Win32 code on Windows; 0 when no call failed).
 class FileError : public Error {
 public:
-    using Error::Error;
+    FileError(const std::string& message, std::filesystem::path path, long code = 0, ErrorKind kind = ErrorKind::System)
+        : Error(message, kind), path_(std::move(path)), code_(code) {}
+    const std::filesystem::path& Path() const noexcept { return path_; }
+    long Code() const noexcept { return code_; }
+
+private:
+    std::filesystem::path path_;
+    long code_;
 };
+
+// "<action> 'file': <the system's words for code>" ("cannot open 'a.reg':
+// No such file or directory"), with the path and the code.
+FileError SystemFileError(const std::string& action, const std::filesystem::path& file, long code);
 
 // The largest file read whole: far above a full registry export (a few
 // hundred MB in UTF-16) and the SYSTEM hives of real installations.

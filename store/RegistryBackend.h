@@ -179,6 +179,31 @@ public:
     }
 };
 
+// A key that passes every call on to the key it stands in for: the base of
+// keys that change one or two of its answers.
+class ForwardingKey : public RegistryKey {
+public:
+    explicit ForwardingKey(std::unique_ptr<RegistryKey> key) : key_(std::move(key)) {}
+    RegistryResult<ValueInfo> QueryValueInfo(std::string_view name) override { return key_->QueryValueInfo(name); }
+    RegistryResult<ValueData> QueryValueData(std::string_view name, std::uint32_t capacity) override {
+        return key_->QueryValueData(name, capacity);
+    }
+    RegistryResult<> SetValue(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> bytes) override {
+        return key_->SetValue(name, type, bytes);
+    }
+    RegistryResult<> DeleteValue(std::string_view name) override { return key_->DeleteValue(name); }
+    RegistryResult<ValueData> QueryStoredData(std::string_view name) override { return key_->QueryStoredData(name); }
+    RegistryResult<> SetStoredValue(std::string_view name, std::uint32_t type,
+                                    std::span<const std::uint8_t> bytes) override {
+        return key_->SetStoredValue(name, type, bytes);
+    }
+    RegistryResult<std::vector<std::string>> SubkeyNames() override { return key_->SubkeyNames(); }
+    RegistryResult<std::vector<std::string>> ValueNames() override { return key_->ValueNames(); }
+
+private:
+    std::unique_ptr<RegistryKey> key_;
+};
+
 class RegistryBackend {
 public:
     virtual ~RegistryBackend() = default;

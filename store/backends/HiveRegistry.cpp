@@ -25,8 +25,7 @@
 namespace quorvane {
 namespace {
 
-constexpr long kRegistryCorrupt = 1015;   // ERROR_REGISTRY_CORRUPT
-constexpr long kRegistryIoFailed = 1016;  // ERROR_REGISTRY_IO_FAILED
+constexpr long kRegistryCorrupt = 1015;  // ERROR_REGISTRY_CORRUPT
 
 // Every right that could change a key or the hive: KEY_SET_VALUE,
 // KEY_CREATE_SUB_KEY, KEY_CREATE_LINK, DELETE, WRITE_DAC, WRITE_OWNER.
@@ -491,7 +490,7 @@ void HiveRegistry::PutBackBigData(int fd, const std::filesystem::path& file) con
     const std::string written = ReadOpenFile(fd, file);
     std::vector<std::uint8_t> image(written.begin(), written.end());
     if (const std::string fault = StoreLargeValuesAsBigData(image, state_->cells.RewrittenKeys()); !fault.empty()) {
-        throw FileError("cannot keep the large values of the hive in the form Windows reads (" + fault + ")");
+        throw FileError("cannot keep the large values of the hive in the form Windows reads (" + fault + ")", file);
     }
     if (image.size() == written.size() &&
         std::equal(image.begin(), image.end(), written.begin(),
@@ -501,11 +500,11 @@ void HiveRegistry::PutBackBigData(int fd, const std::filesystem::path& file) con
     for (std::size_t done = 0; done < image.size();) {
         const ssize_t wrote = ::pwrite(fd, image.data() + done, image.size() - done, static_cast<off_t>(done));
         if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) throw FileError("cannot write the hive to '" + file.string() + "': " + ErrnoText(errno));
+        if (wrote <= 0) throw SystemFileError("cannot write the hive to", file, wrote < 0 ? errno : ENOSPC);
         done += static_cast<std::size_t>(wrote);
     }
     if (::ftruncate(fd, static_cast<off_t>(image.size())) != 0) {
-        throw FileError("cannot write the hive to '" + file.string() + "': " + ErrnoText(errno));
+        throw SystemFileError("cannot write the hive to", file, errno);
     }
 }
 

@@ -57,8 +57,9 @@ void ReadRegFileNamed(std::string fileBytes, const std::filesystem::path& file,
     const std::size_t size = fileBytes.size();
     if (size > kMaxRegFileBytes) {
         throw FileError("cannot read " + QuotedPath(file) + ": it is " + std::to_string(size) +
-                        " bytes, more than the " + std::to_string(kMaxRegFileBytes >> 20) +
-                        " MiB a registry file is read up to");
+                            " bytes, more than the " + std::to_string(kMaxRegFileBytes >> 20) +
+                            " MiB a registry file is read up to",
+                        file);
     }
     try {
         read(std::move(fileBytes));
@@ -66,7 +67,8 @@ void ReadRegFileNamed(std::string fileBytes, const std::filesystem::path& file,
         throw RegFileError(file.string() + ": ", error);
     } catch (const std::bad_alloc&) {
         throw FileError("cannot read " + QuotedPath(file) + ": not enough memory for the registry it holds (" +
-                        std::to_string(size) + " bytes of text)");
+                            std::to_string(size) + " bytes of text)",
+                        file);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "store/AnsiText.h"
 #include "store/RegistryPath.h"
+#include "store/Utf16Words.h"
 #include "store/backends/RegFile.h"
 #include "store/backends/RegFileSyntax.h"
 
@@ -63,6 +64,13 @@ public:
         line.number = ++number_;
         std::size_t i = next_;
         for (; i + width <= bytes_.size(); i += width) {
+            // UTF-16LE: four units at a time up to the word that holds a
+            // control character, a line break among them.
+            while (utf16_ && i + utf16::kWordBytes <= bytes_.size() &&
+                   !utf16::AnyControl(utf16::WordAt(bytes_.data() + i))) {
+                i += utf16::kWordBytes;
+            }
+            if (i + width > bytes_.size()) break;
             const unsigned unit = Unit(i);
             if (unit == '\r' || unit == '\n') break;
             if (unit == 0) {
@@ -387,7 +395,10 @@ private:
                 value.type = *type;
             }
             std::string why;
-            if (!Hex(lines, line, rest.substr(dataStart), value.bytes, last, why)) {
+            // Data only checked are read into one buffer for the whole file.
+            std::vector<std::uint8_t>& bytes = events_.TakesData() ? value.bytes : checkedBytes_;
+            bytes.clear();
+            if (!Hex(lines, line, rest.substr(dataStart), bytes, last, why)) {
                 events_.Ignored(line, why);
                 return;
             }
@@ -569,6 +580,7 @@ private:
     KeyState key_ = KeyState::Closed;
     std::string keyPath_;
     std::size_t lastByteDigits_ = 2;
+    std::vector<std::uint8_t> checkedBytes_;
 };
 
 // The strict reading: operations, and an error for anything passed over.

@@ -19,8 +19,8 @@ namespace quorvane {
 using namespace regfile;
 
 // The key lines of the file (a key opened or deleted below
-// HKEY_LOCAL_MACHINE), sorted by folded path and, for one path, in file
-// order. The registry that reading the file in order builds follows from
+// HKEY_LOCAL_MACHINE), sorted by folded path (ComparePaths) and, for one
+// path, in file order. The registry that reading the file in order builds follows from
 // them: a key exists when a line made it or one of its subkeys after the
 // last line that deleted it or one of its parents; it was made by the first
 // such line; its values are those of its sections after that deletion.
@@ -63,10 +63,39 @@ public:
     }
     void Finish(std::size_t fileSize) {
         CloseSection(fileSize);
-        std::sort(lines_.begin(), lines_.end(), [&](const KeyLine& a, const KeyLine& b) {
-            const int compared = PathOf(a).compare(PathOf(b));
+        // The runs of key lines already in order, merged two by two until
+        // one is left: an export's key lines are in order nearly all through.
+        const auto before = [&](const KeyLine& a, const KeyLine& b) {
+            const int compared = ComparePaths(PathOf(a), PathOf(b));
             return compared != 0 ? compared < 0 : a.order < b.order;
-        });
+        };
+        std::vector<std::size_t> runs{0};
+        for (std::size_t i = 1; i < lines_.size(); ++i) {
+            if (before(lines_[i], lines_[i - 1])) runs.push_back(i);
+        }
+        runs.push_back(lines_.size());
+        while (runs.size() > 2) {
+            std::vector<std::size_t> merged{0};
+            for (std::size_t r = 0; r + 2 < runs.size(); r += 2) {
+                std::inplace_merge(lines_.begin() + static_cast<std::ptrdiff_t>(runs[r]),
+                                   lines_.begin() + static_cast<std::ptrdiff_t>(runs[r + 1]),
+                                   lines_.begin() + static_cast<std::ptrdiff_t>(runs[r + 2]), before);
+                merged.push_back(runs[r + 2]);
+            }
+            if (merged.back() != runs.back()) merged.push_back(runs.back());
+            runs = std::move(merged);
+        }
+    }
+
+    // The order of folded paths: byte by byte, the backslash before every
+    // other character, so that a key's subkeys follow it right away ("a",
+    // "a\b", "a b"), as in an export.
+    static int ComparePaths(std::string_view a, std::string_view b) {
+        const auto [x, y] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+        if (x == a.end()) return y == b.end() ? 0 : -1;
+        if (y == b.end()) return 1;
+        const auto rank = [](char c) { return c == '\\' ? -1 : static_cast<int>(static_cast<unsigned char>(c)); };
+        return rank(*x) < rank(*y) ? -1 : 1;
     }
 
     std::string_view PathOf(const KeyLine& key) const { return std::string_view(paths_).substr(key.path, key.size); }
@@ -78,12 +107,12 @@ public:
     }
     // The lines of the keys below it.
     Lines Below(std::string_view folded) const {
-        const auto from = [&](std::string_view bound) {
-            return std::lower_bound(lines_.begin(), lines_.end(), bound, Compare{this});
-        };
-        const auto first = folded.empty() ? std::upper_bound(lines_.begin(), lines_.end(), folded, Compare{this})
-                                          : from(std::string(folded) + "\\");
-        const auto last = folded.empty() ? lines_.end() : from(std::string(folded) + "]");
+        if (folded.empty())
+            return Lines(std::upper_bound(lines_.begin(), lines_.end(), folded, Compare{this}), lines_.end());
+        const std::string prefix = std::string(folded) + "\\";
+        const auto first = std::lower_bound(lines_.begin(), lines_.end(), prefix, Compare{this});
+        const auto last = std::partition_point(
+            first, lines_.end(), [&](const KeyLine& key) { return PathOf(key).substr(0, prefix.size()) == prefix; });
         return Lines(first, last);
     }
 
@@ -163,8 +192,12 @@ public:
 private:
     struct Compare {
         const Index* index;
-        bool operator()(const KeyLine& key, std::string_view path) const { return index->PathOf(key) < path; }
-        bool operator()(std::string_view path, const KeyLine& key) const { return path < index->PathOf(key); }
+        bool operator()(const KeyLine& key, std::string_view path) const {
+            return ComparePaths(index->PathOf(key), path) < 0;
+        }
+        bool operator()(std::string_view path, const KeyLine& key) const {
+            return ComparePaths(path, index->PathOf(key)) < 0;
+        }
     };
 
     std::vector<KeyLine> lines_;
@@ -216,30 +249,16 @@ std::string FoldedPath(std::string_view path) {
 
 // A key of the file: its values as the registry read holds them, its
 // subkeys from the key lines, listed when asked.
-class FileKey : public RegistryKey {
+class FileKey : public ForwardingKey {
 public:
     FileKey(std::unique_ptr<RegistryKey> key, const RegFileRegistry& registry, std::string folded, std::uint32_t rights,
             std::string path)
-        : key_(std::move(key)),
+        : ForwardingKey(std::move(key)),
           registry_(registry),
           folded_(std::move(folded)),
           rights_(rights),
           path_(std::move(path)) {}
 
-    RegistryResult<ValueInfo> QueryValueInfo(std::string_view name) override { return key_->QueryValueInfo(name); }
-    RegistryResult<ValueData> QueryValueData(std::string_view name, std::uint32_t capacity) override {
-        return key_->QueryValueData(name, capacity);
-    }
-    RegistryResult<> SetValue(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> bytes) override {
-        return key_->SetValue(name, type, bytes);
-    }
-    RegistryResult<> DeleteValue(std::string_view name) override { return key_->DeleteValue(name); }
-    RegistryResult<ValueData> QueryStoredData(std::string_view name) override { return key_->QueryStoredData(name); }
-    RegistryResult<> SetStoredValue(std::string_view name, std::uint32_t type,
-                                    std::span<const std::uint8_t> bytes) override {
-        return key_->SetStoredValue(name, type, bytes);
-    }
-    RegistryResult<std::vector<std::string>> ValueNames() override { return key_->ValueNames(); }
     RegistryResult<std::vector<std::string>> SubkeyNames() override {
         if ((rights_ & win32::kKeyEnumerateSubKeys) == 0) return RegistryRefusal(win32::kAccessDenied, path_);
         std::vector<std::string> names = registry_.SubkeysOf(folded_);
@@ -248,7 +267,6 @@ public:
     }
 
 private:
-    std::unique_ptr<RegistryKey> key_;
     const RegFileRegistry& registry_;
     std::string folded_;
     std::uint32_t rights_;

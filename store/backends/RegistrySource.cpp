@@ -82,7 +82,7 @@ public:
         if (!access.forWriting) return;
         // A file its owner made read-only is not replaced behind its back,
         // also when root runs the tool.
-        RefuseReadOnly(kind + QuotedPath(file_), *lock_.ReadAs());
+        RefuseReadOnly(kind + QuotedPath(file_), file_, *lock_.ReadAs());
 #ifndef _WIN32
         // Nor one this user may not write.
         if (::access(real_.c_str(), W_OK) != 0) {
@@ -90,7 +90,8 @@ public:
             char mode[8];
             std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(lock_.Opened()->status.st_mode & 07777));
             throw FileError(kind + QuotedPath(file_) + " cannot be written: " + ErrnoText(error) + " (its mode is " +
-                            mode + "); nothing was written");
+                                mode + "); nothing was written",
+                            file_, error);
         }
 #endif
     }

@@ -54,7 +54,7 @@ FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& information) {
 FileIdentity IdentityOfFile(const fs::path& file) {
     const UniqueFileHandle handle = OpenToLookAt(file);
     const std::optional<FileIdentity> identity = handle ? IdentityOfHandle(handle.Get()) : std::nullopt;
-    if (!identity) throw FileError("cannot check " + QuotedPath(file) + ": " + Win32ErrorText(GetLastError()));
+    if (!identity) throw SystemFileError("cannot check", file, static_cast<long>(GetLastError()));
     return *identity;
 }
 
@@ -86,7 +86,7 @@ FileIdentity IdentityOfFile(const fs::path& file) {
     struct stat status {};
     if (::stat(file.c_str(), &status) != 0) {
         const int error = errno;
-        throw FileError("cannot check " + QuotedPath(file) + ": " + ErrnoText(error));
+        throw SystemFileError("cannot check", file, error);
     }
     return IdentityOf(status);
 }
@@ -104,7 +104,7 @@ std::optional<FileIdentity> IdentityOfStandardOutput() {
 }
 #endif
 
-void RefuseReadOnly(const std::string& shown, const FileIdentity& identity) {
+void RefuseReadOnly(const std::string& shown, const fs::path& file, const FileIdentity& identity) {
     if (!identity.readOnly) return;
 #ifdef _WIN32
     const std::string why = "its read-only attribute is set";
@@ -113,7 +113,8 @@ void RefuseReadOnly(const std::string& shown, const FileIdentity& identity) {
     std::snprintf(why, sizeof why, "its mode is %04o", static_cast<unsigned>(identity.mode));
 #endif
     throw FileError(shown + " cannot be written: it is read-only (" + why +
-                    "); nothing was written. Make it writable first if it is to be changed");
+                        "); nothing was written. Make it writable first if it is to be changed",
+                    file);
 }
 
 void RefuseOtherNames(const fs::path& file, const fs::path& real, const FileIdentity& identity) {
@@ -130,8 +131,9 @@ void RefuseOtherNames(const fs::path& file, const fs::path& real, const FileIden
     }
     if (identity.links <= 1 + backups) return;
     throw FileError(QuotedPath(file) + " has " + std::to_string(identity.links - 1) +
-                    " other name(s) (hard links); a change is written as a new file, which would leave those names "
-                    "with the old content. Work on a copy, or remove the other names");
+                        " other name(s) (hard links); a change is written as a new file, which would leave those names "
+                        "with the old content. Work on a copy, or remove the other names",
+                    file);
 }
 
 }  // namespace quorvane

@@ -51,7 +51,7 @@ std::optional<FileIdentity> IdentityOfStandardOutput();
 // Refuses a file its owner made read-only, whoever runs the tool (root
 // too): raises FileError "<shown> cannot be written: it is read-only (...);
 // nothing was written". `shown` names the file for messages.
-void RefuseReadOnly(const std::string& shown, const FileIdentity& identity);
+void RefuseReadOnly(const std::string& shown, const std::filesystem::path& file, const FileIdentity& identity);
 
 // Refuses `real` (named `file` by the caller) when it has names other than
 // itself and this tool's backups of it (NAME.bak-...): a change is written as

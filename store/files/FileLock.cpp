@@ -36,7 +36,8 @@ namespace {
 
 [[noreturn]] void GiveUp(const std::filesystem::path& file, const std::string& holder, std::chrono::milliseconds wait) {
     throw FileError(QuotedPath(file) + " is locked by " + holder + ", which may be changing it; gave up after " +
-                    WaitText(wait) + ". Try again, or wait longer with --wait SECONDS");
+                        WaitText(wait) + ". Try again, or wait longer with --wait SECONDS",
+                    file);
 }
 
 // A file that was read-only when its lock file would have been locked, and
@@ -44,8 +45,9 @@ namespace {
 void RefuseMadeWritable(const std::filesystem::path& file, bool wasReadOnly, const FileIdentity& now) {
     if (!wasReadOnly || now.readOnly) return;
     throw FileError(QuotedPath(file) +
-                    " was made writable while it was being locked; nothing was written. Run the "
-                    "command again");
+                        " was made writable while it was being locked; nothing was written. Run the "
+                        "command again",
+                    file);
 }
 
 }  // namespace
@@ -62,7 +64,7 @@ fs::path RealPath(const fs::path& file) {
     std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(file.c_str(), nullptr), &std::free);
     if (!resolved) {
         const int error = errno;
-        throw FileError("cannot open " + QuotedPath(file) + ": " + ErrnoText(error));
+        throw SystemFileError("cannot open", file, error);
     }
     return resolved.get();
 }
@@ -110,7 +112,7 @@ bool TryRecordLock(int fd, const fs::path& file) {
     if (::fcntl(fd, F_OFD_SETLK, &range) == 0) return true;
     if (errno == EAGAIN || errno == EACCES || errno == EINTR) return false;
     const int error = errno;
-    throw FileError("cannot lock " + QuotedPath(file) + ": " + ErrnoText(error));
+    throw SystemFileError("cannot lock", file, error);
 }
 
 // Opens (creating it when missing) the lock file beside `realPath` and
@@ -123,7 +125,8 @@ UniqueFd LockBeside(const fs::path& file, const fs::path& realPath, std::chrono:
     if (!fd) {
         const int error = errno;
         throw FileError("cannot open the lock file " + QuotedPath(path) + " beside " + QuotedPath(file) + ": " +
-                        ErrnoText(error) + "; nothing was written");
+                            ErrnoText(error) + "; nothing was written",
+                        path, error);
     }
     struct flock range {};
     range.l_type = F_WRLCK;
@@ -134,7 +137,7 @@ UniqueFd LockBeside(const fs::path& file, const fs::path& realPath, std::chrono:
     while (::fcntl(fd.Get(), F_OFD_SETLK, &range) != 0) {
         if (errno != EAGAIN && errno != EACCES && errno != EINTR) {
             const int error = errno;
-            throw FileError("cannot lock " + QuotedPath(path) + ": " + ErrnoText(error));
+            throw SystemFileError("cannot lock", path, error);
         }
         if (std::chrono::steady_clock::now() >= deadline) {
             struct stat status {};
@@ -152,7 +155,7 @@ bool TryLocks(int fd, const fs::path& file) {
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK || errno == EINTR) return false;
         const int error = errno;
-        throw FileError("cannot lock " + QuotedPath(file) + ": " + ErrnoText(error));
+        throw SystemFileError("cannot lock", file, error);
     }
     return TryRecordLock(fd, file);
 }
@@ -176,8 +179,9 @@ LockedFile LockForUpdate(const fs::path& file, std::chrono::milliseconds wait, s
         if (locked.realPath != realPath) {
             // The name was made a link to another file meanwhile.
             throw FileError(QuotedPath(file) +
-                            " was made to lead to another file while it was being locked; "
-                            "nothing was written. Run the command again");
+                                " was made to lead to another file while it was being locked; "
+                                "nothing was written. Run the command again",
+                            file);
         }
         locked.file = OpenRegularFile(locked.realPath, maxBytes, O_NOFOLLOW);
         const int fd = locked.file.fd.Get();
@@ -205,7 +209,7 @@ UpdateTarget ResolveForUpdate(const std::filesystem::path& file) {
     const UniqueFileHandle handle(CreateFileW(file.c_str(), FILE_READ_ATTRIBUTES,
                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!handle) throw FileError("cannot open " + QuotedPath(file) + ": " + Win32ErrorText(GetLastError()));
+    if (!handle) throw SystemFileError("cannot open", file, static_cast<long>(GetLastError()));
     const HANDLE raw = handle.Get();
     BY_HANDLE_FILE_INFORMATION information{};
     std::wstring real(MAX_PATH, L'\0');
@@ -213,7 +217,7 @@ UpdateTarget ResolveForUpdate(const std::filesystem::path& file) {
         const DWORD length = GetFinalPathNameByHandleW(raw, real.data(), static_cast<DWORD>(real.size()),
                                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
         if (length == 0 || !GetFileInformationByHandle(raw, &information)) {
-            throw FileError("cannot open " + QuotedPath(file) + ": " + Win32ErrorText(GetLastError()));
+            throw SystemFileError("cannot open", file, static_cast<long>(GetLastError()));
         }
         if (length < real.size()) {
             real.resize(length);
@@ -247,7 +251,7 @@ bool TryLockRange(HANDLE handle, const std::filesystem::path& file) {
     }
     const DWORD error = GetLastError();
     if (error != ERROR_LOCK_VIOLATION && error != ERROR_IO_PENDING) {
-        throw FileError("cannot lock " + QuotedPath(file) + ": " + Win32ErrorText(error));
+        throw SystemFileError("cannot lock", file, error);
     }
     return false;
 }
@@ -262,8 +266,10 @@ UniqueFileHandle LockBeside(const std::filesystem::path& file, const std::filesy
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                         FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle) {
+        const DWORD error = GetLastError();
         throw FileError("cannot open the lock file " + QuotedPath(path) + " beside " + QuotedPath(file) + ": " +
-                        Win32ErrorText(GetLastError()) + "; nothing was written");
+                            Win32ErrorText(error) + "; nothing was written",
+                        path, static_cast<long>(error));
     }
     DWORD pause = 1;
     while (!TryLockRange(handle.Get(), path)) {
@@ -292,8 +298,9 @@ LockedFile LockForUpdate(const std::filesystem::path& file, std::chrono::millise
         if (locked.realPath != realPath) {
             // The name was made a link to another file meanwhile.
             throw FileError(QuotedPath(file) +
-                            " was made to lead to another file while it was being locked; "
-                            "nothing was written. Run the command again");
+                                " was made to lead to another file while it was being locked; "
+                                "nothing was written. Run the command again",
+                            file);
         }
         // Others may go on reading, writing, renaming over and deleting it:
         // the lock keeps out writers of this tool only. Open for writing, so
@@ -304,7 +311,7 @@ LockedFile LockForUpdate(const std::filesystem::path& file, std::chrono::millise
         locked.handle.Reset(CreateFileW(locked.realPath.c_str(), GENERIC_READ | (readOnly ? 0 : GENERIC_WRITE),
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                         FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!locked.handle) throw FileError("cannot open " + QuotedPath(file) + ": " + Win32ErrorText(GetLastError()));
+        if (!locked.handle) throw SystemFileError("cannot open", file, static_cast<long>(GetLastError()));
         const HANDLE raw = locked.handle.Get();
         while (!TryLockRange(raw, file)) {
             if (std::chrono::steady_clock::now() >= deadline) GiveUp(file, "another program", wait);
@@ -315,7 +322,7 @@ LockedFile LockForUpdate(const std::filesystem::path& file, std::chrono::millise
         // name: lock that one instead.
         BY_HANDLE_FILE_INFORMATION information{};
         if (!GetFileInformationByHandle(raw, &information)) {
-            throw FileError("cannot open " + QuotedPath(file) + ": " + Win32ErrorText(GetLastError()));
+            throw SystemFileError("cannot open", file, static_cast<long>(GetLastError()));
         }
         locked.identity = IdentityOf(information);
         const std::optional<FileIdentity> now = IdentityOfName(locked.realPath);

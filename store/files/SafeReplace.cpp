@@ -53,12 +53,12 @@ bool IsNewNameOf(const std::string& name, const std::string& base) {
     return name.find_first_not_of("0123456789abcdef", base.size() + kNewInfix.size()) == std::string::npos;
 }
 
-[[noreturn]] void Fail(const std::string& what, const fs::path& file, const std::string& reason) {
-    throw FileError(what + " " + QuotedPath(file) + ": " + reason);
+[[noreturn]] void Fail(const std::string& what, const fs::path& file, const std::string& reason, long code = 0) {
+    throw FileError(what + " " + QuotedPath(file) + ": " + reason, file, code);
 }
 
 [[noreturn]] void Exists(const fs::path& target) {
-    throw TargetExistsError(QuotedPath(target) + " exists; it is not replaced (give --force to replace it)");
+    throw TargetExistsError(QuotedPath(target) + " exists; it is not replaced (give --force to replace it)", target);
 }
 
 // "NAME.bak-20261215-031500", for the local time now.
@@ -94,7 +94,8 @@ fs::path KeepBackup(const fs::path& original) {
 #endif
             return backup;
         }
-        if (error != std::errc::file_exists) Fail("cannot keep the original as", backup, error.message());
+        if (error != std::errc::file_exists)
+            Fail("cannot keep the original as", backup, error.message(), error.value());
     }
 }
 
@@ -167,7 +168,7 @@ UniqueFd CreateNewFile(const fs::path& target, fs::path& path) {
         fd.Reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
         if (!fd && (errno != EEXIST || attempt == 16)) {
             const int error = errno;
-            Fail("cannot create a new file beside", target, ErrnoText(error));
+            throw SystemFileError("cannot create a new file beside", target, error);
         }
     }
     // Held until the file is renamed: a run that finds it knows it is in use.
@@ -180,7 +181,7 @@ UniqueFd CreateNewFile(const fs::path& target, fs::path& path) {
             const int error = errno;
             ::unlink(path.c_str());
             Fail("cannot give the new file the owner and group of", target,
-                 ErrnoText(error) + " (run as the file's owner or as root)");
+                 ErrnoText(error) + " (run as the file's owner or as root)", error);
         }
         // The umask narrowed the mode at creation: now exactly the original's.
         ::fchmod(fd.Get(), mode);
@@ -242,7 +243,7 @@ UniqueFileHandle CreateNewFile(const fs::path& target, fs::path& path, bool repl
         }
         const DWORD error = GetLastError();
         if (error != ERROR_FILE_EXISTS || attempt == 16) {
-            Fail("cannot create a new file beside", target, Win32ErrorText(error));
+            throw SystemFileError("cannot create a new file beside", target, static_cast<long>(error));
         }
     }
 }
@@ -273,7 +274,7 @@ void MoveIntoPlace(HANDLE handle, const fs::path& target, bool mayReplace) {
     if (!SetFileInformationByHandle(handle, FileRenameInfo, rename, static_cast<DWORD>(buffer.size()))) {
         const DWORD error = GetLastError();
         if (!mayReplace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) Exists(target);
-        Fail(mayReplace ? "cannot replace" : "cannot create", target, Win32ErrorText(error));
+        throw SystemFileError(mayReplace ? "cannot replace" : "cannot create", target, static_cast<long>(error));
     }
 }
 #else
@@ -282,14 +283,14 @@ void MoveIntoPlace(const fs::path& path, const fs::path& target, bool mayReplace
     if (mayReplace) {
         if (::rename(path.c_str(), target.c_str()) != 0) {
             const int error = errno;
-            Fail("cannot replace", target, ErrnoText(error));
+            throw SystemFileError("cannot replace", target, error);
         }
     } else {
         // link() never replaces: a file that appeared meanwhile stays.
         if (::link(path.c_str(), target.c_str()) != 0) {
             const int error = errno;
             if (error == EEXIST) Exists(target);
-            Fail("cannot create", target, ErrnoText(error));
+            throw SystemFileError("cannot create", target, error);
         }
         ::unlink(path.c_str());
     }
@@ -303,24 +304,27 @@ void CheckUnchanged(const fs::path& target, const FileIdentity& readAs) {
     try {
         found = IdentityOfFile(target);
     } catch (const FileError& error) {
-        throw FileError(std::string(error.what()) + "; nothing was written");
+        throw FileError(std::string(error.what()) + "; nothing was written", error.Path(), error.Code());
     }
     if (!found.SameFile(readAs)) {
         throw FileError(QuotedPath(target) +
-                        " was replaced by another file since it was read; nothing was written. "
-                        "Run the command again to work on the new file");
+                            " was replaced by another file since it was read; nothing was written. "
+                            "Run the command again to work on the new file",
+                        target);
     }
     if (!found.SameSizeAndTime(readAs)) {
         throw FileError(QuotedPath(target) +
-                        " was changed by another program since it was read; nothing was "
-                        "written. Run the command again to work on what it holds now");
+                            " was changed by another program since it was read; nothing was "
+                            "written. Run the command again to work on what it holds now",
+                        target);
     }
 }
 
 // A file its owner made read-only is never replaced, whoever runs the tool.
 void RefuseReadOnlyTarget(const fs::path& target, const ReplaceOptions& options) {
     if (!options.mayReplace) return;
-    if (const std::optional<FileIdentity> found = IdentityOfName(target)) RefuseReadOnly(QuotedPath(target), *found);
+    if (const std::optional<FileIdentity> found = IdentityOfName(target))
+        RefuseReadOnly(QuotedPath(target), target, *found);
 }
 
 }  // namespace
@@ -375,12 +379,13 @@ void WriteNewFile(const NewFile& file, std::span<const std::string_view> pieces)
             DWORD wrote = 0;
             const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 24));
             if (!WriteFile(file.handle, bytes.data() + done, want, &wrote, nullptr)) {
-                Fail("cannot write", file.path, Win32ErrorText(GetLastError()));
+                throw SystemFileError("cannot write", file.path, static_cast<long>(GetLastError()));
             }
             done += wrote;
         }
     }
-    if (!FlushFileBuffers(file.handle)) Fail("cannot write", file.path, Win32ErrorText(GetLastError()));
+    if (!FlushFileBuffers(file.handle))
+        throw SystemFileError("cannot write", file.path, static_cast<long>(GetLastError()));
 #else
     for (const std::string_view bytes : pieces) {
         std::size_t done = 0;
@@ -389,7 +394,7 @@ void WriteNewFile(const NewFile& file, std::span<const std::string_view> pieces)
             if (wrote < 0 && errno == EINTR) continue;
             if (wrote <= 0) {
                 const int error = wrote < 0 ? errno : ENOSPC;
-                Fail("cannot write", file.path, ErrnoText(error));
+                throw SystemFileError("cannot write", file.path, error);
             }
             done += static_cast<std::size_t>(wrote);
         }

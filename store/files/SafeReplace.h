@@ -35,7 +35,8 @@ namespace quorvane {
 // The file a replacement was told to create exists already.
 class TargetExistsError : public FileError {
 public:
-    explicit TargetExistsError(const std::string& message) : FileError(message, ErrorKind::BadInput) {}
+    TargetExistsError(const std::string& message, std::filesystem::path path)
+        : FileError(message, std::move(path), 0, ErrorKind::BadInput) {}
 };
 
 struct ReplaceOptions {

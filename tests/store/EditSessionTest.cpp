@@ -23,26 +23,17 @@ using Operation = MemoryRegistry::Operation;
 
 // A key whose listing of its values passes over some of them, as a damaged
 // hive key's may; every other call goes through.
-class PartlyListedKey : public RegistryKey {
+class PartlyListedKey : public ForwardingKey {
 public:
     PartlyListedKey(std::unique_ptr<RegistryKey> key, const std::set<std::string>& unlisted)
-        : key_(std::move(key)), unlisted_(unlisted) {}
-    RegistryResult<ValueInfo> QueryValueInfo(std::string_view name) override { return key_->QueryValueInfo(name); }
-    RegistryResult<ValueData> QueryValueData(std::string_view name, std::uint32_t capacity) override {
-        return key_->QueryValueData(name, capacity);
-    }
-    RegistryResult<> SetValue(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> bytes) override {
-        return key_->SetValue(name, type, bytes);
-    }
-    RegistryResult<> DeleteValue(std::string_view name) override { return key_->DeleteValue(name); }
+        : ForwardingKey(std::move(key)), unlisted_(unlisted) {}
     RegistryResult<std::vector<std::string>> ValueNames() override {
-        RegistryResult<std::vector<std::string>> names = key_->ValueNames();
+        RegistryResult<std::vector<std::string>> names = ForwardingKey::ValueNames();
         if (names) std::erase_if(*names, [&](const std::string& name) { return unlisted_.count(name) > 0; });
         return names;
     }
 
 private:
-    std::unique_ptr<RegistryKey> key_;
     const std::set<std::string>& unlisted_;
 };
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "model/Error.h"
+#include "model/ModeRecord.h"
 #include "store/RegistryAccess.h"
 #include "tests/store/MemoryAdapter.h"
 #include "tests/store/StoreFixtures.h"
@@ -26,15 +27,8 @@ std::vector<std::uint8_t> Records(std::size_t size) {
     std::vector<std::uint8_t> bytes;
     for (int i = 0; bytes.size() < size; ++i) {
         const int width = 1000 + i % 9000;
-        const std::uint8_t record[8] = {static_cast<std::uint8_t>((width / 1000) << 4 | (width / 100 % 10)),
-                                        static_cast<std::uint8_t>((width / 10 % 10) << 4 | (width % 10)),
-                                        0x07,
-                                        0x68,
-                                        0,
-                                        0,
-                                        0,
-                                        0x60};
-        bytes.insert(bytes.end(), record, record + 8);
+        const ModeRecord record = EncodeModeRecord(std::to_string(width) + "x768 60Hz");
+        bytes.insert(bytes.end(), record.begin(), record.end());
     }
     bytes.resize(size);
     return bytes;

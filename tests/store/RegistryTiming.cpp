@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "model/ClassLists.h"
+#include "model/ModeRecord.h"
 #include "store/CustomModes.h"
 #include "store/EditSession.h"
 #include "store/ModeRun.h"
@@ -40,15 +41,8 @@ std::vector<std::uint8_t> Value(int index) {
     std::vector<std::uint8_t> bytes;
     for (int r = 0; r < 64; ++r) {
         const int width = 1000 + (index * 64 + r) % 9000;
-        const std::uint8_t record[8] = {static_cast<std::uint8_t>((width / 1000) << 4 | (width / 100 % 10)),
-                                        static_cast<std::uint8_t>((width / 10 % 10) << 4 | (width % 10)),
-                                        0x07,
-                                        0x68,
-                                        0,
-                                        0,
-                                        0,
-                                        0x60};
-        bytes.insert(bytes.end(), record, record + 8);
+        const ModeRecord record = EncodeModeRecord(std::to_string(width) + "x768 60Hz");
+        bytes.insert(bytes.end(), record.begin(), record.end());
     }
     return bytes;
 }

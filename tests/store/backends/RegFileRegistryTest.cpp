@@ -63,6 +63,20 @@ const FileCase kFiles[] = {
      Utf16File("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE]\r\n@=\"root\"\r\n"
                "[HKEY_LOCAL_MACHINE\\Caf\xC3\xA9\\\xC3\x89t\xC3\xA9]\r\n\"N\"=\"v\""),
      {}},
+    {"names that share a beginning, in the order Windows writes them, and made again further on",
+     Utf16File("Windows Registry Editor Version 5.00\r\n\r\n"
+               "[HKEY_LOCAL_MACHINE\\S]\r\n"
+               "[HKEY_LOCAL_MACHINE\\S\\A]\r\n\"V\"=\"a\"\r\n"
+               "[HKEY_LOCAL_MACHINE\\S\\A\\Child]\r\n\"V\"=\"child\"\r\n"
+               "[HKEY_LOCAL_MACHINE\\S\\A B]\r\n\"V\"=\"a b\"\r\n"
+               "[HKEY_LOCAL_MACHINE\\S\\A0\\X]\r\n"
+               "[HKEY_LOCAL_MACHINE\\S\\AZ]\r\n\"V\"=\"az\"\r\n"
+               "[HKEY_LOCAL_MACHINE\\S\\A[1]]\r\n\"V\"=\"bracket\"\r\n"
+               "[HKEY_LOCAL_MACHINE\\S\\A_Z]\r\n\"V\"=\"underscore\"\r\n"
+               "[-HKEY_LOCAL_MACHINE\\S\\A B]\r\n"
+               "[HKEY_LOCAL_MACHINE\\S\\a b\\Deep]\r\n\"V\"=\"deep\"\r\n"
+               "[HKEY_LOCAL_MACHINE\\S\\A]\r\n\"W\"=\"second section\"\r\n"),
+     {"S\\A B\\Child", "S\\A\\X", "S\\A0\\Child"}},
     {"an ANSI file",
      "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Ansi\\Key]\n\"S\"=\"caf\xE9\"\n\"M\"=hex(7):61,00,00\n"
      "[HKEY_LOCAL_MACHINE\\ANSI]\n\"T\"=dword:00000001\n",
