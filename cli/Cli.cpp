@@ -11,6 +11,7 @@
 #include "cli/Commands.h"
 #include "cli/DisplayCommands.h"
 #include "cli/ExitCodes.h"
+#include "cli/KeptCommands.h"
 #include "cli/ProposeCommand.h"
 #include "store/RunExport.h"
 #include "store/files/FileLock.h"
@@ -44,8 +45,10 @@ const char* const kFooter =
     "  quorvane-cli monitors --edid /sys/class/drm/card0-HDMI-A-1/edid\n"
     "  quorvane-cli check --registry demo.reg --edid monitor.bin --json\n"
     "  quorvane-cli timing \"2560x1080 75Hz\"\n"
+    "  quorvane-cli kept                          (after a driver update: quorvane-cli restore-kept)\n"
     "\n"
-    "Exit codes: 0 done, 1 registry or file error, 2 bad usage or bad input (nothing written).";
+    "Exit codes: 0 done, 1 registry or file error, 2 bad usage or bad input (nothing written);\n"
+    "restore-kept --check: 0 every kept set in place, 1 one needs restoring (or the check failed).";
 
 // Options that name the adapters a command works on.
 void AddAdapterOptions(CLI::App& command, CommandOptions& options) {
@@ -101,10 +104,15 @@ struct Parsed {
     std::vector<std::string> modes;  // add, remove
     std::string classLabel;          // add --class
     CLI::Option* classOption = nullptr;
-    std::string file;               // export, import
-    std::string mode;               // timing, try
-    TryOptions tryOptions;          // try
-    ProposeOptions proposeOptions;  // propose
+    std::string file;                   // export, import
+    std::string mode;                   // timing, try
+    TryOptions tryOptions;              // try
+    ProposeOptions proposeOptions;      // propose
+    RestoreKeptOptions restoreOptions;  // restore-kept
+    std::string keptName;               // forget
+    CLI::Option* keptNameOption = nullptr;
+    // What a command that answers by its exit code (restore-kept --check) gives.
+    mutable int exitCode = kExitDone;
 };
 
 using Out = std::ostream;
@@ -175,9 +183,46 @@ const CommandRow kCommands[] = {
          c.add_option("FILE", p.file, "The .reg file to read")->required()->type_name("FILE.reg");
          c.add_flag("--allow-empty", p.options.allowEmpty,
                     "Import a file that sets no value, removing every resolution (as 'clear' does)");
+         c.add_flag("--keep", p.options.keep,
+                    "Make the imported values the adapter's kept set (every save keeps one; with --keep the import "
+                    "fails when the copy cannot be kept): 'restore-kept' puts them back after a driver update");
          AddWriteOptions(c, p.options);
      },
      [](const Parsed& p, Out& out, Out& err) { Import(p.options, p.file, out, err); }},
+    {"kept",
+     "List the kept sets (the copy of each adapter's values taken at every save) and whether each is in place, "
+     "missing (a driver update removed it), changed, or its adapter is not found (live registry)",
+     [](CLI::App& c, Parsed& p) {
+         AddAdapterOptions(c, p.options);
+         AddJsonOption(c, p);
+     },
+     [](const Parsed& p, Out& out, Out& err) { Kept(p.options, out, err); }},
+    {"keep", "Keep a copy of the adapter's values as they are now, as a save does (live registry)",
+     [](CLI::App& c, Parsed& p) { AddAdapterOptions(c, p.options); },
+     [](const Parsed& p, Out& out, Out&) { Keep(p.options, out); }},
+    {"forget", "Drop a kept set: the one named (its instance ID, as 'kept' lists it), or the chosen adapter's",
+     [](CLI::App& c, Parsed& p) {
+         p.keptNameOption = c.add_option("SET", p.keptName, "The kept set's instance ID")->type_name("INSTANCE-ID");
+         AddAdapterOptions(c, p.options);
+     },
+     [](const Parsed& p, Out& out, Out&) {
+         Forget(p.options, p.keptNameOption->count() > 0 ? std::optional(p.keptName) : std::nullopt, out);
+     }},
+    {"restore-kept",
+     "Put back the kept sets that a driver update or reinstall removed (a changed one only with --force); "
+     "safe to run again and again (live registry)",
+     [](CLI::App& c, Parsed& p) {
+         AddAdapterOptions(c, p.options);
+         c.add_flag("--dry-run", p.options.dryRun, "Show the values that would be written; write nothing");
+         c.add_flag("--force", p.options.force, "Also restore kept sets whose values something else has changed since");
+         c.add_flag("--check", p.restoreOptions.check,
+                    "Write nothing; exit 0 when every kept set is in place, 1 when one needs restoring");
+         c.add_flag("--install-task", p.restoreOptions.installTask,
+                    "Register a scheduled task that runs restore-kept as SYSTEM at start-up and after a device is "
+                    "configured (the tool must lie in Program Files)");
+         c.add_flag("--remove-task", p.restoreOptions.removeTask, "Remove that scheduled task");
+     },
+     [](const Parsed& p, Out& out, Out& err) { p.exitCode = RestoreKept(p.options, p.restoreOptions, out, err); }},
     {"restart",
      "Restart the adapter's display driver, so that it reads its custom resolutions now (live system, "
      "administrator rights)",
@@ -255,7 +300,7 @@ std::optional<double> WaitSeconds(const std::string& text) {
 
 // Parses and runs the command; its exit code.
 int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-               const decltype(CommandOptions::openSource)& openSource) {
+               const decltype(CommandOptions::openSource)& openSource, const PresentAdapters& presentAdapters) {
     CLI::App app(kDescription, "quorvane-cli");
     app.footer(kFooter);
     app.require_subcommand(1);
@@ -265,6 +310,7 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     Parsed parsed;
     CommandOptions& options = parsed.options;
     options.openSource = openSource;
+    options.presentAdapters = presentAdapters;
     options.warnings = &err;
     std::string registryFile;
     std::string hiveFile;
@@ -335,7 +381,7 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         err << "quorvane-cli: error: " << error.what() << "\n";
         return ExitCodeOf(error);
     }
-    return kExitDone;
+    return parsed.exitCode;
 }
 
 }  // namespace
@@ -346,10 +392,15 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& terminalErr,
            const decltype(CommandOptions::openSource)& openSource) {
+    return RunCli(args, out, terminalErr, openSource, {});
+}
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& terminalErr,
+           const decltype(CommandOptions::openSource)& openSource, const PresentAdapters& presentAdapters) {
     // Messages name files, keys and values the tool did not write: none of
     // their control characters reaches the terminal.
     ControlEscapingStream err(terminalErr);
-    int code = RunCommand(args, out, err, openSource);
+    int code = RunCommand(args, out, err, openSource, presentAdapters);
     // Output that did not reach standard output (a full disk, a closed pipe)
     // fails every command, whatever else it did.
     out.flush();

@@ -16,5 +16,9 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
 // the options name: a caller (the fuzzing target) stands in a registry of its own.
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
            const decltype(CommandOptions::openSource)& openSource);
+// The same, with the present adapters told by `presentAdapters` in place of
+// SetupAPI's display devices.
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+           const decltype(CommandOptions::openSource)& openSource, const PresentAdapters& presentAdapters);
 
 }  // namespace quorvane::cli

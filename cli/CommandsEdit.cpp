@@ -5,6 +5,7 @@
 
 #include "cli/CliError.h"
 #include "cli/Json.h"
+#include "cli/KeptCommands.h"
 #include "store/RunExport.h"
 
 namespace quorvane::cli {
@@ -29,6 +30,18 @@ void CheckSaveSize(const DeviceEntry& device, const SavePlan& plan) {
                                             " values; a save writes at most " + std::to_string(kMostSavedValues) +
                                             " values, which hold " + std::to_string(kMostSavedEntries) +
                                             " resolutions (the last value is never full). Nothing was written");
+}
+
+// What keeps a copy after each save: the live registry's keeper; none for a
+// file or hive. A registry stood in for the live one keeps only where its
+// adapters are stood in too (the devices SetupAPI lists are not its own).
+std::optional<SaveKeeper> KeeperFor(const CommandOptions& options, const RegistrySource& source) {
+    if (!source.Live()) return std::nullopt;
+    if (options.openSource && !options.presentAdapters) return std::nullopt;
+#ifndef _WIN32
+    if (!options.presentAdapters) return std::nullopt;
+#endif
+    return SaveKeeper([&options] { return PresentAdaptersOf(options); });
 }
 
 // The values of the run that an import leaves as they are, and whether the
@@ -59,11 +72,14 @@ void EditLists(const CommandOptions& options, std::ostream& out, std::ostream& e
     std::unique_ptr<RegistrySource> source = Open(options, !options.dryRun);
     const std::vector<DeviceEntry> devices = ChosenAdapters(options, *source);
     const EditSession::Access access = options.dryRun ? EditSession::Access::Read : EditSession::Access::WriteElseRead;
+    if (options.keep && !source->Live()) RequireLive(*source, "--keep");
+    const std::optional<SaveKeeper> keeper = KeeperFor(options, *source);
     // Every adapter is read and checked before the first one is changed.
     std::vector<EditSession> sessions;
     std::vector<Loaded> loads;
     for (const DeviceEntry& device : devices) {
         sessions.emplace_back(source->Backend(), device.DeviceKey, access);
+        if (keeper) sessions.back().KeepAfterSave(&*keeper);
         WarnOfStoredForm(sessions.back(), device, err);
         loads.push_back(LoadOf(sessions.back(), device));
         const std::string& error = loads.back().fault;
@@ -124,6 +140,12 @@ void EditLists(const CommandOptions& options, std::ostream& out, std::ostream& e
                     " (error " + std::to_string(error.Code()) + "); the previous values were put back" + hint);
             }
             saved = true;
+            if (const std::string& fault = session.KeepFault(); !fault.empty()) {
+                if (options.keep) {
+                    throw CliError(ErrorKind::System, Named(device) + ": saved, but no copy was kept: " + fault);
+                }
+                err << "quorvane-cli: warning: " << Named(device) << ": saved, but no copy was kept: " << fault << "\n";
+            }
         }
         const std::size_t total = loaded.lists.Saved().EntryCount();
         if (options.json) {

@@ -76,19 +76,22 @@ std::vector<DeviceEntry> Adapters(RegistrySource& source, std::ostream* warnings
     return UsableAdapters(source, ScanAdapters(source), warnings);
 }
 
+std::string AdapterKeyOf(const std::string& given) {
+    if (given.empty() || given.size() > 4 || given.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoi(given) > kLastDeviceNumber) {
+        throw CliError(ErrorKind::BadInput, "--adapter '" + given +
+                                                "' is no adapter key; keys are 0000 to 0999, as "
+                                                "'quorvane-cli adapters' lists them");
+    }
+    return DeviceKeyOf(std::stoi(given));
+}
+
 // The adapters a command works on: --adapter, --adapter-match, or the last
 // one, as the window selects it at start.
 std::vector<DeviceEntry> ChosenAdapters(const CommandOptions& options, RegistrySource& source) {
     const AdapterScan scan = ScanAdapters(source);
     if (options.adapter) {
-        std::string wanted = *options.adapter;
-        if (wanted.empty() || wanted.size() > 4 || wanted.find_first_not_of("0123456789") != std::string::npos ||
-            std::stoi(wanted) > kLastDeviceNumber) {
-            throw CliError(ErrorKind::BadInput, "--adapter '" + wanted +
-                                                    "' is no adapter key; keys are 0000 to 0999, as "
-                                                    "'quorvane-cli adapters' lists them");
-        }
-        wanted = DeviceKeyOf(std::stoi(wanted));
+        const std::string wanted = AdapterKeyOf(*options.adapter);
         for (const DeviceEntry& device : scan.devices) {
             if (device.DeviceKey == wanted) return {device};
         }

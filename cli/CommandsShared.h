@@ -14,6 +14,7 @@
 #include "model/ClassLists.h"
 #include "store/DeviceList.h"
 #include "store/EditSession.h"
+#include "store/KeptStore.h"
 
 namespace quorvane::cli {
 
@@ -33,6 +34,12 @@ struct CommandOptions {
     // Opens the live display system (restart, modes, try) in place of
     // OpenLiveDisplay when set (tests stand in a display of their own).
     std::function<std::unique_ptr<DisplaySystem>()> openDisplay;
+    // Who the present adapters are, in place of SetupAPI's display devices
+    // when set (tests stand in their own).
+    PresentAdapters presentAdapters;
+    // --keep (import): the copy kept after the save must be taken, or the
+    // command fails; without it a copy that cannot be kept is a warning.
+    bool keep = false;
     // Where warnings go (standard error); none when null.
     std::ostream* warnings = nullptr;
 };
@@ -47,6 +54,9 @@ std::string Named(const DeviceEntry& device);
 // that names it (to `warnings` when given).
 std::vector<DeviceEntry> Adapters(RegistrySource& source, std::ostream* warnings = nullptr);
 std::vector<DeviceEntry> ChosenAdapters(const CommandOptions& options, RegistrySource& source);
+// The adapter key that --adapter gives ("1" is "0001"); bad input unless it
+// is one to four digits up to kLastDeviceNumber.
+std::string AdapterKeyOf(const std::string& given);
 // The one adapter that `command` works on; bad usage when a match chose several.
 DeviceEntry OneChosenAdapter(const CommandOptions& options, RegistrySource& source, const std::string& command);
 struct Loaded {

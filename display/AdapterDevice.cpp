@@ -14,6 +14,8 @@ constexpr GUID kDisplayClass{0x4d36e968, 0xe325, 0x11ce, {0xbf, 0xc1, 0x08, 0x00
 constexpr DEVPROPKEY kLastArrivalDate{{0x83da6326, 0x97a6, 0x4088, {0x94, 0x53, 0xa1, 0x92, 0x3f, 0x57, 0x3b, 0x29}},
                                       102};
 
+}  // namespace
+
 std::string StringProperty(const SetupApi& api, HDEVINFO set, SP_DEVINFO_DATA& data, DWORD property) {
     std::vector<char> buffer(256);
     DWORD type = 0;
@@ -27,7 +29,8 @@ std::string StringProperty(const SetupApi& api, HDEVINFO set, SP_DEVINFO_DATA& d
             return {};
         }
     }
-    if (type != REG_SZ) return {};
+    // A list's first text (REG_MULTI_SZ: texts each ended by a NUL).
+    if (type != REG_SZ && type != REG_MULTI_SZ) return {};
     buffer.back() = '\0';
     return buffer.data();
 }
@@ -44,15 +47,40 @@ std::string InstanceIdOf(const SetupApi& api, HDEVINFO set, SP_DEVINFO_DATA& dat
     return buffer.data();
 }
 
-}  // namespace
+namespace {
 
-std::optional<AdapterDevice> FindAdapterDevice(std::string_view deviceKey) {
-    const SetupApi& api = LoadSetupApi();
+DeviceInfoList PresentDisplayDevices(const SetupApi& api) {
     DeviceInfoList set(api.getClassDevs(&kDisplayClass, nullptr, nullptr, DIGCF_PRESENT));
     if (!set) {
         throw Error("The list of display devices cannot be read (SetupDiGetClassDevs, error " +
                     Win32CodeText(GetLastError()) + ")");
     }
+    return set;
+}
+
+}  // namespace
+
+std::vector<AdapterIdentity> PresentAdapterIdentities() {
+    const SetupApi& api = LoadSetupApi();
+    DeviceInfoList set = PresentDisplayDevices(api);
+    std::vector<AdapterIdentity> present;
+    for (DWORD index = 0;; ++index) {
+        SP_DEVINFO_DATA data{};
+        data.cbSize = sizeof data;
+        if (!api.enumDeviceInfo(set.Get(), index, &data)) break;  // ERROR_NO_MORE_ITEMS
+        const std::optional<std::string> deviceKey =
+            DeviceKeyOfDriver(StringProperty(api, set.Get(), data, SPDRP_DRIVER));
+        if (!deviceKey) continue;
+        present.push_back(AdapterIdentity{InstanceIdOf(api, set.Get(), data),
+                                          StringProperty(api, set.Get(), data, SPDRP_HARDWAREID),
+                                          StringProperty(api, set.Get(), data, SPDRP_LOCATION_PATHS), *deviceKey});
+    }
+    return present;
+}
+
+std::optional<AdapterDevice> FindAdapterDevice(std::string_view deviceKey) {
+    const SetupApi& api = LoadSetupApi();
+    DeviceInfoList set = PresentDisplayDevices(api);
     for (DWORD index = 0;; ++index) {
         SP_DEVINFO_DATA data{};
         data.cbSize = sizeof data;

@@ -18,6 +18,15 @@ std::string DriverKeyOf(std::string_view deviceKey) {
     return key;
 }
 
+std::optional<std::string> DeviceKeyOfDriver(std::string_view driverProperty) {
+    const std::size_t slash = driverProperty.rfind('\\');
+    if (slash == std::string_view::npos) return std::nullopt;
+    const std::string_view key = driverProperty.substr(slash + 1);
+    if (key.size() != 4 || key.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+    if (!IsDriverKeyOf(driverProperty, key)) return std::nullopt;
+    return std::string(key);
+}
+
 bool IsDriverKeyOf(std::string_view driverProperty, std::string_view deviceKey) {
     return !deviceKey.empty() && EqualIgnoringCase(driverProperty, DriverKeyOf(deviceKey));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Which device is an adapter: the display-class device whose driver key is
 // the adapter's key, and the display outputs that belong to that device.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,11 @@ std::string_view DisplayClassGuid();
 // The driver key SetupAPI gives a device of adapter key `deviceKey`
 // (SPDRP_DRIVER): "{4D36E968-E325-11CE-BFC1-08002BE10318}\0001".
 std::string DriverKeyOf(std::string_view deviceKey);
+
+// The adapter key a device's driver-key property names ("0001" of
+// "{4D36E968-E325-11CE-BFC1-08002BE10318}\0001", letter case ignored);
+// nothing for a key of another class or of another form.
+std::optional<std::string> DeviceKeyOfDriver(std::string_view driverProperty);
 
 // True when a device's driver-key property names the adapter key
 // `deviceKey`; letter case is ignored.

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "store/AnsiText.h"
+
 namespace quorvane {
 namespace {
 
@@ -25,6 +27,10 @@ bool ReadAvailable(HANDLE pipe, std::string& output) {
 }  // namespace
 
 ProcessRun RunAndCapture(const std::string& application, std::string commandLine, DWORD milliseconds) {
+    return RunAndCapture(WideFromAnsi(application), WideFromAnsi(commandLine), milliseconds);
+}
+
+ProcessRun RunAndCapture(const std::wstring& application, std::wstring commandLine, DWORD milliseconds) {
     ProcessRun run;
     // The program's stdout and stderr into one pipe, read until it ends.
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -35,13 +41,13 @@ ProcessRun RunAndCapture(const std::string& application, std::string commandLine
         return run;
     }
     SetHandleInformation(readEnd.Get(), HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdOutput = writeEnd.Get();
     startup.hStdError = writeEnd.Get();
     PROCESS_INFORMATION process{};
-    if (!CreateProcessA(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+    if (!CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
                         nullptr, &startup, &process)) {
         run.error = GetLastError();
         return run;

@@ -23,6 +23,9 @@ struct ProcessRun {
 // for it, at most `milliseconds` in all (INFINITE: without a limit). A
 // program still running at the limit is left alone, never ended: it may be
 // in the middle of something that must not be broken off.
+// The texts in the ANSI code page, as the A calls take them.
 ProcessRun RunAndCapture(const std::string& application, std::string commandLine, DWORD milliseconds = INFINITE);
+// The same with wide texts: any path, whatever the code page.
+ProcessRun RunAndCapture(const std::wstring& application, std::wstring commandLine, DWORD milliseconds = INFINITE);
 
 }  // namespace quorvane

@@ -172,6 +172,24 @@ msibuild "$msi" \
   -q "INSERT INTO \`InstallExecuteSequence\` (\`Action\`, \`Sequence\`) VALUES ('RemoveEnvironmentStrings', 3300)" \
   -q "INSERT INTO \`InstallExecuteSequence\` (\`Action\`, \`Sequence\`) VALUES ('WriteEnvironmentStrings', 5200)" \
   || fail "msibuild could not complete the MSI's tables"
+# RESTORE_TASK=1 registers the scheduled task that restores the kept
+# resolutions after a driver update (quorvane-cli restore-kept
+# --install-task, run by the installed tool of the machine's own width);
+# uninstalling removes it. Deferred custom actions without impersonation
+# (type 34 + 1024 + 2048 = 3106) run as SYSTEM; the removal also ignores the
+# tool's exit code (+ 64), as there is no task when the property was not given.
+task_rows=()
+restore_task() {  # restore_task ACTION TYPE DIRECTORY ARGUMENT CONDITION SEQUENCE: adds the action's rows
+  task_rows+=(-q "INSERT INTO \`CustomAction\` (\`Action\`, \`Type\`, \`Source\`, \`Target\`) VALUES ('$1', $2, '$3', '\"[$3]quorvane-cli.exe\" restore-kept $4')")
+  task_rows+=(-q "INSERT INTO \`InstallExecuteSequence\` (\`Action\`, \`Condition\`, \`Sequence\`) VALUES ('$1', '$5', $6)")
+}
+restore_task InstallRestoreTaskX64 3106 CliX64Dir --install-task 'RESTORE_TASK = "1" AND VersionNT64 AND NOT REMOVE' 6590
+restore_task InstallRestoreTaskX86 3106 CliX86Dir --install-task 'RESTORE_TASK = "1" AND NOT VersionNT64 AND NOT REMOVE' 6591
+restore_task RemoveRestoreTaskX64 3170 CliX64Dir --remove-task 'REMOVE = "ALL" AND VersionNT64' 3450
+restore_task RemoveRestoreTaskX86 3170 CliX86Dir --remove-task 'REMOVE = "ALL" AND NOT VersionNT64' 3451
+# (wixl makes the CustomAction table, empty.)
+msibuild "$msi" "${task_rows[@]}" \
+  || fail "msibuild could not add the scheduled task's actions"
 # The programs' file versions (those of their version records), so that
 # Windows Installer compares versions rather than dates when a file is there.
 for file_id in QuorvaneExe CliX86Exe CliX64Exe; do

@@ -3,6 +3,10 @@
 #include <array>
 #include <optional>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "store/Utf16Words.h"
 
 namespace quorvane {
@@ -235,5 +239,15 @@ std::string Utf16LeFromUtf8(std::string_view utf8) {
 }
 
 std::string AnsiFromUtf8Text(std::string_view utf8) { return AnsiFromUtf16Le(Utf16LeFromUtf8(utf8)); }
+
+#ifdef _WIN32
+std::wstring WideFromAnsi(std::string_view ansi) {
+    if (ansi.empty()) return {};
+    const int length = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 0), L'\0');
+    if (length > 0) MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), length);
+    return wide;
+}
+#endif
 
 }  // namespace quorvane

@@ -53,4 +53,10 @@ void AppendUtf8(std::string& out, char32_t code);
 // character without an ANSI form.
 std::string AnsiFromUtf8Text(std::string_view utf8);
 
+#ifdef _WIN32
+// An ANSI text as the wide functions take it: converted from the system's
+// ANSI code page, as the ANSI functions convert it.
+std::wstring WideFromAnsi(std::string_view ansi);
+#endif
+
 }  // namespace quorvane

@@ -3,11 +3,12 @@
 #include <utility>
 
 #include "store/DeviceList.h"
+#include "store/KeptStore.h"
 
 namespace quorvane {
 
 EditSession::EditSession(RegistryBackend& backend, const std::string& deviceKey, Access access)
-    : deviceKey_(deviceKey) {
+    : backend_(&backend), deviceKey_(deviceKey) {
     const std::string path = AdapterKeyPath(deviceKey);
     if (access != Access::Read) {
         registry_ = std::make_unique<RegistryAccess>(backend, FullAccess);
@@ -99,9 +100,21 @@ void EditSession::Apply(const SavePlan& plan) {
     if (readError_) throw *readError_;
     if (!writable_) throw RegistryError("the adapter's key is not open for writing", win32::kInvalidHandle, "");
     ApplyRunReplacement(*registry_, plan.replaced, plan.replacement);
+    keepFault_.clear();
+    if (keeper_ == nullptr) return;
+    try {
+        keeper_->Keep(*backend_, deviceKey_);
+    } catch (const Error& error) {
+        keepFault_ = error.what();
+    }
 }
 
 SaveOutcome SaveCustomModes(RegistryBackend& backend, const std::optional<std::string>& deviceKey, AspectLists& lists) {
+    return SaveCustomModes(backend, deviceKey, lists, nullptr, nullptr);
+}
+
+SaveOutcome SaveCustomModes(RegistryBackend& backend, const std::optional<std::string>& deviceKey, AspectLists& lists,
+                            const SaveKeeper* keeper, std::string* keepFault) {
     lists.Flatten();
     if (!deviceKey) return SaveOutcome::NothingSaved;
     EditSession session(backend, *deviceKey, EditSession::Access::Write);
@@ -109,7 +122,9 @@ SaveOutcome SaveCustomModes(RegistryBackend& backend, const std::optional<std::s
     // Everything that can fail comes before the first change: the values
     // replaced and the blocks to write.
     if (session.ReadError()) throw *session.ReadError();
+    session.KeepAfterSave(keeper);
     session.Apply(session.Plan(lists));
+    if (keepFault != nullptr) *keepFault = session.KeepFault();
     return SaveOutcome::Saved;
 }
 
@@ -119,7 +134,7 @@ SaveOutcome SaveBehindGuards(RegistryBackend& backend, const std::optional<std::
         return SaveOutcome::Declined;
     }
     if (guards.lock != nullptr && HoldSaveLock(*guards.lock)) return SaveOutcome::OtherProgramSaving;
-    const SaveOutcome outcome = SaveCustomModes(backend, deviceKey, lists);
+    const SaveOutcome outcome = SaveCustomModes(backend, deviceKey, lists, guards.keeper, guards.keepFault);
     if (outcome == SaveOutcome::Saved && guards.load != nullptr) guards.load->MarkSaved();
     return outcome;
 }

@@ -32,6 +32,8 @@
 
 namespace quorvane {
 
+class SaveKeeper;
+
 // Asked before a save replaces stored values that the lists do not show,
 // since the load stopped on `fault` (its message): true lets the save go on.
 // The window asks the user; the tool answers with --force.
@@ -118,11 +120,23 @@ public:
     // writing, the read error when the run could not be read. A deletion that
     // fails goes unnoticed (the block of that number replaces the value); a
     // write that fails puts the run back as it was, removes the blocks
-    // written beyond it, then raises "Failed to set data for '%s'".
+    // written beyond it, then raises "Failed to set data for '%s'". After
+    // it, the keeper given to KeepAfterSave takes its copy.
     void Apply(const SavePlan& plan);
 
+    // After each save Apply carries out, `keeper` keeps a copy of the
+    // adapter's run (store/KeptStore.h). Given for the live registry only:
+    // a file or hive the user holds keeps nothing.
+    void KeepAfterSave(const SaveKeeper* keeper) { keeper_ = keeper; }
+    // Why the copy after the last save could not be kept; "" when it was, or
+    // when none was to be kept. The save itself stands.
+    const std::string& KeepFault() const { return keepFault_; }
+
 private:
+    RegistryBackend* backend_ = nullptr;
     std::string deviceKey_;
+    const SaveKeeper* keeper_ = nullptr;
+    std::string keepFault_;
     std::unique_ptr<RegistryAccess> registry_;
     bool writable_ = false;
     std::optional<RegistryError> writeRefusal_;
@@ -150,6 +164,10 @@ enum class SaveOutcome {
 // exactly as it was, removes the blocks written beyond it, then raises
 // "Failed to set data for '%s'". One session: open, plan, apply.
 SaveOutcome SaveCustomModes(RegistryBackend& backend, const std::optional<std::string>& deviceKey, AspectLists& lists);
+// The same with a copy kept after the save by `keeper` (none: nothing is
+// kept); `keepFault`, when given, gets why it could not be kept ("" when it was).
+SaveOutcome SaveCustomModes(RegistryBackend& backend, const std::optional<std::string>& deviceKey, AspectLists& lists,
+                            const SaveKeeper* keeper, std::string* keepFault);
 
 // What the window's Save goes through before SaveCustomModes: the consent
 // when its last load stopped, then the save lock (HoldSaveLock).
@@ -157,6 +175,8 @@ struct SaveGuards {
     LoadState* load = nullptr;  // marked saved after a save
     ReplaceUnreadConsent consent;
     SaveLock* lock = nullptr;
+    const SaveKeeper* keeper = nullptr;  // keeps a copy after the save (the live registry)
+    std::string* keepFault = nullptr;    // why that copy could not be kept, if given
 };
 
 // SaveCustomModes behind its guards: Declined when the consent was refused,

@@ -143,6 +143,15 @@ struct NamedValue {
     friend bool operator==(const NamedValue&, const NamedValue&) = default;
 };
 
+// Who may change a key: its owner (who may always rewrite its access list)
+// and each account or group its access list allows a right that changes the
+// key, as SIDs in text form ("S-1-5-32-544"). A key without an access list
+// allows everyone (S-1-1-0).
+struct KeyWriters {
+    std::string owner;
+    std::vector<std::string> writers;
+};
+
 // One open key. Closing happens when the owner lets go of it. Names are
 // given in ANSI; data as IsAnsiGivenType says.
 class RegistryKey {
@@ -177,6 +186,16 @@ public:
     virtual RegistryResult<std::vector<std::string>> ValueNames() {
         return RegistryRefusal(win32::kCallNotImplemented, "");
     }
+    // Who may change the key (its security descriptor; the key opened with
+    // READ_CONTROL, which KEY_READ holds). A backend without security
+    // refuses with ERROR_CALL_NOT_IMPLEMENTED.
+    virtual RegistryResult<KeyWriters> Writers() { return RegistryRefusal(win32::kCallNotImplemented, ""); }
+};
+
+// How a key that CreateKey makes is protected.
+enum class KeyProtection {
+    Inherited,           // as its parent passes on
+    AdministratorsOnly,  // owned by Administrators; only they and SYSTEM may change it, users may read it
 };
 
 // A key that passes every call on to the key it stands in for: the base of
@@ -210,6 +229,21 @@ public:
     // Opens an existing key, `path` relative to HKEY_LOCAL_MACHINE without a
     // leading backslash, with the access mask `access`. Never creates a key.
     virtual RegistryResult<std::unique_ptr<RegistryKey>> OpenKey(std::string_view path, std::uint32_t access) = 0;
+    // Opens the key, creating it and its missing parents first, each new one
+    // protected as `protection` says (a key that is there keeps its own
+    // protection). A backend that creates no keys refuses with
+    // ERROR_CALL_NOT_IMPLEMENTED.
+    virtual RegistryResult<std::unique_ptr<RegistryKey>> CreateKey(std::string_view path, std::uint32_t access,
+                                                                   KeyProtection protection) {
+        (void)access;
+        (void)protection;
+        return RegistryRefusal(win32::kCallNotImplemented, path);
+    }
+    // Deletes the key with its subkeys (ERROR_FILE_NOT_FOUND when it is not
+    // there), in the 64-bit view.
+    virtual RegistryResult<> DeleteKeyTree(std::string_view path) {
+        return RegistryRefusal(win32::kCallNotImplemented, path);
+    }
 };
 
 }  // namespace quorvane

@@ -6,9 +6,9 @@
 
 namespace quorvane {
 
-std::unique_ptr<Program> StartProgram(HINSTANCE instance, RegistryBackend& registry) {
+std::unique_ptr<Program> StartProgram(HINSTANCE instance, RegistryBackend& registry, PresentAdapters present) {
     auto program = std::make_unique<Program>(instance);
-    program->form1 = std::make_unique<TForm1>(program->application, registry);
+    program->form1 = std::make_unique<TForm1>(program->application, registry, std::move(present));
     program->application.SetTitle("Quorvane");
     return program;
 }

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "store/KeptStore.h"
 #include "store/RegistryBackend.h"
 #include "ui/Application.h"
 #include "ui/Unit1.h"
@@ -21,7 +22,8 @@ struct Program {
 // Builds the program: the application object, then the main window (its
 // FormCreate included), and sets the taskbar title "Quorvane". The hidden
 // add dialog is made when it is first needed, after the window is up.
-std::unique_ptr<Program> StartProgram(HINSTANCE instance, RegistryBackend& registry);
+// `present` tells the present display devices (none given: SetupAPI's).
+std::unique_ptr<Program> StartProgram(HINSTANCE instance, RegistryBackend& registry, PresentAdapters present = {});
 
 // Centres the main window and runs the message loop until the application
 // is asked to end; gives the exit code, 0.

@@ -1,9 +1,11 @@
 #include "ui/Unit1.h"
 
+#include "display/AdapterDevice.h"
 #include "model/Error.h"
 #include "store/EditSession.h"
 #include "ui/Application.h"
 #include "ui/DisplayActions.h"
+#include "ui/KeptNotice.h"
 #include "ui/Dpi.h"
 #include "ui/ErrorBox.h"
 #include "ui/Gdi.h"
@@ -16,6 +18,11 @@
 
 namespace quorvane {
 namespace {
+
+// Sent after the first paint; sent back by the thread that looked at the
+// kept sets, with its reports (LPARAM, owned by the message).
+constexpr UINT kLookAtKeptMessage = WM_APP + 20;
+constexpr UINT kKeptLookedAtMessage = WM_APP + 21;
 
 constexpr DWORD kForm1Style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 
@@ -124,8 +131,12 @@ void FillListBox(HWND listBox, const Entries& entries) {
 
 }  // namespace
 
-TForm1::TForm1(Application& application, RegistryBackend& registry)
-    : Form(kForm1Layout, kForm1ClientWidth, kForm1ClientHeight), application_(application), registry_(registry) {
+TForm1::TForm1(Application& application, RegistryBackend& registry, PresentAdapters present)
+    : Form(kForm1Layout, kForm1ClientWidth, kForm1ClientHeight),
+      application_(application),
+      registry_(registry),
+      present_(present ? std::move(present) : PresentAdapters(PresentAdapterIdentities)),
+      keeper_(present_) {
     RegisterFormClass(application.Instance(), kForm1Class, ProgramIcon(application.Instance()));
     Create(application.Instance(), kForm1Class, kForm1Title, kForm1Style, 0, application.Handle());
     application.AddForm(hwnd_);
@@ -137,7 +148,9 @@ TForm1::TForm1(Application& application, RegistryBackend& registry)
     });
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    if (keptLook_.joinable()) keptLook_.join();
+}
 
 TForm2& TForm1::AddDialog() {
     if (dialog_ == nullptr) dialog_ = std::make_unique<TForm2>(application_, hwnd_, static_cast<AddDialogHost&>(*this));
@@ -279,8 +292,11 @@ void TForm1::Button1Click() {
                               MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
     };
     guards.lock = &lock;
+    guards.keeper = &keeper_;
+    std::string keepFault;
+    guards.keepFault = &keepFault;
     switch (SaveBehindGuards(registry_, SelectedDeviceKey(), lists_, guards)) {
-    case SaveOutcome::Saved: ShowMessageBox(hwnd_, kSavedText, kInformationCaption, MB_OK | MB_ICONINFORMATION); break;
+    case SaveOutcome::Saved: ShowSaved(keepFault); break;
     case SaveOutcome::NothingSaved:
         ShowMessageBox(hwnd_, kNothingSavedText, kInformationCaption, MB_OK | MB_ICONERROR);
         break;
@@ -289,6 +305,56 @@ void TForm1::Button1Click() {
         break;
     case SaveOutcome::Declined: break;
     }
+}
+
+void TForm1::ShowSaved(const std::string& keepFault) {
+    const std::string text = std::string(kSavedText) + (keepFault.empty() ? "" : std::string(kNotKeptText) + keepFault);
+    ShowMessageBox(hwnd_, text, kInformationCaption, MB_OK | MB_ICONINFORMATION);
+}
+
+void TForm1::LookAtKeptSets() {
+    if (keptLook_.joinable()) return;
+    HWND window = hwnd_;
+    RegistryBackend& registry = registry_;
+    keptLook_ = std::thread([window, &registry, present = present_] {
+        auto reports = std::make_unique<std::vector<KeptReport>>();
+        try {
+            *reports = SurveyKeptSets(registry, present());
+        } catch (const Error&) {
+            // Nothing to tell: the kept sets or the devices cannot be read now.
+            return;
+        }
+        if (PostMessageA(window, kKeptLookedAtMessage, 0, reinterpret_cast<LPARAM>(reports.get()))) reports.release();
+    });
+}
+
+void TForm1::KeptSetsLookedAt(std::vector<KeptReport>* reports) {
+    const std::unique_ptr<std::vector<KeptReport>> owned(reports);
+    for (const KeptReport& report : *owned) {
+        if (report.state != KeptState::Missing || !report.entry.Trusted() || !report.adapter) continue;
+        if (report.entry.asked == NoticeToken(report)) continue;  // asked once per change
+        if (!AskAboutLostSet(report)) return;                     // the program is ending
+    }
+}
+
+bool TForm1::AskAboutLostSet(const KeptReport& report) {
+    switch (AskAboutLostResolutions(hwnd_, KeptNoticeData{MissingNotice(report)})) {
+    case KeptNoticeAnswer::Restore: {
+        SaveLock lock = SaveLockForWindow(hwnd_);  // waits while another program saves
+        if (HoldSaveLock(lock)) {
+            ShowMessageBox(hwnd_, kOtherProgramSavesText, kInformationCaption, MB_OK | MB_ICONWARNING);
+            return true;
+        }
+        const std::string keepFault = RestoreMissingSet(registry_, report, &keeper_);
+        if (SelectedDeviceKey() == report.adapter->deviceKey) LoadSelectedAdapter();
+        ShowSaved(keepFault);
+        return true;
+    }
+    case KeptNoticeAnswer::Forget: ForgetKeptSet(registry_, report.entry.set.name); return true;
+    case KeptNoticeAnswer::NotNow: MarkNoticeAsked(registry_, report); return true;
+    case KeptNoticeAnswer::Pending: return false;  // unanswered: asked again at the next start
+    }
+    return false;
 }
 
 // The add and remove buttons under the lists.
@@ -389,6 +455,14 @@ void TForm1::OnClose() {
 
 LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+    case WM_PAINT:
+        if (!painted_) {
+            painted_ = true;
+            PostMessageA(hwnd_, kLookAtKeptMessage, 0, 0);
+        }
+        break;
+    case kLookAtKeptMessage: LookAtKeptSets(); return 0;
+    case kKeptLookedAtMessage: KeptSetsLookedAt(reinterpret_cast<std::vector<KeptReport>*>(lParam)); return 0;
     case WM_SYSCOMMAND:
         for (const SystemMenuItem& item : kSystemMenuItems) {
             if (item.command != 0 && (wParam & 0xFFF0) == item.command) {

@@ -7,11 +7,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "model/ClassLists.h"
 #include "store/CustomModes.h"
 #include "store/DeviceList.h"
+#include "store/KeptStore.h"
 #include "store/RegistryBackend.h"
 #include "ui/AddDialogHost.h"
 #include "ui/Form.h"
@@ -32,6 +34,7 @@ inline constexpr std::string_view kNothingSavedText =
     "Nothing was saved: no display adapter is selected, or its registry key could not be opened.";
 inline constexpr std::string_view kOtherProgramSavesText =
     "Another program is saving custom resolutions. Nothing was written; choose Save again when it has finished.";
+inline constexpr std::string_view kNotKeptText = "\r\rNo copy was kept to restore them after a driver update: ";
 inline constexpr std::string_view kConfirmCaption = "Confirm";
 inline constexpr std::string_view kIncompleteLoadQuestion =
     "Some of the custom resolutions stored for this display adapter could not be read, so the lists "
@@ -42,8 +45,9 @@ class TForm1 : public Form, private AddDialogHost {
 public:
     // Creates the window, hidden, and runs FormCreate; an error that ends
     // FormCreate is shown in the error box and the window stays as far as it
-    // was filled.
-    TForm1(Application& application, RegistryBackend& registry);
+    // was filled. `present` tells the present display devices (none given:
+    // SetupAPI's), for the kept copies.
+    TForm1(Application& application, RegistryBackend& registry, PresentAdapters present = {});
     ~TForm1() override;
 
     // The add-resolution dialog, hidden until an add button opens it. The
@@ -122,6 +126,13 @@ private:
     void ShowList(AspectClass aspect);
     void ShowAllLists();
     void DrawDeviceItem(const DRAWITEMSTRUCT& item) const;
+    // After the first paint: the kept sets are looked at on a thread of
+    // their own, and a set the driver lost is told of when they are in.
+    void LookAtKeptSets();
+    void KeptSetsLookedAt(std::vector<KeptReport>* reports);
+    // False when the notice ended unanswered (the program is ending).
+    bool AskAboutLostSet(const KeptReport& report);
+    void ShowSaved(const std::string& keepFault);
 
     Application& application_;
     RegistryBackend& registry_;
@@ -130,6 +141,11 @@ private:
     AspectLists lists_;
     std::vector<DeviceEntry> devices_;
     LoadState load_;
+    // The present display devices, and the keeper of a copy after each save.
+    PresentAdapters present_;
+    SaveKeeper keeper_;
+    bool painted_ = false;
+    std::thread keptLook_;
 };
 
 }  // namespace quorvane

@@ -13,6 +13,8 @@ namespace quorvane {
 namespace {
 
 constexpr std::uint32_t kViewFlags = win32::kKeyWow64_64Key | win32::kKeyWow64_32Key;
+constexpr std::string_view kSystemSid = "S-1-5-18";
+constexpr std::string_view kAdministratorsSid = "S-1-5-32-544";
 
 // Subkeys and values in creation order, found through an index by their
 // letter-case-folded names. A removal leaves an empty slot behind rather than
@@ -30,6 +32,9 @@ struct Node {
     std::map<std::string, std::size_t, std::less<>> valueIndex;
     std::uint32_t denied = 0;
     bool deleted = false;
+    // Who may change the key; none given: Administrators own it, they and
+    // SYSTEM may change it.
+    std::optional<KeyWriters> writers;
 
     std::shared_ptr<Node> Child(std::string_view childName) const {
         const auto it = subkeyIndex.find(FoldHeldName(childName));
@@ -96,6 +101,7 @@ struct Node {
         copy->removedValues = removedValues;
         copy->valueIndex = valueIndex;
         copy->denied = denied;
+        copy->writers = writers;
         for (const auto& child : subkeys) {
             if (!child) continue;
             copy->subkeys.push_back(child->Copy());
@@ -235,6 +241,13 @@ public:
         return NamesOf(node_->values, win32::kKeyQueryValue);
     }
 
+    RegistryResult<KeyWriters> Writers() override {
+        if (node_->deleted) return RegistryRefusal(win32::kKeyDeleted, path_);
+        if ((rights_ & win32::kStandardRightsRead) == 0) return RegistryRefusal(win32::kAccessDenied, path_);
+        if (node_->writers) return *node_->writers;
+        return KeyWriters{std::string(kAdministratorsSid), {std::string(kSystemSid), std::string(kAdministratorsSid)}};
+    }
+
 private:
     bool Unicode() const { return state_->form == MemoryRegistry::TextForm::Unicode; }
 
@@ -307,6 +320,40 @@ RegistryResult<std::unique_ptr<RegistryKey>> MemoryRegistry::OpenKey(std::string
     if ((rights & node->denied) != 0) return RegistryRefusal(win32::kAccessDenied, path);
     return std::unique_ptr<RegistryKey>(
         std::make_unique<MemoryKey>(state_, std::move(node), rights, std::string(path)));
+}
+
+RegistryResult<std::unique_ptr<RegistryKey>> MemoryRegistry::CreateKey(std::string_view path, std::uint32_t access,
+                                                                       KeyProtection protection) {
+    if (const long code = state_->Call(Operation::Open)) return RegistryRefusal(code, path);
+    if (path.empty() || path.front() == '\\') return RegistryRefusal(win32::kBadPathname, path);
+    const std::string held = state_->form == TextForm::Unicode ? Utf8FromAnsi(path) : std::string(path);
+    Node* node = state_->root.get();
+    for (std::string_view part : SplitRegistryPath(held)) {
+        if (const std::shared_ptr<Node> child = node->Child(part)) {
+            node = child.get();
+            continue;
+        }
+        if ((node->denied & win32::kKeyCreateSubKey) != 0) return RegistryRefusal(win32::kAccessDenied, path);
+        node = &node->AddChild(part);
+        if (protection == KeyProtection::AdministratorsOnly) {
+            node->writers =
+                KeyWriters{std::string(kAdministratorsSid), {std::string(kSystemSid), std::string(kAdministratorsSid)}};
+        }
+    }
+    return OpenKey(path, access);
+}
+
+RegistryResult<> MemoryRegistry::DeleteKeyTree(std::string_view path) {
+    if (const long code = state_->Call(Operation::Delete)) return RegistryRefusal(code, path);
+    const std::string held = state_->form == TextForm::Unicode ? Utf8FromAnsi(path) : std::string(path);
+    if (const std::shared_ptr<Node> node = state_->Find(held); node && (node->denied & win32::kKeySetValue) != 0) {
+        return RegistryRefusal(win32::kAccessDenied, path);
+    }
+    return RegistryOutcome(DeleteKey(held) ? win32::kSuccess : win32::kFileNotFound, path);
+}
+
+void MemoryRegistry::SetWriters(std::string_view path, KeyWriters writers) {
+    state_->Create(path).writers = std::move(writers);
 }
 
 MemoryRegistry::TextForm MemoryRegistry::Form() const { return state_->form; }

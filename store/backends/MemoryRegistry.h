@@ -43,6 +43,12 @@ public:
     MemoryRegistry Clone() const;
 
     RegistryResult<std::unique_ptr<RegistryKey>> OpenKey(std::string_view path, std::uint32_t access) override;
+    // Creates what is missing; a key denied KEY_CREATE_SUB_KEY refuses new
+    // subkeys. Counted and failed as Open.
+    RegistryResult<std::unique_ptr<RegistryKey>> CreateKey(std::string_view path, std::uint32_t access,
+                                                           KeyProtection protection) override;
+    // A key denied KEY_SET_VALUE refuses. Counted and failed as Delete.
+    RegistryResult<> DeleteKeyTree(std::string_view path) override;
 
     // Fixture side. Paths are below HKEY_LOCAL_MACHINE, without a leading
     // backslash; "" is the root itself. These calls are never failed by the
@@ -86,6 +92,10 @@ public:
     // Opening the key with any of these access rights (the 64-bit and 32-bit
     // view flags aside) fails with ERROR_ACCESS_DENIED. 0 allows everything.
     void DenyAccess(std::string_view path, std::uint32_t deniedRights);
+    // Who may change the key, as its Writers() gives it (creates it when
+    // missing). Keys not given any: Administrators own them, they and SYSTEM
+    // may change them.
+    void SetWriters(std::string_view path, KeyWriters writers);
 
     // The n-th call (1 = the next one) of `operation` from now on fails with
     // `code` and changes nothing. Replaces an earlier fault of that operation.

@@ -1,11 +1,13 @@
 #include "store/backends/Win32Registry.h"
 
 #include <windows.h>
+#include <sddl.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "store/AnsiText.h"
 #include "store/RegistryAccess.h"
 #include "store/backends/UniqueHKey.h"
 
@@ -46,16 +48,6 @@ static_assert(FullAccess == (KEY_ALL_ACCESS | KEY_WOW64_64KEY));
 
 namespace {
 
-// A value name as the wide functions take it: converted from the ANSI code
-// page, as the ANSI functions convert it.
-std::wstring WideName(std::string_view name) {
-    if (name.empty()) return {};
-    const int length = MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(std::max(length, 0)), L'\0');
-    if (length > 0) MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), wide.data(), length);
-    return wide;
-}
-
 // REG_SZ and REG_EXPAND_SZ go through the ANSI functions, which convert
 // their data to and from the code page; every other type through the wide
 // functions, which give and take the data as stored (the ANSI functions
@@ -66,7 +58,7 @@ public:
     Win32Key(UniqueHKey key, std::string path) : key_(std::move(key)), path_(std::move(path)) {}
 
     RegistryResult<ValueInfo> QueryValueInfo(std::string_view name) override {
-        const std::wstring wideName = WideName(name);
+        const std::wstring wideName = WideFromAnsi(name);
         DWORD type = REG_NONE;
         DWORD size = 0;
         LONG code = RegQueryValueExW(key_.Get(), wideName.c_str(), nullptr, &type, nullptr, &size);
@@ -79,7 +71,7 @@ public:
     }
 
     RegistryResult<ValueData> QueryValueData(std::string_view name, std::uint32_t capacity) override {
-        const std::wstring wideName = WideName(name);
+        const std::wstring wideName = WideFromAnsi(name);
         // Never pass a null buffer: that would ask for the size only.
         std::vector<std::uint8_t> bytes(std::max<std::uint32_t>(capacity, 1));
         DWORD type = REG_NONE;
@@ -103,7 +95,7 @@ public:
     // RegQueryValueExW: texts in UTF-16LE as stored, whatever their size
     // (the value may grow between the calls).
     RegistryResult<ValueData> QueryStoredData(std::string_view name) override {
-        const std::wstring wideName = WideName(name);
+        const std::wstring wideName = WideFromAnsi(name);
         for (;;) {
             DWORD type = REG_NONE;
             DWORD size = 0;
@@ -132,7 +124,61 @@ public:
     RegistryResult<std::vector<std::string>> SubkeyNames() override { return Names(false); }
     RegistryResult<std::vector<std::string>> ValueNames() override { return Names(true); }
 
+    RegistryResult<KeyWriters> Writers() override {
+        const SECURITY_INFORMATION wanted = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+        DWORD size = 0;
+        LONG code = RegGetKeySecurity(key_.Get(), wanted, nullptr, &size);
+        if (code != ERROR_INSUFFICIENT_BUFFER)
+            return RegistryRefusal(code == ERROR_SUCCESS ? ERROR_INVALID_DATA : code, path_);
+        std::vector<std::uint8_t> buffer(size);
+        code = RegGetKeySecurity(key_.Get(), wanted, buffer.data(), &size);
+        if (code != ERROR_SUCCESS) return RegistryRefusal(code, path_);
+        const auto descriptor = static_cast<PSECURITY_DESCRIPTOR>(buffer.data());
+        KeyWriters writers;
+        PSID owner = nullptr;
+        BOOL defaulted = FALSE;
+        if (GetSecurityDescriptorOwner(descriptor, &owner, &defaulted) && owner != nullptr)
+            writers.owner = SidText(owner);
+        BOOL present = FALSE;
+        PACL dacl = nullptr;
+        if (!GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted)) {
+            return RegistryRefusal(static_cast<long>(GetLastError()), path_);
+        }
+        if (!present || dacl == nullptr) {
+            writers.writers.push_back("S-1-1-0");  // no access list: everyone
+            return writers;
+        }
+        // The rights that change a key, its values or who may.
+        constexpr ACCESS_MASK kChanging = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | WRITE_DAC |
+                                          WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL | MAXIMUM_ALLOWED;
+        for (DWORD index = 0; index < dacl->AceCount; ++index) {
+            void* ace = nullptr;
+            if (!GetAce(dacl, index, &ace)) return RegistryRefusal(static_cast<long>(GetLastError()), path_);
+            const auto* header = static_cast<const ACE_HEADER*>(ace);
+            if ((header->AceFlags & INHERIT_ONLY_ACE) != 0) continue;  // for subkeys only
+            if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) {
+                // A denial takes nothing away from what another entry allows;
+                // an allowing entry of another form is counted as allowing all.
+                if (header->AceType == ACCESS_DENIED_ACE_TYPE) continue;
+                writers.writers.push_back("an access entry of type " + std::to_string(header->AceType));
+                continue;
+            }
+            const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(ace);
+            if ((allowed->Mask & kChanging) == 0) continue;
+            writers.writers.push_back(SidText(const_cast<DWORD*>(&allowed->SidStart)));
+        }
+        return writers;
+    }
+
 private:
+    static std::string SidText(PSID sid) {
+        char* text = nullptr;
+        if (!ConvertSidToStringSidA(sid, &text) || text == nullptr) return "an unreadable SID";
+        std::string result(text);
+        LocalFree(text);
+        return result;
+    }
+
     // RegSetValueExW (`wide`: texts taken as stored, in UTF-16LE) or
     // RegSetValueExA (texts taken in ANSI).
     RegistryResult<> Set(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> bytes, bool wide) {
@@ -150,7 +196,7 @@ private:
             const std::string valueName(name);
             return RegistryOutcome(RegSetValueExA(key_.Get(), valueName.c_str(), 0, type, data, count), name);
         }
-        return RegistryOutcome(RegSetValueExW(key_.Get(), WideName(name).c_str(), 0, type, data, count), name);
+        return RegistryOutcome(RegSetValueExW(key_.Get(), WideFromAnsi(name).c_str(), 0, type, data, count), name);
     }
 
     // Every name RegEnumValueA (`values`) or RegEnumKeyExA gives.
@@ -178,7 +224,47 @@ private:
     std::string path_;  // as opened, for refusals
 };
 
+// Owned by Administrators; they and SYSTEM have full access, users may read;
+// nothing inherited from the parent.
+constexpr const char* kAdministratorsOnly = "O:BAD:P(A;OICI;KA;;;SY)(A;OICI;KA;;;BA)(A;OICI;KR;;;BU)";
+
+struct LocalMemory {
+    void* memory = nullptr;
+    ~LocalMemory() { LocalFree(memory); }
+};
+
 }  // namespace
+
+RegistryResult<std::unique_ptr<RegistryKey>> Win32Registry::CreateKey(std::string_view path, std::uint32_t access,
+                                                                      KeyProtection protection) {
+    std::string subKey(path);
+    LocalMemory descriptor;
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, FALSE};
+    if (protection == KeyProtection::AdministratorsOnly) {
+        if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(kAdministratorsOnly, SDDL_REVISION_1,
+                                                                  &descriptor.memory, nullptr)) {
+            return RegistryRefusal(static_cast<long>(GetLastError()), path);
+        }
+        attributes.lpSecurityDescriptor = descriptor.memory;
+    }
+    UniqueHKey created;
+    const LONG code = RegCreateKeyExA(HKEY_LOCAL_MACHINE, subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access,
+                                      descriptor.memory != nullptr ? &attributes : nullptr, created.Receive(), nullptr);
+    if (code != ERROR_SUCCESS) return RegistryRefusal(code, path);
+    return std::unique_ptr<RegistryKey>(std::make_unique<Win32Key>(std::move(created), std::move(subKey)));
+}
+
+RegistryResult<> Win32Registry::DeleteKeyTree(std::string_view path) {
+    const std::string subKey(path);
+    {
+        UniqueHKey key;
+        const LONG code =
+            RegOpenKeyExA(HKEY_LOCAL_MACHINE, subKey.c_str(), 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, key.Receive());
+        if (code != ERROR_SUCCESS) return RegistryRefusal(code, path);
+        if (const LONG inner = RegDeleteTreeA(key.Get(), nullptr)) return RegistryRefusal(inner, path);
+    }
+    return RegistryOutcome(RegDeleteKeyExA(HKEY_LOCAL_MACHINE, subKey.c_str(), KEY_WOW64_64KEY, 0), path);
+}
 
 RegistryResult<std::unique_ptr<RegistryKey>> Win32Registry::OpenKey(std::string_view path, std::uint32_t access) {
     std::string subKey(path);

@@ -29,6 +29,22 @@ TEST(DriverKey_IsDriverKeyOf, MatchesTheClassGuidAndKeyIgnoringCase) {
     EXPECT_EQ(DriverKeyOf("0007"), "{4D36E968-E325-11CE-BFC1-08002BE10318}\\0007");
 }
 
+TEST(DriverKey_DeviceKeyOfDriver, TheAdapterKeyOfADisplayClassDriverKeyOnly) {
+    const struct {
+        const char* property;
+        std::optional<std::string> deviceKey;
+    } cases[] = {
+        {"{4D36E968-E325-11CE-BFC1-08002BE10318}\\0003", "0003"},
+        {"{4d36e968-e325-11ce-bfc1-08002be10318}\\0010", "0010"},
+        {"{4D36E96C-E325-11CE-BFC1-08002BE10318}\\0003", std::nullopt},  // the media class
+        {"{4D36E968-E325-11CE-BFC1-08002BE10318}\\003", std::nullopt},
+        {"{4D36E968-E325-11CE-BFC1-08002BE10318}\\00a3", std::nullopt},
+        {"{4D36E968-E325-11CE-BFC1-08002BE10318}0003", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DeviceKeyOfDriver(c.property), c.deviceKey) << c.property;
+}
+
 TEST(DriverKey_Outputs, InstanceOrInterfacePathOrHardwareId) {
     const char* instance = "PCI\\VEN_1234&DEV_5678&SUBSYS_00000000&REV_00\\4&1A2B&0&0008";
     struct Case {

@@ -99,9 +99,39 @@ class Package_MsiTables(unittest.TestCase):
     def test_writes_nothing_to_the_registry_itself(self):
         # Windows Installer writes its own entries; the package adds and
         # removes no registry values, so an adapter's values are never touched.
-        for name in ("Registry", "RemoveRegistry", "CustomAction"):
+        for name in ("Registry", "RemoveRegistry"):
             with self.subTest(table=name):
                 self.assertEqual(table(MSI, name), [])
+
+    def test_restore_task_only_when_asked_and_removed_on_uninstall(self):
+        # The only custom actions: the installed tool registers the scheduled
+        # task with RESTORE_TASK=1 (off by default) and removes it on
+        # uninstall, as SYSTEM (deferred, no impersonation: 1024 + 2048).
+        self.assertEqual(properties(MSI).get("RESTORE_TASK"), "0")
+        actions = {row["Action"]: row for row in table(MSI, "CustomAction")}
+        sequence = {row["Action"]: row for row in table(MSI, "InstallExecuteSequence")}
+        expected = {
+            "InstallRestoreTaskX64": ("CliX64Dir", "--install-task", 'RESTORE_TASK = "1" AND VersionNT64 AND NOT REMOVE'),
+            "InstallRestoreTaskX86": ("CliX86Dir", "--install-task", 'RESTORE_TASK = "1" AND NOT VersionNT64 AND NOT REMOVE'),
+            "RemoveRestoreTaskX64": ("CliX64Dir", "--remove-task", 'REMOVE = "ALL" AND VersionNT64'),
+            "RemoveRestoreTaskX86": ("CliX86Dir", "--remove-task", 'REMOVE = "ALL" AND NOT VersionNT64'),
+        }
+        self.assertEqual(set(actions), set(expected))
+        install_files = int(sequence["InstallFiles"]["Sequence"])
+        remove_files = int(sequence["RemoveFiles"]["Sequence"])
+        for action, (directory, argument, condition) in expected.items():
+            with self.subTest(action=action):
+                row = actions[action]
+                self.assertEqual(int(row["Type"]) & 0xC3F, 34 | 1024 | 2048)
+                self.assertEqual(row["Source"], directory)
+                self.assertEqual(row["Target"], f'"[{directory}]quorvane-cli.exe" restore-kept {argument}')
+                self.assertEqual(sequence[action]["Condition"], condition)
+                step = int(sequence[action]["Sequence"])
+                # Registered once the files are in place; removed while the tool is still there.
+                if argument == "--install-task":
+                    self.assertGreater(step, install_files)
+                else:
+                    self.assertLess(step, remove_files)
 
 
 if __name__ == "__main__":

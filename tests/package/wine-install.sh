@@ -2,9 +2,11 @@
 # The MSI under Wine (64-bit), silently: install, the next version over it,
 # uninstall. Checks the files where the MSI's tables put them, the Start-menu
 # shortcut, the Add/Remove Programs entry (one, also after the upgrade), the
-# PATH option, the installed 64-bit quorvane-cli listing Wine's adapter, and
-# that an adapter's DALNonStandardModesBCD values seeded before the install
-# are byte for byte the same after the uninstall.
+# PATH option, the RESTORE_TASK option (the scheduled task registered through
+# schtasks only when asked, removed by the uninstall), the installed 64-bit
+# quorvane-cli listing Wine's adapter, and that an adapter's
+# DALNonStandardModesBCD values seeded before the install are byte for byte
+# the same after the uninstall.
 #
 # The package is the released one: a 32-bit (x86) package whose 64-bit tool
 # runs here; Wine's 64-bit msiexec installs it without running 32-bit code.
@@ -79,6 +81,10 @@ none_exist() {
   local f; for f in "$@"; do [ ! -e "$(unix_path "$f")" ] || { echo "  still there: $f"; return 1; }; done
 }
 contains() { grep -qF -- "$2" <<<"$1"; }
+# The file in which Wine's Task Scheduler keeps the restore task (its
+# definition in UTF-8, without the triggers and the action: Wine keeps none).
+task_file=$WINEPREFIX/drive_c/windows/system32/tasks/Quorvane/'Restore kept resolutions'
+task_registered() { [ -f "$task_file" ] && contains "$(cat "$task_file")" '<URI>\Quorvane\Restore kept resolutions</URI>'; }
 
 # ---- seed an adapter's values -------------------------------------------------
 # Two values as a save writes them: 1920x1080 60Hz and 1280x1024 75Hz; 2560x1080 60Hz.
@@ -108,14 +114,15 @@ check "entry shows the version" test "$(arp_value "$product_code" DisplayVersion
 check "entry shows the publisher" test "$(arp_value "$product_code" Publisher)" = "Quorvane Project"
 check "entry has the help link" test "$(arp_value "$product_code" HelpLink)" = "https://quorvane.example/support"
 check "the tool is not on PATH by default" test "$(system_path)" = "$path_before"
+check "no scheduled task by default" test ! -e "$task_file"
 
 wine_out "$logs/adapters.txt" "${install_dir}x64\\quorvane-cli.exe" adapters
 check "installed 64-bit quorvane-cli lists Wine's adapter" grep -q '^0000  Wine Adapter' "$logs/adapters.txt"
 
 # ---- upgrade ----------------------------------------------------------------
-check "msiexec /i Quorvane-$UPGRADE_VERSION.msi /qn ADD_CLI_TO_PATH=1 over it succeeds" \
+check "msiexec /i Quorvane-$UPGRADE_VERSION.msi /qn ADD_CLI_TO_PATH=1 RESTORE_TASK=1 over it succeeds" \
   wine_out "$logs/msiexec-upgrade.txt" msiexec /i "$(windows_path "$upgrade_msi")" /qn ADD_CLI_TO_PATH=1 \
-    /l*v "$(windows_path "$logs/upgrade.log")"
+    RESTORE_TASK=1 /l*v "$(windows_path "$logs/upgrade.log")"
 check "one Add/Remove Programs entry, the new version's" test "$(arp_entries)" = "HKEY_LOCAL_MACHINE\\${uninstall_keys[1]#HKLM\\}\\$upgrade_product_code"
 check "entry shows the new version" test "$(arp_value "$upgrade_product_code" DisplayVersion)" = "$UPGRADE_VERSION"
 mapfile -t upgraded < <(installed_files "$upgrade_msi" "$logs/upgrade.log")
@@ -123,6 +130,7 @@ printf '  upgraded: %s\n' "${upgraded[@]}"
 check "five files where the upgrade's tables put them" test "${#upgraded[@]}" = 5
 check "every file is in place after the upgrade" all_exist "${upgraded[@]}"
 check "ADD_CLI_TO_PATH=1 puts the 64-bit tool on PATH" test "$(system_path)" = "$(printf '%s\n%s' "$path_before" "${install_dir}x64\\")"
+check "RESTORE_TASK=1 registers the scheduled task" task_registered
 
 # ---- uninstall --------------------------------------------------------------
 check "msiexec /x /qn succeeds" \
@@ -130,6 +138,7 @@ check "msiexec /x /qn succeeds" \
 check "every file is gone" none_exist "${upgraded[@]}" "$shortcut"
 check "no Add/Remove Programs entry" test -z "$(arp_entries)"
 check "PATH entry removed, the rest of PATH as it was" test "$(system_path)" = "$path_before"
+check "the scheduled task is removed" test ! -e "$task_file"
 adapter_values "$logs/values-after.txt"
 check "the adapter's values are unchanged" cmp "$logs/values-before.txt" "$logs/values-after.txt"
 

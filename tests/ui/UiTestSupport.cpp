@@ -150,7 +150,21 @@ void ProgramFixture::TearDown() {
     TakeQuitMessage();
 }
 
-void ProgramFixture::Start() { program = StartProgram(GetModuleHandleA(nullptr), registry); }
+PresentAdapters StandInDevices(RegistryBackend& registry) {
+    return [&registry] {
+        std::vector<DeviceEntry> devices;
+        EnumerateDevices(registry, devices);
+        std::vector<AdapterIdentity> present;
+        for (const DeviceEntry& device : devices) {
+            const std::string n = device.DeviceKey.substr(1);
+            present.push_back({"PCI\\VEN_1D17&DEV_0" + n + "\\4&1a2b&0&0" + n, "PCI\\VEN_1D17&DEV_0" + n,
+                               "PCIROOT(0)#PCI(0" + n + ")", device.DeviceKey});
+        }
+        return present;
+    };
+}
+
+void ProgramFixture::Start() { program = StartProgram(GetModuleHandleA(nullptr), registry, StandInDevices(registry)); }
 
 void ProgramFixture::PressKey(HWND target, WPARAM key) {
     MSG message{target, WM_KEYDOWN, key, 1, 0, {}};

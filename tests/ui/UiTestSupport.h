@@ -111,8 +111,13 @@ struct WaitProbe {
 // (also when the progress window never came, so that the test goes on).
 std::thread ProbeWhileWaiting(HWND window, WaitProbe& probe, std::function<void()> then);
 
-// A program started over an in-memory registry, with its message boxes
-// answered; the windows go and the queue is emptied after each test.
+// The display devices of the adapters in `registry`, as SetupAPI tells
+// them: one for each adapter key, named after it.
+PresentAdapters StandInDevices(RegistryBackend& registry);
+
+// A program started over an in-memory registry whose adapters are present
+// devices, with its message boxes answered; the windows go and the queue is
+// emptied after each test.
 class ProgramFixture : public ::testing::Test {
 protected:
     void TearDown() override;
