@@ -19,6 +19,12 @@
 #
 #   bash scripts/bench-startup.sh [REPETITIONS]     (default 15)
 #
+# With QUORVANE_BENCH_LOST_SET=1 the adapter's kept set is missing at every
+# start (saved with quorvane-cli, then the adapter's values deleted and its
+# DriverVersion changed, as a driver reinstall leaves them): Quorvane looks
+# at the kept sets after its first paint and opens its notice each time
+# (closing the window leaves it unanswered).
+#
 # Builds in build/win64 and build/win32 (QUORVANE_WIN64_DIR and
 # QUORVANE_WIN32_DIR choose others); Wine runs in build/wineprefix-bench.
 set -euo pipefail
@@ -38,7 +44,7 @@ build() { # preset, directory, targets...
     { tail -40 "$dir.bench-build.log"; exit 1; }
 }
 build win64 "$win64" Quorvane quorvane_minimal_window quorvane_minimal_themed_window quorvane_same_controls_window \
-  quorvane_startup_timer
+  quorvane_startup_timer quorvane-cli
 build win32 "$win32" Quorvane
 
 programs=$root/build/bench-startup
@@ -52,6 +58,19 @@ source scripts/wine-ui.sh
 prefix=$root/build/wineprefix-bench
 trap wine_stop EXIT
 wine_start "$prefix"
+lost_set=${QUORVANE_BENCH_LOST_SET:-0}
+adapter=${QUORVANE_ADAPTER_CLASS}'\0000'
+quorvane_reg_delete 'HKLM\Software\Quorvane\Kept resolutions' >"$prefix.seed.log" 2>&1 || { cat "$prefix.seed.log"; exit 1; }
+if [ "$lost_set" = 1 ]; then
+  "$WINE64" "$win64/cli/quorvane-cli.exe" suggest --adapter 0000 >>"$prefix.seed.log" 2>&1 </dev/null ||
+    { cat "$prefix.seed.log"; exit 1; }
+  quorvane_reg_delete "$adapter" DALNonStandardModesBCD{1..3} >>"$prefix.seed.log" 2>&1 ||
+    { cat "$prefix.seed.log"; exit 1; }
+  "$WINE64" reg add "$adapter" /v DriverVersion /d 99.1.2.3 /f >>"$prefix.seed.log" 2>&1 </dev/null
+  "$WINE64" "$win64/cli/quorvane-cli.exe" kept >"$prefix.kept.txt" 2>&1 </dev/null
+  grep -q 'missing: 19 resolutions' "$prefix.kept.txt" || { cat "$prefix.kept.txt"; exit 1; }
+  echo "The adapter's kept set is missing at every start (quorvane-cli kept: $(sed -n 2p "$prefix.kept.txt" | tr -d '\r'))"
+fi
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 load_before=$(load)
 out=$prefix.timer.log
