@@ -12,7 +12,9 @@
 #include "cli/Json.h"
 #include "cli/TerminalText.h"
 #include "display/DisplayError.h"
+#include "display/EntryState.h"
 #include "model/ModeText.h"
+#include "store/SystemHandles.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -51,12 +53,11 @@ namespace {
 // A restart needs an elevated process; say so before trying.
 void RequireAdministrator() {
 #ifdef _WIN32
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return;  // let the restart say what fails
+    UniqueWinHandle token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.Receive())) return;  // let the restart say what fails
     TOKEN_ELEVATION elevation{};
     DWORD size = 0;
-    const bool known = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) != FALSE;
-    CloseHandle(token);
+    const bool known = GetTokenInformation(token.Get(), TokenElevation, &elevation, sizeof elevation, &size) != FALSE;
     if (known && elevation.TokenIsElevated == 0) {
         throw CliError(ErrorKind::System,
                        "restarting a display driver needs administrator rights: open a Command Prompt "
@@ -140,17 +141,6 @@ std::string OutputNames(const OfferedNow& offered) {
     return names.empty() ? "no output" : names;
 }
 
-// The stored entries in class order, with their class labels.
-std::vector<std::pair<std::string, std::string>> StoredEntries(const AspectLists& lists) {
-    std::vector<std::pair<std::string, std::string>> entries;
-    for (AspectClass aspect : kAspectClasses) {
-        for (const std::string& mode : lists.ListOf(aspect).Entries()) {
-            entries.emplace_back(mode, std::string(InfoOf(aspect).columnLabel));
-        }
-    }
-    return entries;
-}
-
 const char* StateId(EntryState state) {
     switch (state) {
     case EntryState::Offered: return "offered";
@@ -158,6 +148,19 @@ const char* StateId(EntryState state) {
     case EntryState::NotOffered: break;
     }
     return "not-offered";
+}
+
+// The tool's words after "... is not offered by the display driver of <adapter>".
+const char* AdviceWords(TrialAdvice advice) {
+    switch (advice) {
+    case TrialAdvice::AddFirst:
+        return "; it is not among the adapter's custom resolutions: add it with 'quorvane-cli add', then restart "
+               "the driver";
+    case TrialAdvice::RestartFirst: return " yet: restart the driver first ('quorvane-cli restart')";
+    case TrialAdvice::Go:
+    case TrialAdvice::SeeOffered: break;
+    }
+    return "; 'quorvane-cli modes' lists what it offers";
 }
 
 OfferedNow ReadOffered(DisplaySystem& display, const DeviceEntry& device) {
@@ -209,7 +212,7 @@ void Modes(const CommandOptions& options, std::ostream& out, std::ostream& err) 
                 << "; shown is what was read before it\n";
             unread = true;
         }
-        const auto entries = StoredEntries(loaded.lists);
+        const std::vector<StoredEntry> entries = StoredEntriesOf(loaded.lists);
         if (options.json) {
             nlohmann::json adapter = AdapterJson(device);
             nlohmann::json outputs = nlohmann::json::array();
@@ -219,10 +222,10 @@ void Modes(const CommandOptions& options, std::ostream& out, std::ostream& err) 
             nlohmann::json modes = nlohmann::json::array();
             for (const DisplayMode& mode : offered.modes) modes.push_back(ModeTextOf(mode));
             nlohmann::json stored = nlohmann::json::array();
-            for (const auto& [mode, label] : entries) {
-                const EntryState state = StateOf(offered.modes, mode, offered.times);
-                stored.push_back({{"mode", AnsiToJsonText(mode)},
-                                  {"class", label},
+            for (const StoredEntry& entry : entries) {
+                const EntryState state = StateOf(offered.modes, entry.mode, offered.times);
+                stored.push_back({{"mode", AnsiToJsonText(entry.mode)},
+                                  {"class", std::string(InfoOf(entry.aspect).columnLabel)},
                                   {"state", StateId(state)},
                                   {"text", std::string(EntryStateText(state))}});
             }
@@ -239,10 +242,10 @@ void Modes(const CommandOptions& options, std::ostream& out, std::ostream& err) 
         for (const DisplayMode& mode : offered.modes) out << "    " << ModeTextOf(mode) << "\n";
         out << "  Stored resolutions:\n";
         if (entries.empty()) out << "    -\n";
-        for (const auto& [mode, label] : entries) {
-            std::string shown = mode;
+        for (const StoredEntry& entry : entries) {
+            std::string shown = entry.mode;
             shown.resize(std::max<std::size_t>(shown.size() + 2, 18), ' ');
-            out << "    " << shown << EntryStateText(StateOf(offered.modes, mode, offered.times)) << "\n";
+            out << "    " << shown << EntryStateText(StateOf(offered.modes, entry.mode, offered.times)) << "\n";
         }
     }
     if (options.json) out << DumpJson({{"adapters", report}});
@@ -261,20 +264,15 @@ void Try(const CommandOptions& options, const std::string& mode, const TryOption
     const std::unique_ptr<DisplaySystem> display = OpenDisplay(options);
     const OfferedNow offered = ReadOffered(*display, device);
     const DisplayMode wanted = *DisplayModeOf(mode);
-    if (!FindOffered(offered.modes, wanted)) {
+    const TrialAdvice advice = AdviceBeforeTrial(offered.modes, mode, offered.times, [&] {
         const AspectLists stored = Load(*source, device).lists;
         bool isStored = false;
         for (AspectClass aspect : kAspectClasses) isStored = isStored || stored.ListOf(aspect).PositionOf(mode) >= 0;
-        std::string advice = "; 'quorvane-cli modes' lists what it offers";
-        if (!isStored) {
-            advice =
-                "; it is not among the adapter's custom resolutions: add it with 'quorvane-cli add', then restart "
-                "the driver";
-        } else if (StateOf(offered.modes, mode, offered.times) == EntryState::NotOfferedYet) {
-            advice = " yet: restart the driver first ('quorvane-cli restart')";
-        }
+        return isStored;
+    });
+    if (advice != TrialAdvice::Go) {
         throw CliError(ErrorKind::BadInput, mode + " is not offered by the display driver of " + Named(device) +
-                                                advice + ". Nothing was changed");
+                                                AdviceWords(advice) + ". Nothing was changed");
     }
     std::unique_ptr<DisplaySettings> output;
     try {

@@ -9,6 +9,7 @@
 #include "cli/Json.h"
 #include "cli/TerminalText.h"
 #include "display/DisplayMode.h"
+#include "display/EntryState.h"
 #include "model/ModeText.h"
 #include "model/Timing.h"
 #include "store/FileAccess.h"
@@ -99,14 +100,13 @@ void PrintMonitor(std::ostream& out, const KnownMonitor& monitor, const std::str
 // said on `err` and makes the command fail in the end.
 std::vector<std::string> StoredEntries(RegistrySource& source, const DeviceEntry& device, std::ostream& err,
                                        bool& unread) {
-    Loaded loaded = Load(source, device);
+    const Loaded loaded = Load(source, device);
     if (loaded.Stopped()) {
         err << "quorvane-cli: " << Named(device) << ": reading stopped at " << loaded.fault
             << "; checked is what was read before it\n";
         unread = true;
     }
-    loaded.lists.Flatten();
-    return loaded.lists.Saved().Entries();
+    return StoredTextsOf(loaded.lists);
 }
 
 json TimingJson(const quorvane::Timing& timing) {

@@ -1,6 +1,8 @@
+// Reading an EDID: the header, each block's checksum and its count, then
+// each block by its reader (model/EdidBlocks.h).
 #include "model/Edid.h"
 
-#include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <numeric>
 
@@ -11,11 +13,6 @@ namespace quorvane {
 namespace {
 
 constexpr std::uint8_t kHeader[8] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
-
-bool SameMode(const EdidMode& a, const EdidMode& b) {
-    return a.width == b.width && a.height == b.height && a.interlaced == b.interlaced &&
-           std::lround(a.refresh) == std::lround(b.refresh);
-}
 
 std::string Hex(unsigned value) {
     char text[8];
@@ -32,55 +29,6 @@ void CheckSum(EdidBlock block, int index, EdidCollector& collector) {
 }
 
 }  // namespace
-
-std::string_view ModeSourceText(ModeSource source) {
-    switch (source) {
-    case ModeSource::Detailed: return "detailed";
-    case ModeSource::Standard: return "standard";
-    case ModeSource::Established: return "established";
-    case ModeSource::Cta: return "cta";
-    case ModeSource::DisplayId: return "displayid";
-    }
-    return "detailed";
-}
-
-std::string_view RangeLimitsKindText(RangeLimitsKind kind) {
-    switch (kind) {
-    case RangeLimitsKind::Gtf: return "GTF";
-    case RangeLimitsKind::Bare: return "Bare Limits";
-    case RangeLimitsKind::GtfSecondary: return "Secondary GTF";
-    case RangeLimitsKind::Cvt: return "CVT";
-    case RangeLimitsKind::DisplayId: return "DisplayID";
-    }
-    return "GTF";
-}
-
-std::optional<double> RangeLimits::PixelClockLimitMHz() const {
-    if (exactMaxPixelClockMHz) return exactMaxPixelClockMHz;
-    if (maxPixelClockMHz) return static_cast<double>(*maxPixelClockMHz);
-    return std::nullopt;
-}
-
-std::string BlockName(int index) { return "block " + std::to_string(index); }
-
-void EdidCollector::AddMode(const EdidMode& mode) {
-    // A timing can come out without a size or a rate (an interlaced one of a
-    // single line, say): it names no mode a resolution could be.
-    if (mode.width <= 0 || mode.height <= 0 || !std::isfinite(mode.refresh)) {
-        Warn("a " + std::string(ModeSourceText(mode.source)) + " timing of " + std::to_string(mode.width) + "x" +
-             std::to_string(mode.height) + " names no mode and is left out");
-        return;
-    }
-    for (EdidMode& known : edid_.modes) {
-        if (SameMode(known, mode)) {
-            known.native = known.native || mode.native;
-            return;
-        }
-    }
-    edid_.modes.push_back(mode);
-}
-
-void EdidCollector::Warn(std::string text) { edid_.warnings.push_back(std::move(text)); }
 
 Edid ParseEdid(std::span<const std::uint8_t> bytes, std::string_view source) {
     if (bytes.size() < 128) {

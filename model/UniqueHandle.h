@@ -58,4 +58,18 @@ struct NullHandleTraits {
     static void Close(Handle handle) noexcept { close(handle); }
 };
 
+// The traits of a kind that takes two values to let go of, e.g. a window's
+// device context (ReleaseDC(window, dc)): the pair is the handle, and it
+// holds nothing when both are null.
+template <class First, class Second, auto close>
+struct PairHandleTraits {
+    struct Handle {
+        First first = nullptr;
+        Second second = nullptr;
+        friend bool operator==(const Handle&, const Handle&) = default;
+    };
+    static Handle Invalid() noexcept { return {}; }
+    static void Close(Handle handle) noexcept { close(handle.first, handle.second); }
+};
+
 }  // namespace quorvane

@@ -61,6 +61,11 @@ quorvane_reg_delete() {
   done
 }
 
+# The kept copies of the saves: a test that takes an adapter's values away
+# takes these too, or the program, finding a set the driver lost, would offer
+# it back at its start.
+QUORVANE_KEPT_KEY='HKLM\Software\Quorvane\Kept resolutions'
+
 # Windows' default colour scheme, for the prefix's "Control Panel\Colors".
 # Wine's own differs; its pale grey hot-tracking colour would make the links
 # all but invisible in screenshots. The program itself takes whatever the

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/Gdi.h"
+
 namespace quorvane {
 
 DialogTemplate::DialogTemplate(DWORD style, std::u16string_view font, WORD pointSize) {
@@ -56,8 +58,9 @@ int DluY(HWND dialog, int units) {
 }
 
 SIZE TextExtent(HWND dialog, const std::vector<std::string>& texts) {
-    HDC dc = GetDC(dialog);
-    HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(dialog, WM_GETFONT, 0, 0)));
+    const WindowDc windowDc(dialog);
+    HDC dc = windowDc.Get();
+    const SelectedObject font(dc, reinterpret_cast<HFONT>(SendMessageA(dialog, WM_GETFONT, 0, 0)));
     SIZE most{0, 0};
     TEXTMETRICA metrics{};
     GetTextMetricsA(dc, &metrics);
@@ -67,8 +70,6 @@ SIZE TextExtent(HWND dialog, const std::vector<std::string>& texts) {
         GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
         most.cx = std::max(most.cx, size.cx);
     }
-    SelectObject(dc, previous);
-    ReleaseDC(dialog, dc);
     return most;
 }
 

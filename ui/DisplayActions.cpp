@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "display/EntryState.h"
 #include "display/KnownMonitors.h"
 #include "display/ModeTrial.h"
 #include "model/Error.h"
@@ -23,8 +24,7 @@ namespace {
 std::vector<std::string> StoredEntriesOf(RegistryBackend& registry, const DeviceEntry& device) {
     AspectLists stored;
     LoadCustomModes(registry, device.DeviceKey, stored);
-    stored.Flatten();
-    return stored.Saved().Entries();
+    return StoredTextsOf(stored);
 }
 
 // What the restart brought: how many stored resolutions are offered now,
@@ -68,12 +68,12 @@ void TryEntry(HWND owner, const DeviceEntry& device, const std::string& entry) {
     if (!wanted) throw Error("'" + entry + "' is no resolution a display driver can offer");
     DisplaySystem& display = CurrentDisplay();
     const OfferedNow offered = display.Offered(device);
-    if (!FindOffered(offered.modes, *wanted)) {
-        const bool later = StateOf(offered.modes, entry, offered.times) == EntryState::NotOfferedYet;
+    if (const TrialAdvice advice = AdviceBeforeTrial(offered.modes, entry, offered.times); advice != TrialAdvice::Go) {
         throw Error(entry + " is not offered by the display driver now" +
-                    (later ? ". Save the lists, then choose \"" + std::string(kRestartDriverText) +
-                                 "\" in the window menu (Alt+Space) and try again"
-                           : ". \"Resolutions offered now\" in the window menu lists what it offers"));
+                    (advice == TrialAdvice::RestartFirst
+                         ? ". Save the lists, then choose \"" + std::string(kRestartDriverText) +
+                               "\" in the window menu (Alt+Space) and try again"
+                         : ". \"Resolutions offered now\" in the window menu lists what it offers"));
     }
     const std::unique_ptr<DisplaySettings> output = display.PrimaryOutput(device);
     ModeTrial trial(*output, offered.modes);

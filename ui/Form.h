@@ -7,6 +7,8 @@
 // exception leaves its window procedure: errors go to the error box.
 #include <windows.h>
 
+#include <array>
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -80,5 +82,22 @@ private:
     HWND focus_ = nullptr;
     WNDPROC defaultProc_ = DefWindowProcA;  // the class's own procedure under ours
 };
+
+// A form's command table: the handler each control's notification runs,
+// one row per handler.
+template <class Window>
+struct ControlHandler {
+    int control;
+    int code;
+    void (Window::*handler)();
+};
+
+// Runs the handler of every row for the notification, in the rows' order.
+template <class Window, std::size_t N>
+void RunControlHandlers(Window& window, const std::array<ControlHandler<Window>, N>& table, int control, int code) {
+    for (const ControlHandler<Window>& row : table) {
+        if (row.control == control && row.code == code) (window.*row.handler)();
+    }
+}
 
 }  // namespace quorvane

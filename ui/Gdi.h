@@ -1,7 +1,8 @@
 #pragma once
-// Owners for GDI objects and device contexts: the object is deleted, or the
-// device context released, when its owner lets go of it. Stock objects are
-// never handed to these owners.
+// Owners for GDI objects and device contexts, on the one owner template
+// (model/UniqueHandle.h): the object is deleted, the device context
+// released, or the object selected before put back, when its owner lets go
+// of it. Stock objects are never handed to these owners.
 #include <windows.h>
 
 #include "model/UniqueHandle.h"
@@ -14,35 +15,34 @@ using BrushHandle = UniqueHandle<NullHandleTraits<HBRUSH, DeleteObject>>;
 // A memory device context (CreateCompatibleDC), deleted with its owner.
 using MemoryDc = UniqueHandle<NullHandleTraits<HDC, DeleteDC>>;
 
+// A device context and the object selected into it before (SelectObject's
+// answer), selected back when the owner lets go.
+using SelectionTraits = PairHandleTraits<HDC, HGDIOBJ, SelectObject>;
+
 // Selects an object into a device context for one scope and puts the
 // previous one back when the scope ends.
 class SelectedObject {
 public:
-    SelectedObject(HDC dc, HGDIOBJ object) : dc_(dc), previous_(SelectObject(dc, object)) {}
-    SelectedObject(const SelectedObject&) = delete;
-    SelectedObject& operator=(const SelectedObject&) = delete;
-    ~SelectedObject() { SelectObject(dc_, previous_); }
+    SelectedObject(HDC dc, HGDIOBJ object) : owner_({dc, SelectObject(dc, object)}) {}
 
 private:
-    HDC dc_;
-    HGDIOBJ previous_;
+    UniqueHandle<SelectionTraits> owner_;
 };
+
+// A window and its device context (GetDC), released when the owner lets go.
+using WindowDcTraits = PairHandleTraits<HWND, HDC, ReleaseDC>;
 
 // The device context of a window (GetDC) for one scope; released when the
 // scope ends, on every path.
 class WindowDc {
 public:
-    explicit WindowDc(HWND window) : window_(window), dc_(GetDC(window)) {}
-    WindowDc(const WindowDc&) = delete;
-    WindowDc& operator=(const WindowDc&) = delete;
-    ~WindowDc() {
-        if (dc_ != nullptr) ReleaseDC(window_, dc_);
+    explicit WindowDc(HWND window) {
+        if (HDC dc = GetDC(window); dc != nullptr) owner_.Reset({window, dc});
     }
-    [[nodiscard]] HDC Get() const { return dc_; }
+    [[nodiscard]] HDC Get() const { return owner_.Get().second; }
 
 private:
-    HWND window_;
-    HDC dc_;
+    UniqueHandle<WindowDcTraits> owner_;
 };
 
 // Painting a window in answer to WM_PAINT (BeginPaint) for one scope;

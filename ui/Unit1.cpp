@@ -31,12 +31,7 @@ constexpr std::array<int, 5> kListIds{form1::ListBox54, form1::ListBox43, form1:
                                       form1::ListBoxXX};
 
 // What each control's notification runs: one row per control and code.
-struct ControlHandler {
-    int control;
-    int code;
-    void (TForm1::*handler)();
-};
-constexpr std::array<ControlHandler, 21> kControlHandlers{{
+constexpr std::array<ControlHandler<TForm1>, 21> kControlHandlers{{
     {form1::Button1, BN_CLICKED, &TForm1::Button1Click},
     {form1::JvComboBoxDevices, CBN_SELCHANGE, &TForm1::JvComboBoxDevicesChange},
     {form1::ListBox54, LBN_SELCHANGE, &TForm1::ListSelectionChange},
@@ -158,7 +153,7 @@ TForm1::~TForm1() {
 }
 
 TForm2& TForm1::AddDialog() {
-    if (dialog_ == nullptr) dialog_ = std::make_unique<TForm2>(application_, *this);
+    if (dialog_ == nullptr) dialog_ = std::make_unique<TForm2>(application_, hwnd_, static_cast<AddDialogHost&>(*this));
     return *dialog_;
 }
 
@@ -250,7 +245,7 @@ void TForm1::AddMode(AspectClass aspect, std::string_view modeText) {
     SendMessageA(listBox, LB_SETCURSEL, static_cast<WPARAM>(list.ItemIndex()), 0);
 }
 
-void TForm1::ShowAndBringToFront() {
+void TForm1::AddDialogClosed() {
     HWND list = addingTo_ ? ListBoxOf(*addingTo_) : nullptr;
     addingTo_.reset();
     if (list != nullptr) SetFocusOnActivate(list);
@@ -398,14 +393,7 @@ void TForm1::OpenMonitorModes(std::optional<AspectClass> first) {
     for (const ProposalRow& row : ChooseMonitorModes(hwnd_, data)) AddMode(row.list, row.mode);
 }
 
-void TForm1::OnCommand(int id, int code, HWND) {
-    for (const ControlHandler& row : kControlHandlers) {
-        if (row.control == id && row.code == code) {
-            (this->*row.handler)();
-            return;
-        }
-    }
-}
+void TForm1::OnCommand(int id, int code, HWND) { RunControlHandlers(*this, kControlHandlers, id, code); }
 
 void TForm1::AddSystemMenuItems() {
     HMENU system = GetSystemMenu(hwnd_, FALSE);

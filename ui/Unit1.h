@@ -15,6 +15,7 @@
 #include "store/DeviceList.h"
 #include "store/KeptStore.h"
 #include "store/RegistryBackend.h"
+#include "ui/AddDialogHost.h"
 #include "ui/Form.h"
 #include "ui/MessageBoxes.h"
 
@@ -40,7 +41,7 @@ inline constexpr std::string_view kIncompleteLoadQuestion =
     "do not show all of them. Saving replaces all stored values, the unread ones included, by the "
     "lists as shown.\r\rSave anyway?";
 
-class TForm1 : public Form {
+class TForm1 : public Form, private AddDialogHost {
 public:
     // Creates the window, hidden, and runs FormCreate; an error that ends
     // FormCreate is shown in the error box and the window stays as far as it
@@ -62,15 +63,12 @@ public:
     bool LastLoadIncomplete() const { return load_.SaveNeedsConsent(); }
     HWND ListBoxOf(AspectClass aspect) const;
     // The selected adapter, and the registry the window loads from and saves to.
-    std::optional<DeviceEntry> SelectedDevice() const;
+    std::optional<DeviceEntry> SelectedDevice() const override;
     RegistryBackend& Registry() const { return registry_; }
 
     // Adds the text to the class's list unless an equal entry is there
     // (AddIfAbsent), and shows it at its place.
-    void AddMode(AspectClass aspect, std::string_view modeText);
-    // Shows the window and brings it to the front; after the add dialog, the
-    // keyboard focus is in the list the dialog was opened for.
-    void ShowAndBringToFront();
+    void AddMode(AspectClass aspect, std::string_view modeText) override;
 
     // What the lists, their buttons, context menus and keys do.
     void OpenAddDialog(AspectClass aspect);
@@ -114,6 +112,9 @@ protected:
     void OnDrawItem(const DRAWITEMSTRUCT& item) override;
 
 private:
+    // Shows the window and brings it to the front, the keyboard focus in the
+    // list the dialog was opened for.
+    void AddDialogClosed() override;
     std::optional<std::string> SelectedDeviceKey() const;
     DeviceEntry RequireSelectedDevice() const;
     std::optional<AspectClass> AspectOfListBox(HWND control) const;

@@ -1,5 +1,6 @@
 #include "ui/Unit2.h"
 
+#include <array>
 #include <exception>
 #include <optional>
 #include <string>
@@ -9,7 +10,6 @@
 #include "ui/DisplayActions.h"
 #include "ui/IntegerText.h"
 #include "ui/MessageBoxes.h"
-#include "ui/Unit1.h"
 
 namespace quorvane {
 namespace {
@@ -18,19 +18,28 @@ namespace {
 constexpr DWORD kForm2Style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kForm2ExStyle = WS_EX_DLGMODALFRAME;
 
+// What each control's notification runs: one row per handler, the rows of
+// one notification in the order they run.
+constexpr std::array<ControlHandler<TForm2>, 5> kControlHandlers{{
+    {form2::Edit1, EN_CHANGE, &TForm2::Edit1Change},
+    {form2::Edit1, EN_CHANGE, &TForm2::ShowMonitorLine},
+    {form2::Edit2, EN_CHANGE, &TForm2::ShowMonitorLine},
+    {form2::Edit3, EN_CHANGE, &TForm2::ShowMonitorLine},
+    {form2::Button1, BN_CLICKED, &TForm2::Button1Click},
+}};
+
 }  // namespace
 
-TForm2::TForm2(Application& application, TForm1& mainForm)
-    : Form(kForm2Layout, kForm2ClientWidth, kForm2ClientHeight), mainForm_(mainForm) {
+TForm2::TForm2(Application& application, HWND owner, AddDialogHost& host)
+    : Form(kForm2Layout, kForm2ClientWidth, kForm2ClientHeight), owner_(owner), host_(host) {
     RegisterFormClass(application.Instance(), kForm2Class, nullptr);
-    Create(application.Instance(), kForm2Class, kForm2InitialTitle, kForm2Style, kForm2ExStyle, mainForm.Handle());
+    Create(application.Instance(), kForm2Class, kForm2InitialTitle, kForm2Style, kForm2ExStyle, owner);
     application.AddForm(hwnd_);
     SetFocusOnActivate(Control(form2::Edit1));
 }
 
 void TForm2::OpenFor(AspectClass aspect) {
-    HWND main = mainForm_.Handle();
-    EnableWindow(main, FALSE);
+    EnableWindow(owner_, FALSE);
     try {
         ReadMonitors();
         SetWindowTextA(hwnd_, std::string(InfoOf(aspect).dialogCaption).c_str());
@@ -44,7 +53,7 @@ void TForm2::OpenFor(AspectClass aspect) {
         ShowWindow(hwnd_, SW_SHOW);
         SetForegroundWindow(hwnd_);
     } catch (...) {
-        EnableWindow(main, TRUE);
+        EnableWindow(owner_, TRUE);
         throw;
     }
 }
@@ -53,7 +62,7 @@ void TForm2::ReadMonitors() {
     monitors_.clear();
     monitorsUnread_.clear();
     try {
-        if (const std::optional<DeviceEntry> device = mainForm_.SelectedDevice()) {
+        if (const std::optional<DeviceEntry> device = host_.SelectedDevice()) {
             monitors_ = KnownMonitorsOf(*device);
         }
     } catch (const std::exception& error) {
@@ -109,28 +118,19 @@ void TForm2::Button1Click() {
                 ShowMessageBox(hwnd_, fault, kInformationCaption, MB_OK | MB_ICONERROR);
                 return;
             }
-            mainForm_.AddMode(*aspect, modeText);
+            host_.AddMode(*aspect, modeText);
         }
     }
     SendMessageA(hwnd_, WM_CLOSE, 0, 0);
 }
 
 void TForm2::FormClose() {
-    EnableWindow(mainForm_.Handle(), TRUE);
-    mainForm_.ShowAndBringToFront();
+    EnableWindow(owner_, TRUE);
+    host_.AddDialogClosed();
     ShowWindow(hwnd_, SW_HIDE);  // hidden, not destroyed: its texts and place stay
 }
 
-void TForm2::OnCommand(int id, int code, HWND) {
-    if (id == form2::Edit1 && code == EN_CHANGE) {
-        Edit1Change();
-        ShowMonitorLine();
-    } else if ((id == form2::Edit2 || id == form2::Edit3) && code == EN_CHANGE) {
-        ShowMonitorLine();
-    } else if (id == form2::Button1 && code == BN_CLICKED) {
-        Button1Click();
-    }
-}
+void TForm2::OnCommand(int id, int code, HWND) { RunControlHandlers(*this, kControlHandlers, id, code); }
 
 void TForm2::OnClose() { FormClose(); }
 

@@ -8,22 +8,23 @@
 
 #include "display/KnownMonitors.h"
 #include "model/Ratios.h"
+#include "ui/AddDialogHost.h"
 #include "ui/Form.h"
 
 namespace quorvane {
 
 class Application;
-class TForm1;
 
 inline constexpr const char* kForm2Class = "TForm2";
 
 class TForm2 : public Form {
 public:
-    // Created once, hidden, with the title "Add Resolution"; lives until the
-    // program ends.
-    TForm2(Application& application, TForm1& mainForm);
+    // Created once, hidden, with the title "Add Resolution", owned by
+    // `owner` (the main window); lives until the program ends. It talks to
+    // the main window through `host` only.
+    TForm2(Application& application, HWND owner, AddDialogHost& host);
 
-    // Opens the dialog for a class: the main window is disabled, the title
+    // Opens the dialog for a class: the owner is disabled, the title
     // set to the class's dialog caption, width and height cleared; the dialog
     // shows without waiting for it to close.
     void OpenFor(AspectClass aspect);
@@ -44,7 +45,8 @@ protected:
 private:
     void ReadMonitors();
 
-    TForm1& mainForm_;
+    HWND owner_;
+    AddDialogHost& host_;
     bool placed_ = false;  // centred at its first showing, where it was left afterwards
     // The adapter's monitors, read at each opening (not at each key), or why they could not be read.
     std::vector<KnownMonitor> monitors_;

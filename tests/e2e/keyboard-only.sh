@@ -48,6 +48,7 @@ cleanup() {
   quorvane_running && quorvane_close "$program" 10
   quorvane_running && quorvane_close "$contrast_program" 10
   undo quorvane_reg_delete "$key" "$value"{1..3}
+  undo quorvane_reg_delete "$QUORVANE_KEPT_KEY"
   undo quorvane_reg_delete "$extra"
   undo quorvane_ui_colours "${QUORVANE_UI_COLOURS[@]}"
   undo quorvane_wine reg add "$themes" /v ThemeActive /d 1 /f
@@ -68,9 +69,10 @@ block() {
 press() { xdotool key --delay 120 "$@"; sleep 0.3; }
 
 quorvane_ui_prepare "$program" "$contrast_program"
-# No stored resolutions to begin with (a value that is not there is no
-# error; one that stays is).
+# No stored resolutions to begin with, and none kept (a value that is not
+# there is no error; one that stays is).
 quorvane_reg_delete "$key" "$value"{1..3} || fail "the adapter's values could not be deleted"
+quorvane_reg_delete "$QUORVANE_KEPT_KEY" || fail "the kept sets could not be deleted"
 "$WINE64" reg query "$key" >"$work/before.txt" 2>&1 </dev/null || fail "cannot read the adapter key"
 ! grep -q "$value" "$work/before.txt" || fail "the adapter's values could not be deleted"
 quorvane_wine reg add "$key" /v "${value}1" /t REG_BINARY /d "$(block 1024x768 1280x720 1366x768)" /f

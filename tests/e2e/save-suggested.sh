@@ -36,6 +36,7 @@ cleanup() {
   undo() { "$@" || { echo "cleanup: failed: $*" >&2; status=1; }; }
   quorvane_running && quorvane_close "$program" 10
   undo quorvane_reg_delete "$key" "$value"{1..4}
+  undo quorvane_reg_delete "$QUORVANE_KEPT_KEY"
   undo quorvane_reg_delete 'HKCU\Control Panel\Desktop' LogPixels
   undo quorvane_ui_unprepare "$program"
   rm -rf "$work"
@@ -71,10 +72,11 @@ check_saved() {
   ! grep -q "$value"4 "$1" || fail "$value""4 was written"
 }
 
-# clear_values: no custom resolutions on the adapter (a value that is not
-# there is no error; one that stays is).
+# clear_values: no custom resolutions on the adapter and none kept (a value
+# that is not there is no error; one that stays is).
 clear_values() {
   quorvane_reg_delete "$key" "$value"{1..4} || fail "the adapter's values could not be deleted"
+  quorvane_reg_delete "$QUORVANE_KEPT_KEY" || fail "the kept sets could not be deleted"
   "$WINE64" reg query "$key" >"$work/cleared.txt" 2>&1 </dev/null || fail "cannot read the adapter key"
   ! grep -q "$value" "$work/cleared.txt" || fail "the adapter's values could not be deleted"
 }

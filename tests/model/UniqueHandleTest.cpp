@@ -63,5 +63,30 @@ TEST_F(UniqueHandleTest, ResetReleaseAndReceive) {
     EXPECT_EQ(closed, (std::vector<int>{5, 7, 8}));
 }
 
+// A kind closed with two values, as a window's device context is released
+// with its window: both reach the close, and only the empty pair is empty.
+std::vector<std::pair<const int*, const char*>> closedPairs;
+void ClosePair(const int* first, const char* second) noexcept { closedPairs.emplace_back(first, second); }
+using PairOwner = UniqueHandle<PairHandleTraits<const int*, const char*, ClosePair>>;
+
+TEST_F(UniqueHandleTest, APairReachesTheCloseWholeAndOnlyTheEmptyPairIsEmpty) {
+    closedPairs.clear();
+    const int window = 0;
+    const char dc = 0;
+    {
+        PairOwner empty;
+        PairOwner both({&window, &dc});
+        PairOwner secondOnly({nullptr, &dc});  // a DC of the screen: no window, still released
+        EXPECT_FALSE(empty);
+        EXPECT_TRUE(both);
+        EXPECT_TRUE(secondOnly);
+        PairOwner moved(std::move(both));
+        EXPECT_FALSE(both);
+        EXPECT_EQ(moved.Get().second, &dc);
+    }
+    const std::vector<std::pair<const int*, const char*>> expected{{&window, &dc}, {nullptr, &dc}};
+    EXPECT_EQ(closedPairs, expected);
+}
+
 }  // namespace
 }  // namespace quorvane
