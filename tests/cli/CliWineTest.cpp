@@ -156,7 +156,9 @@ TEST(Cli_Live, AnExportOfAnOddRunRestoresExactly) {
         change();
         const std::string command = "reg import \"" + first + "\" >NUL 2>&1";
         ASSERT_EQ(RunShellCommand(command), 0) << command;
-        if (byReg != notCompared) EXPECT_EQ(LiveValues(), byReg.empty() ? run : byReg);
+        if (byReg != notCompared) {
+            EXPECT_EQ(LiveValues(), byReg.empty() ? run : byReg);
+        }
         std::filesystem::remove(first);
     }
     SetLiveRun({});
