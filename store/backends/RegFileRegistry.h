@@ -54,6 +54,8 @@ public:
         std::vector<std::string_view> pieces_;
     };
     Rewritten Rewrite() const;
+    // The file's bytes as read, which the pieces of a rewrite point into.
+    std::string_view Bytes() const { return bytes_; }
 
     // The names of the subkeys of a key (its folded path), as held, in the
     // order they were made.

@@ -131,12 +131,23 @@ public:
     }
     RegistryBackend& Backend() override { return *registry_; }
     // Only the lines of the values that changed are written anew; every other
-    // byte of the file stays as it was read (RegFileRegistry::Rewrite), and
-    // is written from the bytes read, not copied.
+    // byte of the file stays as it was read (RegFileRegistry::Rewrite). On
+    // Linux those spans are copied from the file held open and locked since
+    // it was read, inside the kernel; elsewhere written from the bytes read.
     void Commit() override {
         const RegFileRegistry::Rewritten rewritten = registry_->Rewrite();
         ReplaceFileSafely(
-            real_, [&](const NewFile& file) { WriteNewFile(file, rewritten.Pieces()); }, ReplaceOptionsFor(false));
+            real_,
+            [&](const NewFile& file) {
+#ifndef _WIN32
+                if (const OpenedFile* opened = lock_.Opened()) {
+                    WriteNewFile(file, rewritten.Pieces(), ReadFrom{opened->fd.Get(), registry_->Bytes()});
+                    return;
+                }
+#endif
+                WriteNewFile(file, rewritten.Pieces());
+            },
+            ReplaceOptionsFor(false));
     }
     std::string Describe() const override { return QuotedPath(file_); }
 

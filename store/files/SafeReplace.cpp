@@ -371,8 +371,8 @@ void WriteNewFile(const NewFile& file, const std::string& bytes) {
     WriteNewFile(file, std::span<const std::string_view>(&whole, 1));
 }
 
-void WriteNewFile(const NewFile& file, std::span<const std::string_view> pieces) {
 #ifdef _WIN32
+void WriteNewFile(const NewFile& file, std::span<const std::string_view> pieces) {
     for (const std::string_view bytes : pieces) {
         std::size_t done = 0;
         while (done < bytes.size()) {
@@ -386,9 +386,34 @@ void WriteNewFile(const NewFile& file, std::span<const std::string_view> pieces)
     }
     if (!FlushFileBuffers(file.handle))
         throw SystemFileError("cannot write", file.path, static_cast<long>(GetLastError()));
+}
 #else
+void WriteNewFile(const NewFile& file, std::span<const std::string_view> pieces) {
+    WriteNewFile(file, pieces, ReadFrom{});
+}
+
+void WriteNewFile(const NewFile& file, std::span<const std::string_view> pieces, const ReadFrom& from) {
+    bool mayCopy = from.fd >= 0;
     for (const std::string_view bytes : pieces) {
         std::size_t done = 0;
+        const bool within =
+            bytes.data() >= from.read.data() && bytes.data() + bytes.size() <= from.read.data() + from.read.size();
+        if (mayCopy && within && !bytes.empty()) {
+            loff_t at = bytes.data() - from.read.data();
+            while (done < bytes.size()) {
+                const ssize_t copied = ::copy_file_range(from.fd, &at, file.fd, nullptr, bytes.size() - done, 0);
+                if (copied > 0) {
+                    done += static_cast<std::size_t>(copied);
+                    continue;
+                }
+                if (copied < 0 && errno == EINTR) continue;
+                if (copied < 0 && errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL) {
+                    throw SystemFileError("cannot write", file.path, errno);
+                }
+                mayCopy = false;  // the rest from memory
+                break;
+            }
+        }
         while (done < bytes.size()) {
             const ssize_t wrote = ::write(file.fd, bytes.data() + done, bytes.size() - done);
             if (wrote < 0 && errno == EINTR) continue;
@@ -400,8 +425,8 @@ void WriteNewFile(const NewFile& file, std::span<const std::string_view> pieces)
         }
     }
     SyncFile(file.fd, file.path);
-#endif
 }
+#endif
 
 std::optional<fs::path> ReplaceFileSafely(const fs::path& target, const std::function<void(const NewFile&)>& write,
                                           const ReplaceOptions& options) {

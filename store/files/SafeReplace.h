@@ -85,6 +85,18 @@ void WriteNewFile(const NewFile& file, const std::string& bytes);
 void WriteNewFile(const NewFile& file, std::span<const std::string_view> pieces);
 
 #ifndef _WIN32
+// The open file `fd` and its bytes from its start as read, `read`.
+struct ReadFrom {
+    int fd = -1;
+    std::string_view read;
+};
+// The same, each piece that lies within `from.read` copied from the file
+// inside the kernel (as cp copies) rather than written from memory; from
+// memory where the file system cannot copy, or the file no longer holds it.
+void WriteNewFile(const NewFile& file, std::span<const std::string_view> pieces, const ReadFrom& from);
+#endif
+
+#ifndef _WIN32
 // For programs: SIGTERM, SIGINT and SIGHUP (those not ignored) remove the new
 // file that a replacement is writing, and then end the process as the
 // signal would have.

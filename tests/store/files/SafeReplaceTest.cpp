@@ -268,5 +268,38 @@ TEST(SafeReplace_NewFiles, ARunNeverRemovesTheNewFileAnotherRunIsWriting) {
     EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"data.reg"});
 }
 
+#ifndef _WIN32
+// The spans of a rewrite that lie within the bytes read are copied from the
+// file read; the rest is written from memory. The new file holds the pieces
+// in order whichever way each came, also when the file read holds less than
+// the bytes claim (it was cut short meanwhile): what it lacks comes from
+// memory.
+TEST(SafeReplace_WriteNewFile, PiecesReadFromTheFileAreCopiedFromIt) {
+    const TempDir dir;
+    const std::string read = "[HKEY_LOCAL_MACHINE\\A]\r\n\"V\"=dword:00000001\r\n[HKEY_LOCAL_MACHINE\\B]\r\n";
+    const std::string_view whole = read;
+    const std::string added = "\"W\"=dword:00000002\r\n";
+    const std::vector<std::string_view> pieces = {whole.substr(0, 24), added, whole.substr(24), ""};
+    const std::string expected = read.substr(0, 24) + added + read.substr(24);
+    const struct {
+        const char* what;
+        std::string fileHolds;
+    } cases[] = {
+        {"the file as read", read},
+        {"the file cut short after it was read", read.substr(0, 30)},
+        {"the file emptied after it was read", ""},
+    };
+    for (const auto& c : cases) {
+        WriteAll(dir / "read.reg", c.fileHolds);
+        const UniqueFd source(::open((dir / "read.reg").c_str(), O_RDONLY | O_CLOEXEC));
+        ASSERT_TRUE(source) << c.what;
+        ReplaceFileSafely(dir / "new.reg", [&](const NewFile& newFile) {
+            WriteNewFile(newFile, pieces, ReadFrom{source.Get(), whole});
+        });
+        EXPECT_EQ(ReadAll(dir / "new.reg"), expected) << c.what;
+    }
+}
+#endif
+
 }  // namespace
 }  // namespace quorvane::test
