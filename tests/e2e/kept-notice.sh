@@ -34,7 +34,7 @@ cleanup() {
   quorvane_running && quorvane_close "$program" 10
   undo quorvane_reg_delete "$key" "$value"{1..4}
   [ -z "$version_before" ] || undo quorvane_wine reg add "$key" /v DriverVersion /d "$version_before" /f
-  quorvane_wine reg delete "$kept" /f || true
+  undo quorvane_reg_delete "$kept"
   undo quorvane_ui_unprepare "$program"
   rm -rf "$work"
   exit "$status"
@@ -67,7 +67,7 @@ notice() {  # notice WHEN: waits for the notice and gives it the keyboard
 }
 
 quorvane_ui_prepare "$program"
-quorvane_wine reg delete "$kept" /f || true
+quorvane_reg_delete "$kept" || fail "the kept sets could not be deleted"
 "$WINE64" reg query "$key" /v DriverVersion >"$work/version.txt" 2>&1 </dev/null || true
 version_before=$(tr -d '\r' <"$work/version.txt" | awk '$1 == "DriverVersion" {print $3}')
 "$WINE64" "$cli" suggest --adapter 0000 >"$work/cli.log" 2>&1 </dev/null || fail "quorvane-cli suggest failed"
