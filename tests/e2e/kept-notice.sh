@@ -44,7 +44,7 @@ trap cleanup EXIT
 press() { xdotool key --delay 120 "$@"; quorvane_pause 0.3; }
 values() {  # the adapter's run as reg prints it
   "$WINE64" reg query "$key" >"$work/key.txt" 2>&1 </dev/null || fail "cannot read the adapter key"
-  tr -d '\r' <"$work/key.txt" | grep "$value" || true
+  tr -d '\r' <"$work/key.txt" | { grep "$value" || [ $? -eq 1 ]; }  # none is no error
 }
 lose() {  # a driver reinstall as the registry sees it
   quorvane_reg_delete "$key" "$value"{1..4} || fail "the adapter's values could not be deleted"
@@ -68,6 +68,7 @@ notice() {  # notice WHEN: waits for the notice and gives it the keyboard
 
 quorvane_ui_prepare "$program"
 quorvane_reg_delete "$kept" || fail "the kept sets could not be deleted"
+# DriverVersion may be absent: then there is nothing to put back.
 "$WINE64" reg query "$key" /v DriverVersion >"$work/version.txt" 2>&1 </dev/null || true
 version_before=$(tr -d '\r' <"$work/version.txt" | awk '$1 == "DriverVersion" {print $3}')
 "$WINE64" "$cli" suggest --adapter 0000 >"$work/cli.log" 2>&1 </dev/null || fail "quorvane-cli suggest failed"
