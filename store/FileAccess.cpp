@@ -6,12 +6,13 @@
 #include <system_error>
 #include <utility>
 
+#include "store/HugePages.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 #endif
 
@@ -38,15 +39,7 @@ std::string RoomFor(const std::filesystem::path& file, std::uint64_t size, std::
     try {
         std::string bytes;
         bytes.reserve(static_cast<std::size_t>(size));
-#ifndef _WIN32
-        // A large file's buffer on huge pages where the system gives them
-        // on request: filling it then takes a page fault per 2 MiB rather
-        // than per 4 KiB, much of the time a large file takes to read.
-        constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-        const auto start = (reinterpret_cast<std::uintptr_t>(bytes.data()) + kHugePage - 1) & ~(kHugePage - 1);
-        const auto end = (reinterpret_cast<std::uintptr_t>(bytes.data()) + bytes.capacity()) & ~(kHugePage - 1);
-        if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-#endif
+        PreferHugePages(bytes.data(), bytes.capacity());
         return bytes;
     } catch (const std::bad_alloc&) {
         throw FileError(

@@ -9,6 +9,7 @@
 
 #include "store/AnsiText.h"
 #include "store/FileAccess.h"
+#include "store/HugePages.h"
 #include "store/RegistryPath.h"
 #include "store/backends/HeldName.h"
 #include "store/backends/RegFileReader.h"
@@ -60,6 +61,8 @@ public:
     void Reserve(std::size_t fileSize) {
         lines_.reserve(fileSize / 64);
         paths_.reserve(fileSize / 2);
+        PreferHugePages(lines_.data(), lines_.capacity() * sizeof(KeyLine));
+        PreferHugePages(paths_.data(), paths_.capacity());
     }
     void Finish(std::size_t fileSize) {
         CloseSection(fileSize);
