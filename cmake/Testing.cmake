@@ -18,12 +18,17 @@ else()
   find_package(GTest REQUIRED)
 endif()
 
+set(QUORVANE_TEST_UNITY_BATCH 8 CACHE STRING "Test sources compiled together per unity source (0: each alone)")
+
 # quorvane_add_test(NAME sources... LIBS libs...)
 # One test executable, registered with CTest as one test. Cross builds run it
 # through CMAKE_CROSSCOMPILING_EMULATOR (Wine), set by the toolchain file.
 function(quorvane_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  if(QUORVANE_TEST_UNITY_BATCH GREATER 0)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QUORVANE_TEST_UNITY_BATCH})
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main quorvane_options)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES
