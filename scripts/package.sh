@@ -74,6 +74,13 @@ fi
 
 bash scripts/setup.sh
 
+# One run at a time per checkout: the runs share the build folders and
+# build/package (scripts/test.sh's package tests and its virtual machine step
+# may package at the same time); a second run waits for the first.
+mkdir -p build
+exec {lock_fd}>build/package.lock
+flock "$lock_fd"
+
 # ---- build -----------------------------------------------------------------
 # The 32-bit program and tool (the shipped program), and the 64-bit tool.
 jobs=$(nproc)
