@@ -3,101 +3,216 @@
 # the windows), the 32-bit Windows build, the release packages, a bounded
 # fuzzing run, and the release's 32-bit program on 64-bit Wine in a virtual
 # machine (scripts/vm/run.sh).
-# The builds come first. The virtual machine's image is made meanwhile, in
-# the background and at a lower priority (debootstrap and the packages wait
-# mostly for the network and the disk); its one boot waits until the builds
-# are done and then runs beside the tests (the Wine tests run one at a time).
-# Each step's time is in the summary.
+#
+# The builds keep both processors busy, so they run one after the other. What
+# comes after them does not: the Wine tests run one at a time and wait mostly
+# for Wine and X, the virtual machine's emulation keeps about one processor
+# and a fifth busy, the fuzzing one. So these run at once, each as a job:
+#   - the Wine tests, then the package tests (both start Wine and Xvfb);
+#   - the virtual machine, once its image is ready;
+#   - the fuzzing build, at nice 10 (it takes what the others leave idle),
+#     then the bounded fuzzing.
+# The image is made from the start in the background, at nice 10
+# (debootstrap and the packages wait mostly for the network and the disk);
+# its one boot waits until the builds are done and then runs at the tests'
+# priority.
+# Every job's output is in build/test-logs/NAME.log; the summary gives each
+# job's start, end and seconds. A job that fails fails the run; the jobs
+# beside it still end, so that the summary has them all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 bash scripts/setup.sh
 jobs=$(nproc)
 source scripts/wine-env.sh
-mkdir -p build/vm
+logs=build/test-logs
+rm -rf "$logs" build/ctest-native.log build/ctest-win64.log build/ctest-package.log
+mkdir -p "$logs" build/vm
 
-step_names=(); step_seconds=(); step_start=$SECONDS; start=$SECONDS
+run_start=$SECONDS
+say() { printf '==== %s (%s, load average %s)\n' "$*" "$(date +%T)" "$(cut -d' ' -f1-3 /proc/loadavg)"; }
+
+# ---- jobs --------------------------------------------------------------------
+# A job runs a command in the background, in a process group of its own (so
+# that it can be ended as a whole), its output in $logs/NAME.log.
+declare -A job_what=() job_began=() job_ended=() job_status=() job_pid=()
+declare -A running=()  # pid -> name, of the jobs not waited for yet
+declare -A next_job=() # name -> the job that starts when it has ended well
+job_order=()
+
+# job NAME WHAT COMMAND...
+job() {
+  local name=$1 what=$2; shift 2
+  job_what[$name]=$what
+  job_began[$name]=$((SECONDS - run_start))
+  job_order+=("$name")
+  say "$what: started (log $logs/$name.log)"
+  set -m
+  "$@" >"$logs/$name.log" 2>&1 </dev/null &
+  set +m
+  job_pid[$name]=$!
+  running[$!]=$name
+}
+
+# ended NAME STATUS: notes how the job ended and says so, with the end of
+# its log when it failed; then starts the job that waits for it.
+ended() {
+  local name=$1 status=$2
+  job_ended[$name]=$((SECONDS - run_start))
+  job_status[$name]=$status
+  if ((status == 0)); then
+    say "${job_what[$name]}: done in $((job_ended[$name] - job_began[$name])) s"
+    [ -z "${next_job[$name]:-}" ] || start_next "${next_job[$name]}"
+  else
+    say "${job_what[$name]}: FAILED with status $status; the end of $logs/$name.log:"
+    tail -40 "$logs/$name.log" | sed 's/^/  | /'
+  fi
+}
+
+# wait_for NAME: waits for one job in the foreground; fails when it fails.
+wait_for() {
+  local pid=${job_pid[$1]} status=0
+  wait "$pid" || status=$?
+  unset "running[$pid]"
+  ended "$1" "$status"
+  return "$status"
+}
+
+# step NAME WHAT COMMAND...: a job waited for at once.
 step() {
-  ((${#step_names[@]} == 0)) || step_seconds+=($((SECONDS - step_start)))
-  step_names+=("$*"); step_start=$SECONDS
-  printf '\n==== %s (%s, load average %s)\n' "$*" "$(date +%T)" "$(cut -d' ' -f1-3 /proc/loadavg)"
+  job "$@"
+  wait_for "$1"
 }
 
-# The image, in a process group of its own so that it can be ended as a whole.
-image_pid=
-stop_image() {
-  [ -n "$image_pid" ] || return 0
-  kill -TERM -- "-$image_pid" 2>/dev/null || true
-  wait "$image_pid" 2>/dev/null || true
-  image_pid=
+# wait_all: waits for every job, in the order they end.
+wait_all() {
+  local pid status
+  while ((${#running[@]})); do
+    status=0
+    wait -n -p pid "${!running[@]}" || status=$?
+    local name=${running[$pid]}
+    unset "running[$pid]"
+    ended "$name" "$status"
+  done
 }
-wine_started=0
-trap '((wine_started == 0)) || wine_stop; stop_image' EXIT
+
+# Ends the jobs still running (a build failed, or the run was interrupted).
+stop_jobs() {
+  local pid
+  for pid in "${!running[@]}"; do kill -TERM -- "-$pid" 2>/dev/null || true; done
+  for pid in "${!running[@]}"; do wait "$pid" 2>/dev/null || true; done
+}
+trap stop_jobs EXIT
+
+# ---- the steps ---------------------------------------------------------------
 boot_gate=$root/build/vm/builds-done
 rm -f "$boot_gate" build/vm/made-image.path
-QUORVANE_VM_BOOT_AFTER=$boot_gate setsid nice -n 10 bash scripts/vm/image.sh >build/vm/made-image.path 2>build/vm-image.log &
-image_pid=$!
-echo "The virtual machine's image is being made in the background (log: build/vm-image.log)"
 
-step "native build and tests"
-cmake --preset native >/dev/null
-cmake --build --preset native -j "$jobs"
-ctest --preset native -j "$jobs" 2>&1 | tee build/ctest-native.log
+# The image, at nice 10 until the gate puts it back; its boot waits for the
+# gate. A failed attempt is made once more.
+make_image() {
+  local try
+  renice -n 10 -p "$BASHPID" >/dev/null
+  for try in 1 2; do
+    QUORVANE_VM_BOOT_AFTER=$boot_gate bash scripts/vm/image.sh >build/vm/made-image.path && return 0
+    echo "The image could not be made (attempt $try)"
+  done
+  return 1
+}
 
-step "win32 build (the shipped 32-bit program; run in the virtual machine step)"
-cmake --preset win32 >/dev/null
-cmake --build --preset win32 -j "$jobs"
-bash tests/dll/check-imports.sh build/win32/ui/Quorvane.exe build/win32/cli/quorvane-cli.exe
+build() {  # build PRESET [cmake --build arguments]
+  local preset=$1; shift
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs" "$@"
+}
 
-step "fuzzing build"
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$jobs"
+native() {
+  build native
+  ctest --preset native -j "$jobs" 2>&1 | tee build/ctest-native.log
+}
 
-step "win64 build"
-prefix="$root/build/wineprefix-test"
-rm -rf "$prefix"
-wine_start "$prefix"
-wine_started=1
-cmake --preset win64 >/dev/null
-cmake --build --preset win64 -j "$jobs"
-# Everything is built: the image's boot may start.
+win32() {
+  build win32
+  bash tests/dll/check-imports.sh build/win32/ui/Quorvane.exe build/win32/cli/quorvane-cli.exe
+}
+
+# The Windows x86_64 tests, one at a time, in a throwaway Wine prefix with
+# one wineserver (their own Xvfb).
+wine_tests() {
+  trap wine_stop EXIT
+  trap 'exit 143' TERM
+  local prefix=$root/build/wineprefix-test
+  rm -rf "$prefix"
+  wine_start "$prefix"
+  ctest --preset win64 2>&1 | tee build/ctest-win64.log
+}
+
+# In the processors' idle time: the jobs beside it go first.
+fuzz_build() {
+  renice -n 10 -p "$BASHPID" >/dev/null
+  build fuzz
+}
+
+vm_tests() {
+  QUORVANE_VM_IMAGE=$(cat build/vm/made-image.path) bash scripts/vm/run.sh
+}
+
+# start_next NAME: the jobs that start once another has ended.
+start_next() {
+  case $1 in
+    packages) job packages "release packages: zip, MSI, checksums, winget, signing; install under Wine" \
+      bash tests/package/run.sh ;;
+    fuzz) job fuzz "fuzzing, bounded" bash scripts/fuzz.sh "${QUORVANE_FUZZ_SECONDS:-60}" ;;
+    vm) job vm "the 32-bit program in the virtual machine" vm_tests ;;
+  esac
+}
+
+job image "the virtual machine's image (nice 10; its boot waits for the builds)" make_image
+step native "native build and tests" native
+step win32 "win32 build (the shipped 32-bit program; run in the virtual machine)" win32
+step win64 "win64 build" build win64
+step win64-release "win64-release build (the shipped 64-bit tool)" build win64-release --target quorvane-cli
+
+# The builds the tests need are done: the image's boot may start, at the
+# tests' priority.
 touch "$boot_gate"
+renice -n 0 -g "${job_pid[image]}" >/dev/null 2>&1 || echo "The image's job has ended already"
+next_job=([image]=vm [wine]=packages [fuzz-build]=fuzz)
+job wine "win64 tests under Wine" wine_tests
+job fuzz-build "fuzzing build (nice 10)" fuzz_build
+wait_all
 
-step "win64 tests under Wine"
-ctest --preset win64 2>&1 | tee build/ctest-win64.log
-wine_stop
-wine_started=0
-
-step "release packages: zip, MSI, checksums, winget, signing; install under Wine"
-bash tests/package/run.sh
-
-step "fuzzing, bounded"
-bash scripts/fuzz.sh "${QUORVANE_FUZZ_SECONDS:-60}"
-
-step "the 32-bit program in a virtual machine"
-status=0
-wait "$image_pid" || status=$?
-image_pid=
-if ((status == 0)); then
-  export QUORVANE_VM_IMAGE; QUORVANE_VM_IMAGE=$(cat build/vm/made-image.path)
-else
-  echo "The image made in the background failed (status $status; see build/vm-image.log); scripts/vm/run.sh makes it anew"
-  tail -5 build/vm-image.log
-fi
-bash scripts/vm/run.sh 2>&1 | tee build/vm-test.log
-
-step "summary"
-echo "Seconds per step (in all $((SECONDS - start)) s after the installs):"
-for i in "${!step_seconds[@]}"; do printf '%6d  %s\n' "${step_seconds[i]}" "${step_names[i]}"; done
-grep -h 'the image took\|reusing' build/vm-image.log || true
-passed=0; failed=0
-for log in build/ctest-native.log build/ctest-win64.log build/ctest-package.log; do
-  line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1)
-  total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line")
-  bad=$(sed -E 's/.*passed, ([0-9]+) tests failed.*/\1/' <<<"$line")
-  passed=$((passed + total - bad)); failed=$((failed + bad))
+# ---- summary -----------------------------------------------------------------
+say "summary"
+echo "Seconds from the start (after the installs): start, end, time of each job; in all $((SECONDS - run_start)) s"
+failed_jobs=()
+for name in "${job_order[@]}"; do
+  note=
+  ((job_status[$name] == 0)) || { note=" (FAILED, status ${job_status[$name]})"; failed_jobs+=("$name"); }
+  printf '%6d %6d %6d  %s%s\n' "${job_began[$name]}" "${job_ended[$name]}" \
+    "$((job_ended[$name] - job_began[$name]))" "${job_what[$name]}" "$note"
 done
-# The virtual machine's test groups.
-line=$(grep -E '^[0-9]+ passed, [0-9]+ failed' build/vm-test.log | tail -1)
-passed=$((passed + ${line%% *})); failed=$((failed + $(sed -E 's/.* ([0-9]+) failed/\1/' <<<"$line")))
+grep -h 'the image took\|reusing' "$logs/image.log" || true
+
+# The tests' own count: CTest's three runs and the virtual machine's groups.
+passed=0; failed=0
+count() {  # count LOG: adds the last result line of LOG to the count
+  local line
+  [ -e "$1" ] || { echo "No result: $1 was not written"; return 0; }
+  line=$(awk '/tests passed, [0-9]+ tests failed out of [0-9]+|^[0-9]+ passed, [0-9]+ failed/ { l = $0 } END { print l }' "$1")
+  if [ -z "$line" ]; then
+    echo "No result in $1"
+  elif [[ $line =~ ([0-9]+)\ tests\ failed\ out\ of\ ([0-9]+) ]]; then
+    passed=$((passed + BASH_REMATCH[2] - BASH_REMATCH[1])); failed=$((failed + BASH_REMATCH[1]))
+  elif [[ $line =~ ^([0-9]+)\ passed,\ ([0-9]+)\ failed ]]; then
+    passed=$((passed + BASH_REMATCH[1])); failed=$((failed + BASH_REMATCH[2]))
+  fi
+}
+for log in build/ctest-native.log build/ctest-win64.log build/ctest-package.log "$logs/vm.log"; do
+  count "$log"
+done
 echo "$passed passed, $failed failed"
+if ((${#failed_jobs[@]})); then
+  echo "Failed: ${failed_jobs[*]} (logs in $logs/)"
+  exit 1
+fi
