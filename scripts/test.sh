@@ -29,12 +29,14 @@ logs=build/test-logs
 rm -rf "$logs" build/ctest-native.log build/ctest-win64.log build/ctest-package.log
 mkdir -p "$logs" build/vm
 
-run_start=$SECONDS
+run_start=$(date +%s)
+since_start() { echo $(($(date +%s) - run_start)); }
 say() { printf '==== %s (%s, load average %s)\n' "$*" "$(date +%T)" "$(cut -d' ' -f1-3 /proc/loadavg)"; }
 
 # ---- jobs --------------------------------------------------------------------
 # A job runs a command in the background, in a process group of its own (so
-# that it can be ended as a whole), its output in $logs/NAME.log.
+# that it can be ended as a whole), its output in $logs/NAME.log; it writes
+# down when it ended in $logs/NAME.end, since it may be waited for later.
 declare -A job_what=() job_began=() job_ended=() job_status=() job_pid=()
 declare -A running=()  # pid -> name, of the jobs not waited for yet
 declare -A next_job=() # name -> the job that starts when it has ended well
@@ -44,11 +46,14 @@ job_order=()
 job() {
   local name=$1 what=$2; shift 2
   job_what[$name]=$what
-  job_began[$name]=$((SECONDS - run_start))
+  job_began[$name]=$(since_start)
   job_order+=("$name")
   say "$what: started (log $logs/$name.log)"
   set -m
-  "$@" >"$logs/$name.log" 2>&1 </dev/null &
+  (
+    trap 'since_start >"$logs/$name.end"' EXIT
+    ("$@")
+  ) >"$logs/$name.log" 2>&1 </dev/null &
   set +m
   job_pid[$name]=$!
   running[$!]=$name
@@ -58,7 +63,7 @@ job() {
 # its log when it failed; then starts the job that waits for it.
 ended() {
   local name=$1 status=$2
-  job_ended[$name]=$((SECONDS - run_start))
+  job_ended[$name]=$(cat "$logs/$name.end" 2>/dev/null || since_start)
   job_status[$name]=$status
   if ((status == 0)); then
     say "${job_what[$name]}: done in $((job_ended[$name] - job_began[$name])) s"
@@ -184,7 +189,7 @@ wait_all
 
 # ---- summary -----------------------------------------------------------------
 say "summary"
-echo "Seconds from the start (after the installs): start, end, time of each job; in all $((SECONDS - run_start)) s"
+echo "Seconds from the start (after the installs): start, end, time of each job; in all $(since_start) s"
 failed_jobs=()
 for name in "${job_order[@]}"; do
   note=
