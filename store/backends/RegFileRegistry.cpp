@@ -4,8 +4,10 @@
 #include "store/backends/RegFileRegistry.h"
 
 #include <algorithm>
+#include <future>
 #include <map>
 #include <new>
+#include <thread>
 
 #include "store/AnsiText.h"
 #include "store/FileAccess.h"
@@ -63,6 +65,24 @@ public:
         paths_.reserve(fileSize / 2);
         PreferHugePages(lines_.data(), lines_.capacity() * sizeof(KeyLine));
         PreferHugePages(paths_.data(), paths_.capacity());
+    }
+    // Whether the first key line is the one at `at`.
+    bool StartsAt(std::size_t at) const { return !lines_.empty() && lines_.front().begin == at; }
+    // The key lines of the part of the file that follows, from `at` on, read
+    // on its own with its lines numbered from 1; `numbers` is the number of
+    // its first line less 1.
+    void Join(const Index& part, std::size_t at, int numbers) {
+        CloseSection(at);
+        const auto paths = static_cast<std::uint32_t>(paths_.size());
+        const auto order = static_cast<std::uint32_t>(lines_.size());
+        paths_ += part.paths_;
+        for (KeyLine key : part.lines_) {
+            key.path += paths;
+            key.number += numbers;
+            key.order += order;
+            lines_.push_back(key);
+        }
+        open_ = part.open_;
     }
     void Finish(std::size_t fileSize) {
         CloseSection(fileSize);
@@ -278,15 +298,76 @@ private:
 
 }  // namespace
 
-RegFileRegistry::RegFileRegistry(std::string fileBytes)
+RegFileRegistry::RegFileRegistry(std::string fileBytes, std::size_t parts)
     : bytes_(std::move(fileBytes)),
       index_(std::make_unique<Index>()),
       sites_(std::make_unique<Sites>()),
       read_(MemoryRegistry::TextForm::Unicode) {
-    index_->Reserve(bytes_.size());
-    IndexEvents events(*index_, notes_);
-    sites_->layout = ReadRegFile(bytes_, events);
+    // Parts of 8 MiB or more, one for each processor.
+    constexpr std::size_t kPartBytes = std::size_t{8} << 20;
+    if (parts == 0) parts = std::min<std::size_t>(std::thread::hardware_concurrency(), bytes_.size() / kPartBytes);
+    if (parts < 2 || !ReadInParts(parts)) {
+        index_->Reserve(bytes_.size());
+        IndexEvents events(*index_, notes_);
+        sites_->layout = ReadRegFile(bytes_, events);
+    }
     index_->Finish(bytes_.size());
+}
+
+bool RegFileRegistry::ReadInParts(std::size_t count) {
+    const PartStarts cuts = PartStartsOf(bytes_, count);
+    if (cuts.starts.empty()) return false;
+    struct Part {
+        Index index;
+        std::vector<RegFileNote> notes;
+        LinesRead read;
+    };
+    std::vector<Part> parts(cuts.starts.size() + 1);
+    const auto endOf = [&](std::size_t k) { return k < cuts.starts.size() ? cuts.starts[k] : bytes_.size(); };
+    const auto readPart = [&](std::size_t k) {
+        Part& part = parts[k];
+        IndexEvents events(part.index, part.notes);
+        if (k == 0) {
+            part.index.Reserve(bytes_.size());
+            part.read = ReadRegFileHead(bytes_, events, endOf(0));
+        } else {
+            part.index.Reserve(endOf(k) - cuts.starts[k - 1]);
+            part.read = ReadRegFileLines(bytes_, cuts.layout, cuts.starts[k - 1], endOf(k), 1, events);
+        }
+    };
+    try {
+        std::vector<std::future<void>> others;
+        for (std::size_t k = 1; k < parts.size(); ++k) others.push_back(std::async(std::launch::async, readPart, k));
+        readPart(0);
+        for (std::future<void>& other : others) other.get();
+    } catch (const std::exception&) {
+        return false;  // read again in one pass, which gives the first fault in the file
+    }
+    // Each part must begin where the one before stopped, with a line that
+    // opens or deletes a key: the reading then goes on there as it would in
+    // one pass.
+    for (std::size_t k = 1; k < parts.size(); ++k) {
+        if (parts[k - 1].read.next != cuts.starts[k - 1] || !parts[k].index.StartsAt(cuts.starts[k - 1])) return false;
+    }
+    Layout layout = parts[0].read.layout;
+    int next = parts[0].read.nextNumber;
+    *index_ = std::move(parts[0].index);
+    notes_ = std::move(parts[0].notes);
+    for (std::size_t k = 1; k < parts.size(); ++k) {
+        const Part& part = parts[k];
+        const int numbers = next - 1;
+        index_->Join(part.index, cuts.starts[k - 1], numbers);
+        for (RegFileNote note : part.notes) {
+            note.line += numbers;
+            notes_.push_back(std::move(note));
+        }
+        layout.sawContinuation = layout.sawContinuation || part.read.layout.sawContinuation;
+        layout.sawLongHexLine = layout.sawLongHexLine || part.read.layout.sawLongHexLine;
+        layout.endsWithLineBreak = part.read.layout.endsWithLineBreak;
+        next = part.read.nextNumber + numbers;
+    }
+    sites_->layout = layout;
+    return true;
 }
 
 RegFileRegistry::~RegFileRegistry() = default;

@@ -28,8 +28,11 @@ namespace quorvane {
 
 class RegFileRegistry : public RegistryBackend {
 public:
-    // Raises RegFileError for a file that regedit would not read.
-    explicit RegFileRegistry(std::string fileBytes);
+    // Raises RegFileError for a file that regedit would not read. A large
+    // file is read in parts beside one another, one for each processor
+    // (parts of 8 MiB or more); `parts` sets their number (1: one pass).
+    // Either way the reading is the same.
+    explicit RegFileRegistry(std::string fileBytes, std::size_t parts = 0);
     ~RegFileRegistry() override;
     RegFileRegistry(const RegFileRegistry&) = delete;
     RegFileRegistry& operator=(const RegFileRegistry&) = delete;
@@ -64,6 +67,9 @@ public:
     class Index;  // where each key's lines stand
 
 private:
+    // Reads the file in `count` parts beside one another, exactly as one
+    // pass would; false, with nothing read, where it cannot.
+    bool ReadInParts(std::size_t count);
     // Reads the values of the key (a folded path that exists) once.
     void Load(const std::string& folded);
     // The key's path in the letter case the registry holds it: each name as
