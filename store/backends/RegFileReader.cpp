@@ -325,22 +325,24 @@ private:
     // (past the opening quote); `end` is set past the closing quote.
     static std::optional<std::string> Unescape(std::string_view text, std::size_t start, std::size_t& end) {
         std::string result;
-        for (std::size_t i = start; i < text.size(); ++i) {
-            char c = text[i];
-            if (c == '"') {
-                end = i + 1;
+        for (std::size_t i = start;;) {
+            // Up to the next quote or backslash, most often the whole text, at once.
+            std::size_t stop = i;
+            while (stop < text.size() && text[stop] != '"' && text[stop] != '\\') ++stop;
+            result.append(text, i, stop - i);
+            if (stop == text.size()) return std::nullopt;
+            if (text[stop] == '"') {
+                end = stop + 1;
                 return result;
             }
-            if (c == '\\') {
-                if (++i == text.size()) return std::nullopt;
-                c = text[i];
-                if (c == '0') return std::nullopt;
-                if (c == 'n') c = '\n';
-                if (c == 'r') c = '\r';
-            }
+            if (++stop == text.size()) return std::nullopt;
+            char c = text[stop];
+            if (c == '0') return std::nullopt;
+            if (c == 'n') c = '\n';
+            if (c == 'r') c = '\r';
             result.push_back(c);
+            i = stop + 1;
         }
-        return std::nullopt;
     }
 
     static std::string_view TrimRight(std::string_view text) {
