@@ -68,11 +68,10 @@ public:
     }
     // Whether the first key line is the one at `at`.
     bool StartsAt(std::size_t at) const { return !lines_.empty() && lines_.front().begin == at; }
-    // The key lines of the part of the file that follows, from `at` on, read
+    // The key lines of the part of the file that follows, read and finished
     // on its own with its lines numbered from 1; `numbers` is the number of
     // its first line less 1.
-    void Join(const Index& part, std::size_t at, int numbers) {
-        CloseSection(at);
+    void Join(const Index& part, int numbers) {
         const auto paths = static_cast<std::uint32_t>(paths_.size());
         const auto order = static_cast<std::uint32_t>(lines_.size());
         paths_ += part.paths_;
@@ -82,10 +81,11 @@ public:
             key.order += order;
             lines_.push_back(key);
         }
-        open_ = part.open_;
     }
-    void Finish(std::size_t fileSize) {
-        CloseSection(fileSize);
+    // The last section ends at `end`, the end of the file or of the part
+    // read; the lines are then put in order.
+    void Finish(std::size_t end) {
+        CloseSection(end);
         // The runs of key lines already in order, merged two by two until
         // one is left: an export's key lines are in order nearly all through.
         const auto before = [&](const KeyLine& a, const KeyLine& b) {
@@ -321,6 +321,7 @@ bool RegFileRegistry::ReadInParts(std::size_t count) {
         Index index;
         std::vector<RegFileNote> notes;
         LinesRead read;
+        bool startsAtCut = true;
     };
     std::vector<Part> parts(cuts.starts.size() + 1);
     const auto endOf = [&](std::size_t k) { return k < cuts.starts.size() ? cuts.starts[k] : bytes_.size(); };
@@ -333,7 +334,9 @@ bool RegFileRegistry::ReadInParts(std::size_t count) {
         } else {
             part.index.Reserve(endOf(k) - cuts.starts[k - 1]);
             part.read = ReadRegFileLines(bytes_, cuts.layout, cuts.starts[k - 1], endOf(k), 1, events);
+            part.startsAtCut = part.index.StartsAt(cuts.starts[k - 1]);
         }
+        part.index.Finish(endOf(k));
     };
     try {
         std::vector<std::future<void>> others;
@@ -347,7 +350,7 @@ bool RegFileRegistry::ReadInParts(std::size_t count) {
     // opens or deletes a key: the reading then goes on there as it would in
     // one pass.
     for (std::size_t k = 1; k < parts.size(); ++k) {
-        if (parts[k - 1].read.next != cuts.starts[k - 1] || !parts[k].index.StartsAt(cuts.starts[k - 1])) return false;
+        if (parts[k - 1].read.next != cuts.starts[k - 1] || !parts[k].startsAtCut) return false;
     }
     Layout layout = parts[0].read.layout;
     int next = parts[0].read.nextNumber;
@@ -356,7 +359,7 @@ bool RegFileRegistry::ReadInParts(std::size_t count) {
     for (std::size_t k = 1; k < parts.size(); ++k) {
         const Part& part = parts[k];
         const int numbers = next - 1;
-        index_->Join(part.index, cuts.starts[k - 1], numbers);
+        index_->Join(part.index, numbers);
         for (RegFileNote note : part.notes) {
             note.line += numbers;
             notes_.push_back(std::move(note));
