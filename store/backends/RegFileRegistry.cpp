@@ -298,24 +298,24 @@ private:
 
 }  // namespace
 
-RegFileRegistry::RegFileRegistry(std::string fileBytes, std::size_t parts)
+RegFileRegistry::RegFileRegistry(FileBytes fileBytes, std::size_t parts)
     : bytes_(std::move(fileBytes)),
       index_(std::make_unique<Index>()),
       sites_(std::make_unique<Sites>()),
       read_(MemoryRegistry::TextForm::Unicode) {
     // Parts of 8 MiB or more, one for each processor.
     constexpr std::size_t kPartBytes = std::size_t{8} << 20;
-    if (parts == 0) parts = std::min<std::size_t>(std::thread::hardware_concurrency(), bytes_.size() / kPartBytes);
+    if (parts == 0) parts = std::min<std::size_t>(std::thread::hardware_concurrency(), Bytes().size() / kPartBytes);
     if (parts < 2 || !ReadInParts(parts)) {
-        index_->Reserve(bytes_.size());
+        index_->Reserve(Bytes().size());
         IndexEvents events(*index_, notes_);
-        sites_->layout = ReadRegFile(bytes_, events);
+        sites_->layout = ReadRegFile(Bytes(), events);
     }
-    index_->Finish(bytes_.size());
+    index_->Finish(Bytes().size());
 }
 
 bool RegFileRegistry::ReadInParts(std::size_t count) {
-    const PartStarts cuts = PartStartsOf(bytes_, count);
+    const PartStarts cuts = PartStartsOf(Bytes(), count);
     if (cuts.starts.empty()) return false;
     struct Part {
         Index index;
@@ -324,16 +324,16 @@ bool RegFileRegistry::ReadInParts(std::size_t count) {
         bool startsAtCut = true;
     };
     std::vector<Part> parts(cuts.starts.size() + 1);
-    const auto endOf = [&](std::size_t k) { return k < cuts.starts.size() ? cuts.starts[k] : bytes_.size(); };
+    const auto endOf = [&](std::size_t k) { return k < cuts.starts.size() ? cuts.starts[k] : Bytes().size(); };
     const auto readPart = [&](std::size_t k) {
         Part& part = parts[k];
         IndexEvents events(part.index, part.notes);
         if (k == 0) {
-            part.index.Reserve(bytes_.size());
-            part.read = ReadRegFileHead(bytes_, events, endOf(0));
+            part.index.Reserve(Bytes().size());
+            part.read = ReadRegFileHead(Bytes(), events, endOf(0));
         } else {
             part.index.Reserve(endOf(k) - cuts.starts[k - 1]);
-            part.read = ReadRegFileLines(bytes_, cuts.layout, cuts.starts[k - 1], endOf(k), 1, events);
+            part.read = ReadRegFileLines(Bytes(), cuts.layout, cuts.starts[k - 1], endOf(k), 1, events);
             part.startsAtCut = part.index.StartsAt(cuts.starts[k - 1]);
         }
         part.index.Finish(endOf(k));
@@ -389,7 +389,7 @@ RegistryResult<std::unique_ptr<RegistryKey>> RegFileRegistry::OpenKey(std::strin
 
 std::string RegFileRegistry::NameAt(std::size_t begin, int number, std::size_t depth) const {
     PathEvents named;
-    ReadRegFileLines(bytes_, sites_->layout, begin, begin + 1, number, named);
+    ReadRegFileLines(Bytes(), sites_->layout, begin, begin + 1, number, named);
     return std::string(SplitRegistryPath(named.path)[depth]);
 }
 
@@ -419,7 +419,7 @@ void RegFileRegistry::Load(const std::string& folded) {
     read_.CreateKeyHandle(held);
     SiteEvents events(read_, *sites_, nullptr);
     for (const Index::KeyLine* section : index_->Sections(folded)) {
-        ReadRegFileLines(bytes_, sites_->layout, section->begin, section->end, section->number, events);
+        ReadRegFileLines(Bytes(), sites_->layout, section->begin, section->end, section->number, events);
     }
     if (!held.empty()) sites_->Of(held);  // a key that exists only as a parent
     loaded_.insert(folded);
@@ -427,19 +427,19 @@ void RegFileRegistry::Load(const std::string& folded) {
 
 RegFileRegistry::Rewritten RegFileRegistry::Rewrite() const {
     auto edits = std::make_shared<std::vector<Edit>>(
-        EditsFor(bytes_, *sites_, read_, [&](std::string_view folded) { return loaded_.count(folded) != 0; }));
+        EditsFor(Bytes(), *sites_, read_, [&](std::string_view folded) { return loaded_.count(folded) != 0; }));
     Rewritten rewritten;
-    rewritten.pieces_ = EditedPieces(bytes_, *edits);
+    rewritten.pieces_ = EditedPieces(Bytes(), *edits);
     rewritten.edits_ = std::move(edits);
     return rewritten;
 }
 
 std::string RegFileRegistry::Rewritten::Joined() const { return regfile::Joined(pieces_); }
 
-std::unique_ptr<RegFileRegistry> RegFileRegistryOf(std::string fileBytes, const std::filesystem::path& file) {
+std::unique_ptr<RegFileRegistry> RegFileRegistryOf(FileBytes fileBytes, const std::filesystem::path& file) {
     std::unique_ptr<RegFileRegistry> registry;
-    ReadRegFileNamed(std::move(fileBytes), file,
-                     [&](std::string bytes) { registry = std::make_unique<RegFileRegistry>(std::move(bytes)); });
+    ReadRegFileNamed(fileBytes.View().size(), file,
+                     [&] { registry = std::make_unique<RegFileRegistry>(std::move(fileBytes)); });
     return registry;
 }
 
