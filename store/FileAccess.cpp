@@ -1,10 +1,13 @@
 #include "store/FileAccess.h"
 
 #include <algorithm>
+#include <future>
 #include <memory>
 #include <new>
 #include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "store/HugePages.h"
 
@@ -78,6 +81,23 @@ std::string KindOf(mode_t mode) {
 #endif
 
 }  // namespace
+
+FileBytes::FileBytes(std::string bytes) : held_(std::move(bytes)), view_(held_) {}
+
+FileBytes::FileBytes(std::unique_ptr<char[]> buffer, std::size_t size)
+    : buffer_(std::move(buffer)), view_(buffer_.get(), size) {}
+
+FileBytes::FileBytes(FileBytes&& other) noexcept { *this = std::move(other); }
+
+FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
+    const bool held = other.view_.data() == other.held_.data();
+    held_ = std::move(other.held_);
+    buffer_ = std::move(other.buffer_);
+    view_ = held ? std::string_view(held_) : other.view_;
+    other.held_.clear();
+    other.view_ = {};
+    return *this;
+}
 
 std::string EscapedControls(std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -167,6 +187,50 @@ std::string ReadOpenFile(int fd, const std::filesystem::path& file, std::uint64_
                                 throw SystemFileError("cannot read", file, error);
                             }
                         });
+}
+
+FileBytes ReadOpenFileInParts(int fd, const std::filesystem::path& file, std::uint64_t maxBytes) {
+    constexpr std::uint64_t kPartBytes = std::uint64_t{8} << 20;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        const int error = errno;
+        throw SystemFileError("cannot read", file, error);
+    }
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    if (size > maxBytes) TooLarge(file, size, maxBytes);
+    const std::uint64_t parts = std::min<std::uint64_t>(std::thread::hardware_concurrency(), size / kPartBytes);
+    if (parts < 2) return ReadOpenFile(fd, file, maxBytes);
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[static_cast<std::size_t>(size)]);
+    if (!buffer) {
+        throw FileError(
+            "cannot read " + QuotedPath(file) + ": not enough memory for its " + std::to_string(size) + " bytes", file);
+    }
+    PreferHugePages(buffer.get(), static_cast<std::size_t>(size));
+    // Each part from `begin` to `end`: false when the file ends before.
+    const auto readPart = [&](std::uint64_t begin, std::uint64_t end) {
+        for (std::uint64_t at = begin; at < end;) {
+            const ssize_t got =
+                ::pread(fd, buffer.get() + at, static_cast<std::size_t>(end - at), static_cast<off_t>(at));
+            if (got > 0) {
+                at += static_cast<std::uint64_t>(got);
+            } else if (got == 0) {
+                return false;
+            } else if (errno != EINTR) {
+                const int error = errno;
+                throw SystemFileError("cannot read", file, error);
+            }
+        }
+        return true;
+    };
+    std::vector<std::future<bool>> others;
+    for (std::uint64_t k = 1; k < parts; ++k) {
+        others.push_back(std::async(std::launch::async, readPart, size * k / parts, size * (k + 1) / parts));
+    }
+    bool whole = readPart(0, size / parts);
+    for (std::future<bool>& other : others) whole = other.get() && whole;
+    char past = 0;
+    if (!whole || ::pread(fd, &past, 1, static_cast<off_t>(size)) != 0) return ReadOpenFile(fd, file, maxBytes);
+    return FileBytes(std::move(buffer), static_cast<std::size_t>(size));
 }
 
 std::string ReadRegularFile(const std::filesystem::path& file, std::uint64_t maxBytes) {

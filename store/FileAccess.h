@@ -7,6 +7,7 @@
 // refused before anything is read. Every failure names the file and its cause.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -52,6 +53,24 @@ std::string EscapedControls(std::string_view text);
 // "'path'", for messages, its control characters escaped (EscapedControls).
 std::string QuotedPath(const std::filesystem::path& file);
 
+// A file's bytes as read: in a string, or in a buffer of their size that
+// was never filled with anything else (ReadOpenFileInParts).
+class FileBytes {
+public:
+    FileBytes() = default;
+    FileBytes(std::string bytes);  // NOLINT(google-explicit-constructor): bytes read are a file's bytes
+    FileBytes(std::unique_ptr<char[]> buffer, std::size_t size);
+    FileBytes(FileBytes&& other) noexcept;
+    FileBytes& operator=(FileBytes&& other) noexcept;
+
+    std::string_view View() const { return view_; }
+
+private:
+    std::string held_;
+    std::unique_ptr<char[]> buffer_;
+    std::string_view view_;
+};
+
 // The whole content of a regular file of at most `maxBytes`. Raises FileError.
 std::string ReadRegularFile(const std::filesystem::path& file, std::uint64_t maxBytes = kMaxInputFileBytes);
 
@@ -74,6 +93,12 @@ OpenedFile OpenRegularFile(const std::filesystem::path& file, std::uint64_t maxB
 
 // The whole content of an open regular file, from its start.
 std::string ReadOpenFile(int fd, const std::filesystem::path& file, std::uint64_t maxBytes = kMaxInputFileBytes);
+// The same, a large file read in parts beside one another, one for each
+// processor (parts of 8 MiB or more), into a buffer of its size that nothing
+// fills first: each part then takes the page faults of its own memory, much
+// of the time that reading a large file takes. A file that changes size
+// meanwhile is read again as ReadOpenFile reads it.
+FileBytes ReadOpenFileInParts(int fd, const std::filesystem::path& file, std::uint64_t maxBytes = kMaxInputFileBytes);
 
 // Flushes an open file, or the directory that holds `file` (a file system
 // that cannot flush directories is no error). Raise FileError.

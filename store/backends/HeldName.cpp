@@ -1,5 +1,8 @@
 #include "store/backends/HeldName.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "store/AnsiText.h"
 
 namespace quorvane {
@@ -38,10 +41,22 @@ std::string FoldHeldName(std::string_view name) {
 }
 
 void AppendFoldedHeldName(std::string& folded, std::string_view name) {
-    // ASCII, most names, a byte at a time; the rest from the first byte that is not.
+    // ASCII, most names, eight bytes at a time, then a byte at a time; the
+    // rest from the first byte that is not.
     const std::size_t start = folded.size();
     folded.resize(start + name.size());
     std::size_t i = 0;
+    for (; i + 8 <= name.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, name.data() + i, sizeof word);
+        constexpr std::uint64_t kHigh = 0x8080'8080'8080'8080;
+        if ((word & kHigh) != 0) break;
+        // Bit 7 of each byte: set from 'A' (0x41) on, and from past 'Z' (0x5B) on.
+        const std::uint64_t fromA = word + 0x3F3F'3F3F'3F3F'3F3F;
+        const std::uint64_t pastZ = word + 0x2525'2525'2525'2525;
+        word |= (fromA & ~pastZ & kHigh) >> 2;  // 0x20 into each upper-case letter
+        std::memcpy(folded.data() + start + i, &word, sizeof word);
+    }
     for (; i < name.size() && static_cast<unsigned char>(name[i]) < 0x80; ++i) {
         folded[start + i] = static_cast<char>(Lower(static_cast<unsigned char>(name[i])));
     }

@@ -153,11 +153,10 @@ RegFileDocument LoadRegFileDocument(const std::filesystem::path& file);
 // The same for bytes already read from `file`.
 MemoryRegistry RegistryFromRegFile(std::string_view fileBytes, const std::filesystem::path& file);
 RegFileDocument RegFileDocumentOf(std::string fileBytes, const std::filesystem::path& file);
-// Gives `read` the bytes read from `file`, its errors then naming the file:
-// RegFileError "FILE: line N: ...", FileError for a file too large or for
-// memory running out.
-void ReadRegFileNamed(std::string fileBytes, const std::filesystem::path& file,
-                      const std::function<void(std::string)>& read);
+// Runs `read`, the reading of the `size` bytes read from `file`, its errors
+// then naming the file: RegFileError "FILE: line N: ...", FileError for a
+// file too large or for memory running out.
+void ReadRegFileNamed(std::uint64_t size, const std::filesystem::path& file, const std::function<void()>& read);
 void SaveRegFile(const std::filesystem::path& file, const std::vector<RegOperation>& operations);
 
 }  // namespace quorvane

@@ -48,13 +48,11 @@ MemoryRegistry RegistryFromRegFile(std::string_view fileBytes, const std::filesy
 
 RegFileDocument RegFileDocumentOf(std::string fileBytes, const std::filesystem::path& file) {
     std::optional<RegFileDocument> document;
-    ReadRegFileNamed(std::move(fileBytes), file, [&](std::string bytes) { document.emplace(std::move(bytes)); });
+    ReadRegFileNamed(fileBytes.size(), file, [&] { document.emplace(std::move(fileBytes)); });
     return std::move(*document);
 }
 
-void ReadRegFileNamed(std::string fileBytes, const std::filesystem::path& file,
-                      const std::function<void(std::string)>& read) {
-    const std::size_t size = fileBytes.size();
+void ReadRegFileNamed(std::uint64_t size, const std::filesystem::path& file, const std::function<void()>& read) {
     if (size > kMaxRegFileBytes) {
         throw FileError("cannot read " + QuotedPath(file) + ": it is " + std::to_string(size) +
                             " bytes, more than the " + std::to_string(kMaxRegFileBytes >> 20) +
@@ -62,7 +60,7 @@ void ReadRegFileNamed(std::string fileBytes, const std::filesystem::path& file,
                         file);
     }
     try {
-        read(std::move(fileBytes));
+        read();
     } catch (const RegFileError& error) {
         throw RegFileError(file.string() + ": ", error);
     } catch (const std::bad_alloc&) {

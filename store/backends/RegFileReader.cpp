@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include "store/AnsiText.h"
@@ -97,8 +98,9 @@ public:
         return true;
     }
 
-    // Where the next line starts.
+    // Where the next line starts, and its number.
     std::size_t Position() const { return next_; }
+    int NextNumber() const { return number_ + 1; }
 
     // Whether the last line read ends in a line break.
     bool EndedWithBreak() const { return endedWithBreak_; }
@@ -122,7 +124,8 @@ public:
     Reader(std::string_view bytes, ReadEvents& events, bool textsAsWritten)
         : bytes_(bytes), events_(events), textsAsWritten_(textsAsWritten) {}
 
-    Layout Run() {
+    // The header, then the lines that start before `end`.
+    LinesRead Run(std::size_t end) {
         CheckEncoding();
         LineSource lines(bytes_, layout_.utf16, layout_.bodyStart);
         Line line;
@@ -132,21 +135,30 @@ public:
         if (line.end > line.contentEnd) {
             layout_.lineEnd = Decoded(line.contentEnd, line.end);
         }
-        while (lines.Next(line, text)) LineStart(lines, line, text);
         layout_.endsWithLineBreak = lines.EndedWithBreak();
-        return layout_;
+        return Lines(lines, end);
     }
 
     // The lines from `begin` that start before `end`, in a file of `layout`.
-    void RunLines(const Layout& layout, std::size_t begin, std::size_t end, int number) {
+    LinesRead RunLines(const Layout& layout, std::size_t begin, std::size_t end, int number) {
         layout_ = layout;
         LineSource lines(bytes_, layout_.utf16, begin, number);
-        Line line;
-        std::string text;
-        while (lines.Position() < end && lines.Next(line, text)) LineStart(lines, line, text);
+        return Lines(lines, end);
     }
 
 private:
+    LinesRead Lines(LineSource& lines, std::size_t end) {
+        Line line;
+        std::string text;
+        bool any = false;
+        while (lines.Position() < end && lines.Next(line, text)) {
+            any = true;
+            LineStart(lines, line, text);
+        }
+        if (any) layout_.endsWithLineBreak = lines.EndedWithBreak();
+        return {layout_, lines.Position(), lines.NextNumber()};
+    }
+
     std::string Decoded(std::size_t from, std::size_t to) const {
         const std::string_view part = bytes_.substr(from, to - from);
         return layout_.utf16 ? Utf8FromUtf16Le(part) : std::string(part);
@@ -313,22 +325,24 @@ private:
     // (past the opening quote); `end` is set past the closing quote.
     static std::optional<std::string> Unescape(std::string_view text, std::size_t start, std::size_t& end) {
         std::string result;
-        for (std::size_t i = start; i < text.size(); ++i) {
-            char c = text[i];
-            if (c == '"') {
-                end = i + 1;
+        for (std::size_t i = start;;) {
+            // Up to the next quote or backslash, most often the whole text, at once.
+            std::size_t stop = i;
+            while (stop < text.size() && text[stop] != '"' && text[stop] != '\\') ++stop;
+            result.append(text, i, stop - i);
+            if (stop == text.size()) return std::nullopt;
+            if (text[stop] == '"') {
+                end = stop + 1;
                 return result;
             }
-            if (c == '\\') {
-                if (++i == text.size()) return std::nullopt;
-                c = text[i];
-                if (c == '0') return std::nullopt;
-                if (c == 'n') c = '\n';
-                if (c == 'r') c = '\r';
-            }
+            if (++stop == text.size()) return std::nullopt;
+            char c = text[stop];
+            if (c == '0') return std::nullopt;
+            if (c == 'n') c = '\n';
+            if (c == 'r') c = '\r';
             result.push_back(c);
+            i = stop + 1;
         }
-        return std::nullopt;
     }
 
     static std::string_view TrimRight(std::string_view text) {
@@ -609,12 +623,48 @@ public:
 }  // namespace
 
 Layout ReadRegFile(std::string_view bytes, ReadEvents& events, bool textsAsWritten) {
-    return Reader(bytes, events, textsAsWritten).Run();
+    return Reader(bytes, events, textsAsWritten).Run(bytes.size()).layout;
 }
 
-void ReadRegFileLines(std::string_view bytes, const Layout& layout, std::size_t begin, std::size_t end, int number,
-                      ReadEvents& events) {
-    Reader(bytes, events, false).RunLines(layout, begin, end, number);
+LinesRead ReadRegFileHead(std::string_view bytes, ReadEvents& events, std::size_t end) {
+    return Reader(bytes, events, false).Run(end);
+}
+
+LinesRead ReadRegFileLines(std::string_view bytes, const Layout& layout, std::size_t begin, std::size_t end, int number,
+                           ReadEvents& events) {
+    return Reader(bytes, events, false).RunLines(layout, begin, end, number);
+}
+
+PartStarts PartStartsOf(std::string_view bytes, std::size_t count) {
+    PartStarts parts;
+    parts.layout.utf16 = bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE';
+    parts.layout.bodyStart = parts.layout.utf16 ? 2 : 0;
+    const std::size_t width = parts.layout.utf16 ? 2 : 1;
+    const auto unit = [&](std::size_t at) {
+        const unsigned low = static_cast<unsigned char>(bytes[at]);
+        return width == 2 ? low | static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 8 : low;
+    };
+    std::size_t from = parts.layout.bodyStart + width;
+    for (std::size_t k = 1; k < count; ++k) {
+        from = std::max(from, bytes.size() / count * k);
+        for (;;) {
+            const void* found =
+                from < bytes.size() ? std::memchr(bytes.data() + from, '[', bytes.size() - from) : nullptr;
+            if (!found) return parts;
+            const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
+            from = at + 1;
+            if ((at - parts.layout.bodyStart) % width != 0 || unit(at) != '[' || at + 2 * width > bytes.size())
+                continue;
+            const unsigned before = unit(at - width);
+            const unsigned after = unit(at + width);
+            if ((before == '\n' || before == '\r') && after != ' ' && after != '\t') {
+                parts.starts.push_back(at);
+                from = at + width;
+                break;
+            }
+        }
+    }
+    return parts;
 }
 
 }  // namespace regfile

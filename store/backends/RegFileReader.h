@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "store/RegistryBackend.h"
 
@@ -54,11 +55,39 @@ struct Layout {
 // regedit adds one.
 Layout ReadRegFile(std::string_view bytes, ReadEvents& events, bool textsAsWritten = false);
 
+// What a reading of some of a file's lines found: the layout, with what
+// those lines showed of it, and where it stopped (the start of the next line
+// and that line's number).
+struct LinesRead {
+    Layout layout;
+    std::size_t next = 0;
+    int nextNumber = 0;
+};
+
+// ReadRegFile of the head of a file: its header and the lines after it that
+// start before `end`.
+LinesRead ReadRegFileHead(std::string_view bytes, ReadEvents& events, std::size_t end);
+
 // Reads again, as ReadRegFile read them, the lines from `begin` (where line
 // `number` starts) that start before `end`, in a file ReadRegFile read as
-// `layout`: a key's section read again on its own. A value's continuation
-// lines are read past `end`, as they were.
-void ReadRegFileLines(std::string_view bytes, const Layout& layout, std::size_t begin, std::size_t end, int number,
-                      ReadEvents& events);
+// `layout`: a key's section read again on its own, or a part of the file
+// read beside the others. A value's continuation lines are read past `end`,
+// as they were.
+LinesRead ReadRegFileLines(std::string_view bytes, const Layout& layout, std::size_t begin, std::size_t end, int number,
+                           ReadEvents& events);
+
+// Where a file may be cut to read its parts beside one another: `count` - 1
+// places or fewer, in order, each the start of a line that begins with "["
+// and a character other than a blank (a key line, where reading starts
+// afresh), found from the file's size / count, 2 * size / count, ... on.
+// `layout` is what reading those parts needs of it before the header is read:
+// the encoding and where the lines start. Whether a part read from there
+// reads as the whole file does is for the caller to check: the part before
+// must stop there, and the line there must open or delete a key.
+struct PartStarts {
+    Layout layout;
+    std::vector<std::size_t> starts;
+};
+PartStarts PartStartsOf(std::string_view bytes, std::size_t count);
 
 }  // namespace quorvane::regfile

@@ -4,8 +4,10 @@
 #include "store/backends/RegFileRegistry.h"
 
 #include <algorithm>
+#include <future>
 #include <map>
 #include <new>
+#include <thread>
 
 #include "store/AnsiText.h"
 #include "store/FileAccess.h"
@@ -64,8 +66,26 @@ public:
         PreferHugePages(lines_.data(), lines_.capacity() * sizeof(KeyLine));
         PreferHugePages(paths_.data(), paths_.capacity());
     }
-    void Finish(std::size_t fileSize) {
-        CloseSection(fileSize);
+    // Whether the first key line is the one at `at`.
+    bool StartsAt(std::size_t at) const { return !lines_.empty() && lines_.front().begin == at; }
+    // The key lines of the part of the file that follows, read and finished
+    // on its own with its lines numbered from 1; `numbers` is the number of
+    // its first line less 1.
+    void Join(const Index& part, int numbers) {
+        const auto paths = static_cast<std::uint32_t>(paths_.size());
+        const auto order = static_cast<std::uint32_t>(lines_.size());
+        paths_ += part.paths_;
+        for (KeyLine key : part.lines_) {
+            key.path += paths;
+            key.number += numbers;
+            key.order += order;
+            lines_.push_back(key);
+        }
+    }
+    // The last section ends at `end`, the end of the file or of the part
+    // read; the lines are then put in order.
+    void Finish(std::size_t end) {
+        CloseSection(end);
         // The runs of key lines already in order, merged two by two until
         // one is left: an export's key lines are in order nearly all through.
         const auto before = [&](const KeyLine& a, const KeyLine& b) {
@@ -278,15 +298,79 @@ private:
 
 }  // namespace
 
-RegFileRegistry::RegFileRegistry(std::string fileBytes)
+RegFileRegistry::RegFileRegistry(FileBytes fileBytes, std::size_t parts)
     : bytes_(std::move(fileBytes)),
       index_(std::make_unique<Index>()),
       sites_(std::make_unique<Sites>()),
       read_(MemoryRegistry::TextForm::Unicode) {
-    index_->Reserve(bytes_.size());
-    IndexEvents events(*index_, notes_);
-    sites_->layout = ReadRegFile(bytes_, events);
-    index_->Finish(bytes_.size());
+    // Parts of 8 MiB or more, one for each processor.
+    constexpr std::size_t kPartBytes = std::size_t{8} << 20;
+    if (parts == 0) parts = std::min<std::size_t>(std::thread::hardware_concurrency(), Bytes().size() / kPartBytes);
+    if (parts < 2 || !ReadInParts(parts)) {
+        index_->Reserve(Bytes().size());
+        IndexEvents events(*index_, notes_);
+        sites_->layout = ReadRegFile(Bytes(), events);
+    }
+    index_->Finish(Bytes().size());
+}
+
+bool RegFileRegistry::ReadInParts(std::size_t count) {
+    const PartStarts cuts = PartStartsOf(Bytes(), count);
+    if (cuts.starts.empty()) return false;
+    struct Part {
+        Index index;
+        std::vector<RegFileNote> notes;
+        LinesRead read;
+        bool startsAtCut = true;
+    };
+    std::vector<Part> parts(cuts.starts.size() + 1);
+    const auto endOf = [&](std::size_t k) { return k < cuts.starts.size() ? cuts.starts[k] : Bytes().size(); };
+    const auto readPart = [&](std::size_t k) {
+        Part& part = parts[k];
+        IndexEvents events(part.index, part.notes);
+        if (k == 0) {
+            part.index.Reserve(Bytes().size());
+            part.read = ReadRegFileHead(Bytes(), events, endOf(0));
+        } else {
+            part.index.Reserve(endOf(k) - cuts.starts[k - 1]);
+            part.read = ReadRegFileLines(Bytes(), cuts.layout, cuts.starts[k - 1], endOf(k), 1, events);
+            part.startsAtCut = part.index.StartsAt(cuts.starts[k - 1]);
+        }
+        part.index.Finish(endOf(k));
+    };
+    try {
+        std::vector<std::future<void>> others;
+        for (std::size_t k = 1; k < parts.size(); ++k) others.push_back(std::async(std::launch::async, readPart, k));
+        readPart(0);
+        for (std::future<void>& other : others) other.get();
+    } catch (const std::exception&) {
+        return false;  // read again in one pass, which gives the first fault in the file
+    }
+    // Each part must begin where the one before stopped, with a line that
+    // opens or deletes a key: the reading then goes on there as it would in
+    // one pass.
+    for (std::size_t k = 1; k < parts.size(); ++k) {
+        if (parts[k - 1].read.next != cuts.starts[k - 1] || !parts[k].startsAtCut) return false;
+    }
+    Layout layout = parts[0].read.layout;
+    int next = parts[0].read.nextNumber;
+    *index_ = std::move(parts[0].index);
+    notes_ = std::move(parts[0].notes);
+    for (std::size_t k = 1; k < parts.size(); ++k) {
+        const Part& part = parts[k];
+        const int numbers = next - 1;
+        index_->Join(part.index, numbers);
+        for (RegFileNote note : part.notes) {
+            note.line += numbers;
+            notes_.push_back(std::move(note));
+        }
+        layout.sawContinuation = layout.sawContinuation || part.read.layout.sawContinuation;
+        layout.sawLongHexLine = layout.sawLongHexLine || part.read.layout.sawLongHexLine;
+        layout.endsWithLineBreak = part.read.layout.endsWithLineBreak;
+        next = part.read.nextNumber + numbers;
+    }
+    sites_->layout = layout;
+    return true;
 }
 
 RegFileRegistry::~RegFileRegistry() = default;
@@ -305,7 +389,7 @@ RegistryResult<std::unique_ptr<RegistryKey>> RegFileRegistry::OpenKey(std::strin
 
 std::string RegFileRegistry::NameAt(std::size_t begin, int number, std::size_t depth) const {
     PathEvents named;
-    ReadRegFileLines(bytes_, sites_->layout, begin, begin + 1, number, named);
+    ReadRegFileLines(Bytes(), sites_->layout, begin, begin + 1, number, named);
     return std::string(SplitRegistryPath(named.path)[depth]);
 }
 
@@ -335,7 +419,7 @@ void RegFileRegistry::Load(const std::string& folded) {
     read_.CreateKeyHandle(held);
     SiteEvents events(read_, *sites_, nullptr);
     for (const Index::KeyLine* section : index_->Sections(folded)) {
-        ReadRegFileLines(bytes_, sites_->layout, section->begin, section->end, section->number, events);
+        ReadRegFileLines(Bytes(), sites_->layout, section->begin, section->end, section->number, events);
     }
     if (!held.empty()) sites_->Of(held);  // a key that exists only as a parent
     loaded_.insert(folded);
@@ -343,19 +427,19 @@ void RegFileRegistry::Load(const std::string& folded) {
 
 RegFileRegistry::Rewritten RegFileRegistry::Rewrite() const {
     auto edits = std::make_shared<std::vector<Edit>>(
-        EditsFor(bytes_, *sites_, read_, [&](std::string_view folded) { return loaded_.count(folded) != 0; }));
+        EditsFor(Bytes(), *sites_, read_, [&](std::string_view folded) { return loaded_.count(folded) != 0; }));
     Rewritten rewritten;
-    rewritten.pieces_ = EditedPieces(bytes_, *edits);
+    rewritten.pieces_ = EditedPieces(Bytes(), *edits);
     rewritten.edits_ = std::move(edits);
     return rewritten;
 }
 
 std::string RegFileRegistry::Rewritten::Joined() const { return regfile::Joined(pieces_); }
 
-std::unique_ptr<RegFileRegistry> RegFileRegistryOf(std::string fileBytes, const std::filesystem::path& file) {
+std::unique_ptr<RegFileRegistry> RegFileRegistryOf(FileBytes fileBytes, const std::filesystem::path& file) {
     std::unique_ptr<RegFileRegistry> registry;
-    ReadRegFileNamed(std::move(fileBytes), file,
-                     [&](std::string bytes) { registry = std::make_unique<RegFileRegistry>(std::move(bytes)); });
+    ReadRegFileNamed(fileBytes.View().size(), file,
+                     [&] { registry = std::make_unique<RegFileRegistry>(std::move(fileBytes)); });
     return registry;
 }
 

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "store/FileAccess.h"
 #include "store/backends/MemoryRegistry.h"
 #include "store/backends/RegFile.h"
 #include "store/RegistryBackend.h"
@@ -28,8 +29,11 @@ namespace quorvane {
 
 class RegFileRegistry : public RegistryBackend {
 public:
-    // Raises RegFileError for a file that regedit would not read.
-    explicit RegFileRegistry(std::string fileBytes);
+    // Raises RegFileError for a file that regedit would not read. A large
+    // file is read in parts beside one another, one for each processor
+    // (parts of 8 MiB or more); `parts` sets their number (1: one pass).
+    // Either way the reading is the same.
+    explicit RegFileRegistry(FileBytes fileBytes, std::size_t parts = 0);
     ~RegFileRegistry() override;
     RegFileRegistry(const RegFileRegistry&) = delete;
     RegFileRegistry& operator=(const RegFileRegistry&) = delete;
@@ -55,7 +59,7 @@ public:
     };
     Rewritten Rewrite() const;
     // The file's bytes as read, which the pieces of a rewrite point into.
-    std::string_view Bytes() const { return bytes_; }
+    std::string_view Bytes() const { return bytes_.View(); }
 
     // The names of the subkeys of a key (its folded path), as held, in the
     // order they were made.
@@ -64,6 +68,9 @@ public:
     class Index;  // where each key's lines stand
 
 private:
+    // Reads the file in `count` parts beside one another, exactly as one
+    // pass would; false, with nothing read, where it cannot.
+    bool ReadInParts(std::size_t count);
     // Reads the values of the key (a folded path that exists) once.
     void Load(const std::string& folded);
     // The key's path in the letter case the registry holds it: each name as
@@ -73,7 +80,7 @@ private:
     // `number`, names, as written.
     std::string NameAt(std::size_t begin, int number, std::size_t depth) const;
 
-    std::string bytes_;
+    FileBytes bytes_;
     std::vector<RegFileNote> notes_;
     std::unique_ptr<Index> index_;
     std::unique_ptr<regfile::Sites> sites_;      // of the keys read
@@ -83,6 +90,6 @@ private:
 
 // The registry of bytes read from `file`; its errors name the file
 // (RegFileError "FILE: line N: ...", FileError when memory runs out).
-std::unique_ptr<RegFileRegistry> RegFileRegistryOf(std::string fileBytes, const std::filesystem::path& file);
+std::unique_ptr<RegFileRegistry> RegFileRegistryOf(FileBytes fileBytes, const std::filesystem::path& file);
 
 }  // namespace quorvane

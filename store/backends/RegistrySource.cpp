@@ -119,14 +119,15 @@ class RegFileSource : public FileSource {
 public:
     RegFileSource(fs::path file, SourceAccess access) : FileSource(std::move(file), access, "", kMaxRegFileBytes) {
 #ifndef _WIN32
-        if (const OpenedFile* opened = lock_.Opened()) {
-            registry_ = RegFileRegistryOf(ReadOpenFile(opened->fd.Get(), file_, kMaxRegFileBytes), file_);
-            NoteSkippedLines(access);
-            return;
-        }
-#endif
-        // The size is checked before anything is read.
+        // Through the descriptor the lock holds open, or one opened for the
+        // reading alone; the size is checked before anything is read.
+        const OpenedFile* locked = lock_.Opened();
+        const OpenedFile own = locked ? OpenedFile{} : OpenRegularFile(file_, kMaxRegFileBytes);
+        const int fd = (locked ? *locked : own).fd.Get();
+        registry_ = RegFileRegistryOf(ReadOpenFileInParts(fd, file_, kMaxRegFileBytes), file_);
+#else
         registry_ = RegFileRegistryOf(ReadRegularFile(file_, kMaxRegFileBytes), file_);
+#endif
         NoteSkippedLines(access);
     }
     RegistryBackend& Backend() override { return *registry_; }

@@ -6,7 +6,10 @@
 
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "store/FileAccess.h"
 #include "store/files/SafeReplace.h"
@@ -78,6 +81,58 @@ TEST(FileAccess_FileError, AnExistingTargetIsBadInputWithItsPath) {
         EXPECT_EQ(error.Kind(), ErrorKind::BadInput);
     }
 }
+
+// A file's bytes keep their text through moves, whether held in memory (a
+// short text lives inside the string itself) or mapped from the file.
+TEST(FileAccess_FileBytes, KeepTheirTextWhenMoved) {
+    const TempDir dir;
+    const std::string large(100'000, 'x');
+    { std::ofstream(dir / "large.reg", std::ios::binary) << large; }
+    { std::ofstream(dir / "empty.reg", std::ios::binary); }
+    std::vector<std::pair<std::string, std::function<FileBytes()>>> cases = {
+        {"short", [] { return FileBytes(std::string("short")); }},
+        {large, [&] { return FileBytes(large); }},
+    };
+    cases.push_back({large, [&] {
+                         std::unique_ptr<char[]> buffer(new char[large.size()]);
+                         large.copy(buffer.get(), large.size());
+                         return FileBytes(std::move(buffer), large.size());
+                     }});
+    for (const auto& [expected, make] : cases) {
+        FileBytes bytes = make();
+        EXPECT_EQ(bytes.View(), expected);
+        FileBytes moved(std::move(bytes));
+        EXPECT_EQ(moved.View(), expected);
+        FileBytes assigned(std::string("before"));
+        assigned = std::move(moved);
+        EXPECT_EQ(assigned.View(), expected);
+        EXPECT_TRUE(moved.View().empty());
+    }
+}
+
+#ifndef _WIN32
+// Read in parts or not, the same bytes and the same refusal; a file of 8 MiB
+// or more is read in parts.
+TEST(FileAccess_ReadOpenFileInParts, ReadsWhatReadOpenFileReads) {
+    const TempDir dir;
+    std::string large(20 << 20, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 7 + i / 4099);
+    for (const auto& [name, bytes] :
+         {std::pair<const char*, std::string>{"empty.reg", ""}, {"ten.reg", "0123456789"}, {"large.reg", large}}) {
+        { std::ofstream(dir / name, std::ios::binary) << bytes; }
+        const OpenedFile opened = OpenRegularFile(dir / name);
+        EXPECT_EQ(ReadOpenFileInParts(opened.fd.Get(), dir / name).View(), bytes) << name;
+        if (bytes.empty()) continue;
+        try {
+            (void)ReadOpenFileInParts(opened.fd.Get(), dir / name, bytes.size() - 1);
+            ADD_FAILURE() << name << ": nothing raised";
+        } catch (const FileError& error) {
+            EXPECT_EQ(error.Path(), dir / name);
+            EXPECT_NE(std::string(error.what()).find("more than the"), std::string::npos) << error.what();
+        }
+    }
+}
+#endif
 
 }  // namespace
 }  // namespace quorvane::test
