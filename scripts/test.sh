@@ -9,9 +9,11 @@
 # for Wine and X, the virtual machine's emulation keeps about one processor
 # and a fifth busy, the fuzzing one. So these run at once, each as a job:
 #   - the Wine tests, then the package tests (both start Wine and Xvfb);
-#   - the virtual machine, once its image is ready;
-#   - the fuzzing build, at nice 10 (it takes what the others leave idle),
-#     then the bounded fuzzing.
+#   - the bounded fuzzing;
+#   - the virtual machine, once its image is ready.
+# No build runs beside the virtual machine: its emulation of two processors
+# then runs at half its speed or less, even at a higher priority than the
+# build's (measured: 700 s for its tests instead of 500).
 # The image is made from the start in the background, at nice 10
 # (debootstrap and the packages wait mostly for the network and the disk);
 # its one boot waits until the builds are done and then runs at the tests'
@@ -152,12 +154,6 @@ wine_tests() {
   ctest --preset win64 2>&1 | tee build/ctest-win64.log
 }
 
-# In the processors' idle time: the jobs beside it go first.
-fuzz_build() {
-  renice -n 10 -p "$BASHPID" >/dev/null
-  build fuzz
-}
-
 vm_tests() {
   QUORVANE_VM_IMAGE=$(cat build/vm/made-image.path) bash scripts/vm/run.sh
 }
@@ -167,7 +163,6 @@ start_next() {
   case $1 in
     packages) job packages "release packages: zip, MSI, checksums, winget, signing; install under Wine" \
       bash tests/package/run.sh ;;
-    fuzz) job fuzz "fuzzing, bounded" bash scripts/fuzz.sh "${QUORVANE_FUZZ_SECONDS:-60}" ;;
     vm) job vm "the 32-bit program in the virtual machine" vm_tests ;;
   esac
 }
@@ -175,16 +170,16 @@ start_next() {
 job image "the virtual machine's image (nice 10; its boot waits for the builds)" make_image
 step native "native build and tests" native
 step win32 "win32 build (the shipped 32-bit program; run in the virtual machine)" win32
+step fuzz-build "fuzzing build" build fuzz
 step win64 "win64 build" build win64
 step win64-release "win64-release build (the shipped 64-bit tool)" build win64-release --target quorvane-cli
 
-# The builds the tests need are done: the image's boot may start, at the
-# tests' priority.
+# The builds are done: the image's boot may start, at the tests' priority.
 touch "$boot_gate"
 renice -n 0 -g "${job_pid[image]}" >/dev/null 2>&1 || echo "The image's job has ended already"
-next_job=([image]=vm [wine]=packages [fuzz-build]=fuzz)
+next_job=([image]=vm [wine]=packages)
 job wine "win64 tests under Wine" wine_tests
-job fuzz-build "fuzzing build (nice 10)" fuzz_build
+job fuzz "fuzzing, bounded" bash scripts/fuzz.sh "${QUORVANE_FUZZ_SECONDS:-60}"
 wait_all
 
 # ---- summary -----------------------------------------------------------------
